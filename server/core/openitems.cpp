@@ -36,6 +36,7 @@ const QString kNoMethod = QStringLiteral("结算方式不存在！");
 const QString kNoPartner = QStringLiteral("往来单位不存在！");
 const QString kItemTooLarge = QStringLiteral("单据金额太大！");
 const QString kPartnerTooLarge = QStringLiteral("往来单位【%1】的应收应付金额太大！");
+const QString kAccountTooLarge = QStringLiteral("结算账户【%1】的金额太大！");
 
 constexpr SourceKind kKinds[] = {
     {Side::Receivable, 0, "预付款"},
@@ -76,6 +77,11 @@ Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoney
 // (movedfigures.h): else a partner whose items are all settled would keep a remainder
 // such as 5.6e-17 on SQLite (listed as owing, missed by a search for his amount).
 QString movedMoney(const QString &column) { return movedFigure(column, kMoneyPlaces); }
+
+// The money the ledger keeps lies below 10^13 in magnitude (keepsToTheCent), stated in
+// SQL for the account's amount moved by the delta bound twice after the account's key.
+const QString kAccountRoom = QStringLiteral(" and (abs(round(amount + ?, 2)) < 10000000000000 or "
+                                            "abs(round(amount + ?, 2)) <= abs(amount))");
 
 // Whether part lies between 0 and total (either sign of total).
 bool within(Decimal part, Decimal total)
@@ -248,7 +254,7 @@ QString Ledger::partnerRoom(qint64 partner, Side side, Decimal delta)
     const auto grows = [](Decimal before, Decimal moved) {
         const Decimal after = before + moved;
         const auto magnitude = [](Decimal d) { return d.isNegative() ? -d : d; };
-        return !Decimal::storable(after) && magnitude(after) > magnitude(before);
+        return !keepsToTheCent(after) && magnitude(after) > magnitude(before);
     };
     if (grows(Decimal::fromVariant(r.rows.first().value(1)), delta) ||
         grows(Decimal::fromVariant(r.rows.first().value(2)), toBalance))
@@ -264,7 +270,7 @@ bool Ledger::partnerExists(qint64 partner)
 QString Ledger::post(const Item &item)
 {
     const Decimal total = item.total.rounded(kMoneyPlaces), paid = item.paid.rounded(kMoneyPlaces);
-    if (!Decimal::storable(total) || !Decimal::storable(paid))
+    if (!keepsToTheCent(total) || !keepsToTheCent(paid))
         return kItemTooLarge;
     if (!within(paid, total))
         return kPaidAboveTotal;
@@ -461,10 +467,12 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
     // An account in use takes the money in one statement; the read below only tells why
     // it did not (an account gone or stopped, or nothing to book).
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    if (!keepsToTheCent(amount))
+        return kItemTooLarge;
     if (!amount.isZero() &&
         m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
-                      QStringLiteral(" where chargeaccountid = ? and useflag = 0"),
-                  {amount.toVariant(), accountId}) > 0) {
+                      QStringLiteral(" where chargeaccountid = ? and useflag = 0") + kAccountRoom,
+                  {amount.toVariant(), accountId, amount.toVariant(), amount.toVariant()}) > 0) {
         journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
         return QString();
     }
@@ -474,7 +482,8 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
         return kNoAccount;
     if (r.rows.first().value(1).toInt() != 0)
         return kAccountStopped.arg(r.rows.first().value(0).toString());
-    journal(accountId, signedAmount, family, kind, sourceId);
+    if (!amount.isZero())
+        return kAccountTooLarge.arg(r.rows.first().value(0).toString());
     return QString();
 }
 
@@ -493,19 +502,24 @@ QString Ledger::bookOnMethod(qint64 chargeTypeId, Decimal signedAmount, int fami
         return kNoAccount;
     if (row.value(2).toInt() != 0)
         return kAccountStopped.arg(row.value(1).toString());
-    journal(row.value(0).toLongLong(), signedAmount, family, kind, sourceId);
-    return QString();
+    if (!keepsToTheCent(signedAmount.rounded(kMoneyPlaces)))
+        return kItemTooLarge;
+    return journal(row.value(0).toLongLong(), signedAmount, family, kind, sourceId)
+               ? QString()
+               : kAccountTooLarge.arg(row.value(1).toString());
 }
 
-void Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
+bool Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
 {
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (amount.isZero())
-        return;
+        return true;
+    if (m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
+                      QStringLiteral(" where chargeaccountid = ?") + kAccountRoom,
+                  {amount.toVariant(), accountId, amount.toVariant(), amount.toVariant()}) == 0)
+        return false;
     journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
-    m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
-                  QStringLiteral(" where chargeaccountid = ?"),
-              {amount.toVariant(), accountId});
+    return true;
 }
 
 QString Ledger::unbook(int family, int kind, qint64 sourceId)

@@ -27,9 +27,10 @@
 //   are the sums of the audited cash bills' received less paid amounts there (a bill
 //   without an audit time in the month ''), so that a report reads the balance before a
 //   day as the totals of the months before it and the bills of its month;
-// - an item's total and paid part, and the ar / ap / balance a post leaves, are figures a
-//   stored column holds (below 10^14): a post beyond them is refused ("单据金额太大！",
-//   "往来单位【name】的应收应付金额太大！").
+// - an item's total and paid part, the ar / ap / balance a post leaves, a booking and the
+//   account amount it leaves lie below 10^13 (keepsToTheCent), so that both backends read
+//   them back to the cent: a post or booking beyond them is refused ("单据金额太大！",
+//   "往来单位【name】的应收应付金额太大！", "结算账户【name】的金额太大！").
 // Money has 2 places, rounded half up (common/decimal.h).
 #pragma once
 
@@ -56,6 +57,16 @@ namespace vendrel::server::openitems {
 enum class Side { Receivable = 0, Payable = 1 };
 
 inline constexpr int kMoneyPlaces = 2;
+
+// Whether the ledger keeps the money figure: below 10^13 in magnitude. Both backends
+// read decimal columns back as doubles (SQLite also stores them so), which from 2^46
+// (about 7.04 * 10^13) on no longer tell every cent apart: 99999999999999.99 comes back
+// as 99999999999999.98. Below 10^13 every cent reads back as itself.
+inline bool keepsToTheCent(Decimal d)
+{
+    constexpr qint64 limit = 10000000000000LL * Decimal::kUnit;
+    return d.units() < limit && d.units() > -limit;
+}
 
 // What an item stands for: its kind (ac_counteract.chargetype) on its side, with the
 // caption the item lists show as by_billtype.
@@ -157,7 +168,8 @@ private:
     bool shift(qint64 partner, Side side, Decimal delta);
     bool partnerExists(qint64 partner);
     QString partnerRoom(qint64 partner, Side side, Decimal delta);
-    void journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
+    // False when the amount the account would hold is beyond what the ledger keeps.
+    bool journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
 };
 
 // The same from a method's transaction: a refusal sets the call's message and throws

@@ -2080,6 +2080,44 @@ TEST_P(BillCashTest, AnUnauditAPaymentAndAWriteOffOfOneItemAtOnceLetOnlyTheFirst
     EXPECT_EQ(logLines(), lines) << "refusals write no log line: " << fx->errorLogLines().join('\n').toStdString();
 }
 
+// Amounts at the ledger's end, through receipts: the largest item it keeps is settled to
+// its last cent, and a receipt whose amount no double reads back to the cent (a
+// 99999999999999.99 would come back as .98, one fen short on the account) is refused at
+// its audit with nothing written, rather than booked a fen short.
+TEST_P(BillCashTest, AReceiptAtTheLargestAmountsIsBookedToTheCentOrRefused)
+{
+    const qint64 c = partner(), cash = account();
+    const Decimal largest = Decimal::parse(u"9999999999999.99");
+    ASSERT_EQ(openitems::Ledger(fx->account(), {})
+                  .post({.side = openitems::Side::Receivable,
+                         .chargeType = 11,
+                         .sourceId = 1,
+                         .partnerId = c,
+                         .total = largest}),
+              QString());
+    const qint64 item = count("select counteractid from ac_counteract where chargetype = 11 and referbillid = 1");
+    const auto cents = [&](const QString &sql, qint64 id) {
+        return Decimal::fromVariant(fx->account().scalar(sql, {id})).rounded(openitems::kMoneyPlaces);
+    };
+    const Answer a = receipt(fx->session(), c, cash, item, largest.toString());
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    EXPECT_EQ(cents("select referamount from ac_counteract where counteractid = ?", item), largest);
+    EXPECT_EQ(count("select billstate from ac_counteract where counteractid = ?", {item}), 1);
+    EXPECT_EQ(cents("select amount from aa_chargeaccount where chargeaccountid = ?", cash), largest);
+    EXPECT_EQ(figure("ar", c), 0);
+
+    const qint64 bank = account("银行");
+    const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,chargeaccountid");
+    const Answer other = save(cashHeader(
+        0, 1, 0, cols, QStringLiteral("0,2,'2024-06-01',99999999999999.99,99999999999999.99,12,%1").arg(bank), 0, 1));
+    EXPECT_EQ(other.status, E_FAIL_);
+    EXPECT_EQ(other.result.value(0), QStringLiteral("单据金额太大！")) << dump().toStdString();
+    EXPECT_EQ(count("select count(*) from ac_cash"), 1);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal where chargeaccountid = ?", {bank}), 0);
+    EXPECT_EQ(money(bank), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

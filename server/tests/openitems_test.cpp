@@ -338,6 +338,9 @@ TEST_P(OpenItemsTest, NoClientFragmentWritesWhatTheLedgerKeeps)
 // item's total or paid part, or the ar / ap / balance a post would leave, is refused by
 // name with nothing written (items each within their columns summed into a partner
 // figure beyond them, and a total of 10^14 was kept as it came).
+// The ledger keeps money below 10^13, where both backends read every cent back as
+// itself: an item, a partner's figure, a booking or an account's amount beyond it is
+// refused with nothing written, and the largest figures it keeps settle to the cent.
 TEST_P(OpenItemsTest, PostsBeyondWhatAFigureHoldsAreRefused)
 {
     const Side R = Side::Receivable, P = Side::Payable;
@@ -350,22 +353,29 @@ TEST_P(OpenItemsTest, PostsBeyondWhatAFigureHoldsAreRefused)
     };
     const Case cases[] = {
         {"a total of 10^14", {}, item(R, 11, 1, a, "100000000000000"), QStringLiteral("单据金额太大！")},
+        {"a total of 10^13", {}, item(R, 11, 1, a, "10000000000000"), QStringLiteral("单据金额太大！")},
+        {"a total whose last cent no double tells",
+         {},
+         item(R, 11, 1, a, "99999999999999.99"),
+         QStringLiteral("单据金额太大！")},
         {"a paid part of 10^14", {}, item(R, 11, 1, a, "-1", "100000000000000"), QStringLiteral("单据金额太大！")},
-        {"a second receivable reaching 10^14",
-         {item(R, 11, 1, a, "60000000000000")},
-         item(R, 11, 2, a, "40000000000000"),
+        {"a second receivable reaching 10^13",
+         {item(R, 11, 1, a, "6000000000000")},
+         item(R, 11, 2, a, "4000000000000"),
          partnerTooLarge},
         {"a re-post raising the item beyond",
-         {item(R, 11, 1, a, "60000000000000"), item(R, 11, 2, a, "30000000000000")},
-         item(R, 11, 2, a, "40000000000000"),
+         {item(R, 11, 1, a, "6000000000000"), item(R, 11, 2, a, "3000000000000")},
+         item(R, 11, 2, a, "4000000000000"),
          partnerTooLarge},
-        {"a payable taking the balance below -10^14",
-         {item(P, 25, 1, a, "99999999999999")},
+        {"a payable taking the balance below -10^13",
+         {item(P, 25, 1, a, "9999999999999")},
          item(P, 25, 2, a, "1"),
          partnerTooLarge},
-        {"a receivable and a payable that offset", {item(R, 11, 1, a, "99999999999999")},
-         item(P, 25, 1, a, "99999999999999"), QString()},
-        {"just below", {item(R, 11, 1, a, "60000000000000")}, item(R, 11, 2, a, "39999999999999.99"), QString()},
+        {"a receivable and a payable that offset",
+         {item(R, 11, 1, a, "9999999999999.99")},
+         item(P, 25, 1, a, "9999999999999.99"),
+         QString()},
+        {"just below", {item(R, 11, 1, a, "6000000000000")}, item(R, 11, 2, a, "3999999999999.99"), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -386,6 +396,58 @@ TEST_P(OpenItemsTest, PostsBeyondWhatAFigureHoldsAreRefused)
         }
         tx.rollback();
     }
+
+    // Bookings: the amount itself, and the amount it leaves on the account, by either way in.
+    struct Booking {
+        const char *what;
+        QList<const char *> before; // booked on cash first, each accepted
+        const char *amount;
+        bool onMethod;
+        QString message;
+    };
+    const QString accountTooLarge = QStringLiteral("结算账户【现金】的金额太大！");
+    const Booking bookings[] = {
+        {"a booking of 10^13", {}, "10000000000000", false, QStringLiteral("单据金额太大！")},
+        {"a booking of 10^13 on a method", {}, "-10000000000000", true, QStringLiteral("单据金额太大！")},
+        {"an account reaching 10^13", {"6000000000000"}, "4000000000000", false, accountTooLarge},
+        {"an account below -10^13 by a method", {"-6000000000000"}, "-4000000000000", true, accountTooLarge},
+        {"an account beyond coming back", {"6000000000000", "3999999999999.99"}, "-4000000000000", false, QString()},
+        {"just below", {"6000000000000"}, "3999999999999.99", true, QString()},
+    };
+    for (const Booking &b : bookings) {
+        SCOPED_TRACE(b.what);
+        db::Transaction tx(acc());
+        openitems::Ledger l = ledger();
+        for (const char *amount : b.before)
+            ASSERT_EQ(l.book(cash, d(amount), 9, 11, 1), QString());
+        // Read as the ledger reads a figure: to the cent.
+        const auto held = [&] {
+            return Decimal::fromVariant(
+                       acc().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {cash}))
+                .rounded(openitems::kMoneyPlaces);
+        };
+        const Decimal before = held();
+        const qint64 lines = count("select count(*) from ac_accountjournal");
+        EXPECT_EQ(b.onMethod ? l.bookOnMethod(byCash, d(b.amount), 9, 11, 2) : l.book(cash, d(b.amount), 9, 11, 2),
+                  b.message);
+        EXPECT_EQ(held(), b.message.isEmpty() ? before + d(b.amount) : before);
+        EXPECT_EQ(count("select count(*) from ac_accountjournal"), lines + (b.message.isEmpty() ? 1 : 0));
+        EXPECT_EQ(openitems::check(acc()), QStringList());
+        tx.rollback();
+    }
+
+    // The largest item the ledger keeps is settled to its last cent and closes.
+    db::Transaction tx(acc());
+    openitems::Ledger l = ledger();
+    ASSERT_EQ(l.post(item(R, 11, 1, a, "9999999999999.99")), QString());
+    ASSERT_EQ(l.counteract(itemOf(R, 11, 1), d("9999999999999.98")), QString());
+    EXPECT_EQ(count("select billstate from ac_counteract where counteractid = ?", {itemOf(R, 11, 1)}), 0);
+    EXPECT_EQ(Decimal::fromVariant(acc().scalar("select ar from aa_company where companyid = ?", {a})).rounded(2),
+              d("0.01"));
+    ASSERT_EQ(l.counteract(itemOf(R, 11, 1), d("0.01")), QString());
+    EXPECT_EQ(count("select billstate from ac_counteract where counteractid = ?", {itemOf(R, 11, 1)}), 1);
+    EXPECT_EQ(openitems::check(acc()), QStringList());
+    tx.rollback();
 }
 
 TEST_P(OpenItemsTest, FiguresHoldExactCentsAfterManyDeltas)
