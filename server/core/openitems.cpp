@@ -78,10 +78,7 @@ Decimal money(const QVariant &v) { return Decimal::fromVariant(v).rounded(kMoney
 // such as 5.6e-17 on SQLite (listed as owing, missed by a search for his amount).
 QString movedMoney(const QString &column) { return movedFigure(column, kMoneyPlaces); }
 
-// The money the ledger keeps lies below 10^13 in magnitude (keepsToTheCent), stated in
-// SQL for the account's amount moved by the delta bound twice after the account's key.
-const QString kAccountRoom = QStringLiteral(" and (abs(round(amount + ?, 2)) < 10000000000000 or "
-                                            "abs(round(amount + ?, 2)) <= abs(amount))");
+Decimal magnitude(Decimal d) { return d.isNegative() ? -d : d; }
 
 // Whether part lies between 0 and total (either sign of total).
 bool within(Decimal part, Decimal total)
@@ -206,6 +203,12 @@ void writeSettled(db::Connection &db, const QList<Settled> &changes)
 
 std::span<const SourceKind> sourceKinds() { return kKinds; }
 
+bool keepsToTheCent(Decimal d)
+{
+    constexpr qint64 limit = 10000000000000LL * Decimal::kUnit;
+    return d.units() < limit && d.units() > -limit;
+}
+
 QString captionSql(const QString &kindColumn)
 {
     QString sql = QStringLiteral("case ") + kindColumn;
@@ -253,7 +256,6 @@ QString Ledger::partnerRoom(qint64 partner, Side side, Decimal delta)
     const Decimal toBalance = side == Side::Receivable ? delta : -delta;
     const auto grows = [](Decimal before, Decimal moved) {
         const Decimal after = before + moved;
-        const auto magnitude = [](Decimal d) { return d.isNegative() ? -d : d; };
         return !keepsToTheCent(after) && magnitude(after) > magnitude(before);
     };
     if (grows(Decimal::fromVariant(r.rows.first().value(1)), delta) ||
@@ -469,10 +471,7 @@ QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kin
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (!keepsToTheCent(amount))
         return kItemTooLarge;
-    if (!amount.isZero() &&
-        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
-                      QStringLiteral(" where chargeaccountid = ? and useflag = 0") + kAccountRoom,
-                  {amount.toVariant(), accountId, amount.toVariant(), amount.toVariant()}) > 0) {
+    if (!amount.isZero() && moveAccount(accountId, amount, true)) {
         journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
         return QString();
     }
@@ -514,12 +513,33 @@ bool Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kin
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (amount.isZero())
         return true;
-    if (m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
-                      QStringLiteral(" where chargeaccountid = ?") + kAccountRoom,
-                  {amount.toVariant(), accountId, amount.toVariant(), amount.toVariant()}) == 0)
+    if (!moveAccount(accountId, amount, false))
         return false;
     journalLine(m_db, m_actor, accountId, amount, family, kind, sourceId);
     return true;
+}
+
+// Moves the account's amount in one statement while it stays below 10^13, what the ledger
+// keeps; beyond, once its amount was read and the move found to bring it nearer 0 (a
+// figure kept before this rule). False when no account took it: gone, stopped
+// (inUseOnly), or left beyond what the ledger keeps.
+bool Ledger::moveAccount(qint64 accountId, Decimal amount, bool inUseOnly)
+{
+    const QString move = QStringLiteral("update aa_chargeaccount set amount = ") +
+                         movedMoney(QStringLiteral("amount")) + QStringLiteral(" where chargeaccountid = ?") +
+                         (inUseOnly ? QStringLiteral(" and useflag = 0") : QString());
+    if (m_db.exec(move + QStringLiteral(" and abs(round(amount + ?, 2)) < 10000000000000"),
+                  {amount.toVariant(), accountId, amount.toVariant()}) > 0)
+        return true;
+    const RowPacket r = m_db.query(QStringLiteral("select amount from aa_chargeaccount where chargeaccountid = ?") +
+                                       (inUseOnly ? QStringLiteral(" and useflag = 0") : QString()),
+                                   {accountId});
+    if (r.rows.isEmpty())
+        return false;
+    const Decimal before = money(r.rows.first().value(0)), after = before + amount;
+    if (!keepsToTheCent(after) && magnitude(after) > magnitude(before))
+        return false;
+    return m_db.exec(move, {amount.toVariant(), accountId}) > 0;
 }
 
 QString Ledger::unbook(int family, int kind, qint64 sourceId)

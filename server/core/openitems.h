@@ -28,8 +28,8 @@
 //   without an audit time in the month ''), so that a report reads the balance before a
 //   day as the totals of the months before it and the bills of its month;
 // - an item's total and paid part, the ar / ap / balance a post leaves, a booking and the
-//   account amount it leaves lie below 10^13 (keepsToTheCent), so that both backends read
-//   them back to the cent: a post or booking beyond them is refused ("单据金额太大！",
+//   account amount it leaves lie below 10^13 (keepsToTheCent), where both backends keep
+//   every cent: a post or booking beyond them is refused ("单据金额太大！",
 //   "往来单位【name】的应收应付金额太大！", "结算账户【name】的金额太大！").
 // Money has 2 places, rounded half up (common/decimal.h).
 #pragma once
@@ -58,15 +58,13 @@ enum class Side { Receivable = 0, Payable = 1 };
 
 inline constexpr int kMoneyPlaces = 2;
 
-// Whether the ledger keeps the money figure: below 10^13 in magnitude. Both backends
-// read decimal columns back as doubles (SQLite also stores them so), which from 2^46
-// (about 7.04 * 10^13) on no longer tell every cent apart: 99999999999999.99 comes back
-// as 99999999999999.98. Below 10^13 every cent reads back as itself.
-inline bool keepsToTheCent(Decimal d)
-{
-    constexpr qint64 limit = 10000000000000LL * Decimal::kUnit;
-    return d.units() < limit && d.units() > -limit;
-}
+// Whether the ledger keeps the money figure: below 10^13 in magnitude. Both backends read
+// decimal columns back as doubles, and SQLite also stores and adds them so: from 2^46
+// (about 7.04 * 10^13) on a double no longer tells every cent apart (a bill's
+// 99999999999999.99 comes back as .98, a figure that itself reads back), and SQLite's
+// sum of two figures near 2^45 may already miss a cent. Below 10^13 every cent, and every
+// move between such figures, comes out exact.
+bool keepsToTheCent(Decimal d);
 
 // What an item stands for: its kind (ac_counteract.chargetype) on its side, with the
 // caption the item lists show as by_billtype.
@@ -170,6 +168,7 @@ private:
     QString partnerRoom(qint64 partner, Side side, Decimal delta);
     // False when the amount the account would hold is beyond what the ledger keeps.
     bool journal(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
+    bool moveAccount(qint64 accountId, Decimal amount, bool inUseOnly);
 };
 
 // The same from a method's transaction: a refusal sets the call's message and throws

@@ -904,7 +904,7 @@ TEST_P(ServiceBackTest, FeesAreFiguresAStoredAmountHolds)
         double stored; // -1: refused
     } cases[] = {
         {"12.345", 12.35},
-        {"99999999999999", 99999999999999},
+        {"9999999999999.99", 9999999999999.99}, // the largest payable the ledger keeps to the cent
         {"100000000000000", -1},
         {"1000000000000000", -1},
         {"9999999999999999", -1},
