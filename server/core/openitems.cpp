@@ -467,7 +467,8 @@ QString Ledger::writeOff(qint64 itemId, bool on)
 QString Ledger::book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId)
 {
     // An account in use takes the money in one statement; the read below only tells why
-    // it did not (an account gone or stopped, or nothing to book).
+    // it did not (an account gone or stopped, nothing to book, or an amount it would be
+    // left with beyond what the ledger keeps).
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
     if (!keepsToTheCent(amount))
         return kItemTooLarge;
@@ -525,16 +526,17 @@ bool Ledger::journal(qint64 accountId, Decimal signedAmount, int family, int kin
 // (inUseOnly), or left beyond what the ledger keeps.
 bool Ledger::moveAccount(qint64 accountId, Decimal amount, bool inUseOnly)
 {
-    const QString move = QStringLiteral("update aa_chargeaccount set amount = ") +
-                         movedMoney(QStringLiteral("amount")) + QStringLiteral(" where chargeaccountid = ?") +
-                         (inUseOnly ? QStringLiteral(" and useflag = 0") : QString());
-    if (m_db.exec(move + QStringLiteral(" and abs(round(amount + ?, 2)) < 10000000000000"),
-                  {amount.toVariant(), accountId, amount.toVariant()}) > 0)
+    // The statements, made once: [in use only] the move, and the move while it stays kept.
+    static const QString any = QStringLiteral("update aa_chargeaccount set amount = ") +
+                               movedMoney(QStringLiteral("amount")) + QStringLiteral(" where chargeaccountid = ?");
+    static const QString inUse = any + QStringLiteral(" and useflag = 0");
+    static const QString kept = QStringLiteral(" and abs(round(amount + ?, 2)) < 10000000000000");
+    const QString &move = inUseOnly ? inUse : any;
+    if (m_db.exec(move + kept, {amount.toVariant(), accountId, amount.toVariant()}) > 0)
         return true;
-    const RowPacket r = m_db.query(QStringLiteral("select amount from aa_chargeaccount where chargeaccountid = ?") +
-                                       (inUseOnly ? QStringLiteral(" and useflag = 0") : QString()),
-                                   {accountId});
-    if (r.rows.isEmpty())
+    const RowPacket r = m_db.query(
+        QStringLiteral("select amount, useflag from aa_chargeaccount where chargeaccountid = ?"), {accountId});
+    if (r.rows.isEmpty() || (inUseOnly && r.rows.first().value(1).toInt() != 0))
         return false;
     const Decimal before = money(r.rows.first().value(0)), after = before + amount;
     if (!keepsToTheCent(after) && magnitude(after) > magnitude(before))
