@@ -903,7 +903,8 @@ const bool checkStepRegistered = [] {
 // longer change. The opening-balance grid sends all its rows at every save, so an
 // initialised partner whose amounts are the stored ones is passed over; one whose
 // amounts differ is refused by name, as are a negative amount, an amount no stored figure
-// holds, a stopped partner and a partner that is gone, and the method then writes
+// holds (or, initialising, one the open-item ledger does not keep), a stopped partner and
+// a partner that is gone, and the method then writes
 // nothing of the call. With the amounts the caller's list read (@readar, @readap) a
 // partner whose stored amounts are no longer those was changed by another clerk since:
 // a save that leaves the row as read passes it over, keeping the other clerk's amounts;
@@ -965,6 +966,9 @@ VENDREL_PROCEDURE(ac_startbalance)
                                              std::tuple{openitems::Side::Payable, openitems::kOpeningPayable, ap}}) {
         if (!amount.isPositive())
             continue;
+        // An amount the ledger does not keep, refused by the partner's name as the others are.
+        if (!openitems::keepsToTheCent(amount))
+            return p.refuse(kBalanceTooLarge.arg(name));
         if (const QString why = ledger.post({.side = side, .chargeType = kind, .sourceId = partner, .partnerId = partner,
                                              .code = row.value(5).toString(), .date = p.now(), .total = amount, .paid = {}});
             !why.isEmpty())
