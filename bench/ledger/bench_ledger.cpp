@@ -13,6 +13,7 @@
 // a page by key in the middle) and of the open items of a partner (query 58, the small
 // and the big one) through the query catalogue and the gate, beside the same
 // statements written by hand: at most 2x, under 30 ms p50.
+#include "bench/benchkept.h"
 #include "bench/benchutil.h"
 #include "common/decimal.h"
 #include "platform/db/database.h"
@@ -197,18 +198,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 partners = argc > 1 ? std::max<qint64>(100, atoll(argv[1])) : 200000;
     const qint64 items = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 2000000;
-    const QString cache = vendrel::bench::benchCache(QStringLiteral("ledger-%1-%2").arg(partners).arg(items));
-    db::ConnectionSettings s;
-    s.backend = db::Backend::SQLite;
-    s.path = cache + QStringLiteral("/BenchLedger.db");
-    auto db = db::Connection::open(s, QStringLiteral("bench-ledger"));
-    bool ready = false;
-    try {
-        ready = db->scalar(QStringLiteral("select items from bench_marker")).toLongLong() == items;
-    } catch (const db::DbError &) {
-    }
-    if (!ready)
-        build(*db, partners, items);
+    auto db = vendrel::bench::keptDatabase(QStringLiteral("ledger-%1-%2").arg(partners).arg(items),
+                                           QStringLiteral("BenchLedger.db"), QStringLiteral("bench-ledger"), "items",
+                                           items, [&](db::Connection &db) { build(db, partners, items); })
+                  .db;
 
     const qint64 big = firstPartner(*db), small = big + 1;
     const int runs = 20;

@@ -29,6 +29,7 @@
 // years before them, so its ratio to the bare statement on the large set stays within
 // 2x its ratio on the one-year set (both run in turn, so that the machine's load and
 // the set's pages in the cache fall on both alike); and under 100 ms on the large set.
+#include "bench/benchkept.h"
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "bench/query/orderseed.h"
@@ -400,22 +401,15 @@ std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
         seed.build(years);
         return db;
     }
-    const QString cache = bench::benchCache(QStringLiteral("orders-%1").arg(years));
-    db::ConnectionSettings s;
-    s.backend = db::Backend::SQLite;
-    s.path = cache + QStringLiteral("/BenchOrders.db");
-    auto db = db::Connection::open(s, QStringLiteral("bench-orders-%1").arg(years));
-    bool ready = false;
-    try {
-        ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == years;
-    } catch (const db::DbError &) {
-    }
-    if (!ready) {
-        Seeder seed{*db};
-        seed.build(years);
+    bench::KeptDatabase kept =
+        bench::keptDatabase(QStringLiteral("orders-%1").arg(years), QStringLiteral("BenchOrders.db"),
+                            QStringLiteral("bench-orders-%1").arg(years), "rowcount", years,
+                            [&](db::Connection &db) { Seeder{db}.build(years); });
+    auto db = std::move(kept.db);
+    if (kept.built) {
         // A connection keeps the statistics it read: a new one plans without them.
         db.reset();
-        db = db::Connection::open(s, QStringLiteral("bench-orders-%1").arg(years));
+        db = db::Connection::open(kept.settings, QStringLiteral("bench-orders-%1").arg(years));
     }
     const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
     if (!rep.ok())

@@ -28,6 +28,7 @@
 // joins its names, groups and sorts, and a report of lines hands over thousands of rows.
 // On PostgreSQL the bare statements' own plans change with the set's size (some hash
 // every line of the years), so that there the times say more than the ratios.
+#include "bench/benchkept.h"
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "bench/query/orderseed.h"
@@ -483,21 +484,13 @@ std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
         seed.build(years);
         return db;
     }
-    const QString cache = bench::benchCache(QStringLiteral("reports-%1").arg(years));
-    db::ConnectionSettings s;
-    s.backend = db::Backend::SQLite;
-    s.path = cache + QStringLiteral("/BenchReports.db");
-    auto db = db::Connection::open(s, QStringLiteral("bench-reports-%1").arg(years));
-    bool ready = false;
-    try {
-        ready = db->scalar(QStringLiteral("select rowcount from bench_marker")).toLongLong() == years;
-    } catch (const db::DbError &) {
-    }
-    if (!ready) {
-        Seeder seed{*db};
-        seed.build(years);
+    bench::KeptDatabase kept =
+        bench::keptDatabase(QStringLiteral("reports-%1").arg(years), QStringLiteral("BenchReports.db"),
+                            QStringLiteral("bench-reports-%1").arg(years), "rowcount", years,
+                            [&](db::Connection &db) { Seeder{db}.build(years); });
+    auto db = std::move(kept.db);
+    if (kept.built)
         return db;
-    }
     const SchemaReport rep = applySchema(*db, SchemaTarget::AccountSet);
     if (!rep.ok())
         bench::fail(rep.failedStep + QStringLiteral(": ") + rep.error);

@@ -8,6 +8,7 @@
 //   bench_serials [journal lines] [serial records] [--plans]   defaults 1000000 and
 //       300000; the account set is built once under <build>/bench-cache; --plans prints
 //       the statements of the first page and of its count with their query plans.
+#include "bench/benchkept.h"
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
 #include "platform/db/database.h"
@@ -84,18 +85,10 @@ int main(int argc, char **argv)
         --argc;
     const qint64 journal = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 1000000;
     const qint64 serials = argc > 2 ? std::min(journal, std::max<qint64>(0, atoll(argv[2]))) : 300000;
-    const QString cache = vendrel::bench::benchCache(QStringLiteral("serials-%1-%2").arg(journal).arg(serials));
-    db::ConnectionSettings s;
-    s.backend = db::Backend::SQLite;
-    s.path = cache + QStringLiteral("/BenchSerials.db");
-    auto db = db::Connection::open(s, QStringLiteral("bench-serials"));
-    bool ready = false;
-    try {
-        ready = db->scalar(QStringLiteral("select journal from bench_marker")).toLongLong() == journal;
-    } catch (const db::DbError &) {
-    }
-    if (!ready)
-        build(*db, journal, serials);
+    auto db = vendrel::bench::keptDatabase(QStringLiteral("serials-%1-%2").arg(journal).arg(serials),
+                                           QStringLiteral("BenchSerials.db"), QStringLiteral("bench-serials"),
+                                           "journal", journal, [&](db::Connection &db) { build(db, journal, serials); })
+                  .db;
 
     auto gate = gatecache::forConnection(*db);
     const queries::Entry &e = *queries::Catalogue::instance().find(137);

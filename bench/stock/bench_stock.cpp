@@ -8,6 +8,7 @@
 //   bench_stock [goods] [journal lines]    defaults 100000 and 1000000; the account
 //                                          set is built once under <build>/bench-cache.
 // Reversal time must not grow with the journal: compare a run with a small journal.
+#include "bench/benchkept.h"
 #include "bench/benchutil.h"
 #include "common/decimal.h"
 #include "platform/db/database.h"
@@ -100,18 +101,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 goods = argc > 1 ? std::max<qint64>(1000, atoll(argv[1])) : 100000;
     const qint64 journal = argc > 2 ? std::max<qint64>(1000, atoll(argv[2])) : 1000000;
-    const QString cache = vendrel::bench::benchCache(QStringLiteral("stock-%1-%2").arg(goods).arg(journal));
-    db::ConnectionSettings s;
-    s.backend = db::Backend::SQLite;
-    s.path = cache + QStringLiteral("/BenchStock.db");
-    auto db = db::Connection::open(s, QStringLiteral("bench-stock"));
-    bool ready = false;
-    try {
-        ready = db->scalar(QStringLiteral("select journal from bench_marker")).toLongLong() == journal;
-    } catch (const db::DbError &) {
-    }
-    if (!ready)
-        build(*db, goods, journal);
+    auto db = vendrel::bench::keptDatabase(QStringLiteral("stock-%1-%2").arg(goods).arg(journal),
+                                           QStringLiteral("BenchStock.db"), QStringLiteral("bench-stock"), "journal",
+                                           journal, [&](db::Connection &db) { build(db, goods, journal); })
+                  .db;
 
     auto *rng = QRandomGenerator::global();
     const int runs = 30;
