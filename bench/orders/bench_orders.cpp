@@ -32,6 +32,7 @@
 #include "bench/benchkept.h"
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
+#include "bench/benchyears.h"
 #include "bench/query/orderseed.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
@@ -421,23 +422,6 @@ std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
     return db;
 }
 
-void printPostgresPlans(db::Connection &db, const char *title, const std::function<void()> &fn)
-{
-    std::fprintf(stderr, "-- %s\n", title);
-    try {
-        db.exec(QStringLiteral("load 'auto_explain'"));
-        db.exec(QStringLiteral("set auto_explain.log_min_duration = 0"));
-        db.exec(QStringLiteral("set auto_explain.log_analyze = on"));
-        db.exec(QStringLiteral("set auto_explain.log_buffers = on"));
-        db.exec(QStringLiteral("set client_min_messages = log"));
-    } catch (const db::DbError &e) {
-        bench::fail(QStringLiteral("auto_explain: ") + e.text());
-    }
-    fn();
-    db.exec(QStringLiteral("reset client_min_messages"));
-    db.exec(QStringLiteral("reset auto_explain.log_min_duration"));
-}
-
 std::vector<Timed> runCases(int years, bool plans, bool postgres)
 {
     auto db = accountSet(years, postgres);
@@ -452,7 +436,18 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
     db->exec(QStringLiteral("update xt_accountset set ppahead = 3, ssahead = 3"));
     const QVector<reminders::CountStatement> counts =
         reminders::countStatements(*db, kLastDay, tables::Operator{-1, true, {}});
+    const bench::CaseMode mode{g_runs, plans, postgres, true};
     for (const Case &c : cases()) {
+        Timed t;
+        const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
+        // The case beside its bare statement; its medians kept when it was timed.
+        const auto besideBare = [&](const std::function<void()> &run, bool barePlans, const char *whenNone) {
+            if (const auto m = bench::runBesideBare(*db, mode, c.name, run, runBare, barePlans, t.rows, whenNone)) {
+                t.listMs = m->caseMs;
+                t.bareMs = m->bareMs;
+                out.push_back(t);
+            }
+        };
         if (c.reportFamily >= 0) {
             const servicerules::ReportFn *fn = servicerules::report(c.reportFamily, c.reportNumber);
             bench::check(fn != nullptr, QStringLiteral("no report %1/%2").arg(c.reportFamily).arg(c.reportNumber));
@@ -463,57 +458,19 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
             q.operatorId = 1;
             q.administrator = true;
             q.today = kLastDay;
-            Timed t;
             const auto runReport = [&] {
                 const gate::ScopedNow now(QDateTime(kLastDay, QTime(10, 0)));
                 t.rows = t.records = (*fn)(*db, *base, q).rows.size();
             };
-            const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
-            if (g_runs) {
-                bench::printRunsPastTheGenericPlan(*db, c.name, runReport);
-                continue;
-            }
-            if (plans && postgres) {
-                printPostgresPlans(*db, c.name, runReport);
-                continue;
-            }
-            if (plans) {
-                bench::printPlans(*db, c.name, runReport);
-                continue;
-            }
-            runReport();
-            bench::check(t.rows > 0, QStringLiteral("%1 answered no rows").arg(QString::fromLatin1(c.name)));
-            const std::vector<bench::Figures> f = bench::measureInTurn(10, {runReport, runBare});
-            t.listMs = f[0].p50ms();
-            t.bareMs = f[1].p50ms();
-            out.push_back(t);
+            besideBare(runReport, false, "answered no rows");
             continue;
         }
         if (c.reminder) {
             const auto s = std::find_if(counts.begin(), counts.end(),
                                         [&](const reminders::CountStatement &r) { return r.column == c.reminder; });
             bench::check(s != counts.end(), QStringLiteral("no count %1").arg(QLatin1String(c.reminder)));
-            Timed t;
             const auto runCount = [&] { t.rows = t.records = db->scalar(s->sql, s->params).toLongLong(); };
-            const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
-            if (g_runs) {
-                bench::printRunsPastTheGenericPlan(*db, c.name, runCount);
-                continue;
-            }
-            if (plans && postgres) {
-                printPostgresPlans(*db, c.name, runCount);
-                continue;
-            }
-            if (plans) {
-                bench::printPlans(*db, c.name, runCount);
-                continue;
-            }
-            runCount();
-            bench::check(t.rows > 0, QStringLiteral("%1 counted none").arg(QString::fromLatin1(c.name)));
-            const std::vector<bench::Figures> f = bench::measureInTurn(10, {runCount, runBare});
-            t.listMs = f[0].p50ms();
-            t.bareMs = f[1].p50ms();
-            out.push_back(t);
+            besideBare(runCount, false, "counted none");
             continue;
         }
         const queries::Entry *found = queries::Catalogue::instance().find(c.query);
@@ -528,7 +485,6 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
                       db->scalar(QStringLiteral("select sn1 from %1 where %2 = (select max(%2) from %1)")
                                      .arg(QLatin1String(c.serialTable), QLatin1String(c.serialKey)))
                           .toString()};
-        Timed t;
         const auto runList = [&] {
             const gate::ScopedNow now(QDateTime(kLastDay, QTime(18, 0)));
             try {
@@ -542,27 +498,7 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
                 bench::fail(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), QString::fromUtf8(ex.what())));
             }
         };
-        const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
-        if (g_runs) {
-            bench::printRunsPastTheGenericPlan(*db, c.name, runList);
-            continue;
-        }
-        if (plans && postgres) {
-            printPostgresPlans(*db, c.name, runList);
-            printPostgresPlans(*db, "  its bare statement", runBare);
-            continue;
-        }
-        if (plans) {
-            bench::printPlans(*db, c.name, runList);
-            bench::printPlans(*db, "  its bare statement", runBare);
-            continue;
-        }
-        runList();
-        bench::check(t.rows > 0, QStringLiteral("%1 answered no rows").arg(QString::fromLatin1(c.name)));
-        const std::vector<bench::Figures> f = bench::measureInTurn(10, {runList, runBare});
-        t.listMs = f[0].p50ms();
-        t.bareMs = f[1].p50ms();
-        out.push_back(t);
+        besideBare(runList, true, "answered no rows");
     }
     return out;
 }
@@ -572,20 +508,9 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int years = 10;
-    bool plans = false, postgres = !qEnvironmentVariableIsEmpty("VENDREL_TEST_PG");
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--plans") == 0)
-            plans = true;
-        else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            g_only = QString::fromLocal8Bit(argv[++i]);
-        else if (qstrcmp(argv[i], "--runs") == 0)
-            g_runs = true;
-        else if (qstrcmp(argv[i], "--postgres") == 0)
-            postgres = true;
-        else
-            years = std::max(2, atoi(argv[i]));
-    }
+    const auto [years, plans, runs, postgres, only] = bench::yearsBenchArgs(argc, argv, 10);
+    g_runs = runs;
+    g_only = only;
     std::printf("bench_orders: each order list and picker beside its bare statement, on a set of one year and of %d, "
                 "%s\n",
                 years, postgres ? "PostgreSQL" : "SQLite");

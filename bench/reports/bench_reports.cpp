@@ -31,6 +31,7 @@
 #include "bench/benchkept.h"
 #include "bench/benchplan.h"
 #include "bench/benchutil.h"
+#include "bench/benchyears.h"
 #include "bench/query/orderseed.h"
 #include "platform/db/database.h"
 #include "platform/db/transaction.h"
@@ -502,23 +503,6 @@ std::unique_ptr<db::Connection> accountSet(int years, bool postgres)
     return db;
 }
 
-// Runs fn with the plan of every statement it runs on PostgreSQL written to the standard
-// error (auto_explain's log lines, which libpq prints as notices), under `title`.
-void printPostgresPlans(db::Connection &db, const char *title, const std::function<void()> &fn)
-{
-    std::fprintf(stderr, "-- %s\n", title);
-    try {
-        db.exec(QStringLiteral("load 'auto_explain'"));
-        db.exec(QStringLiteral("set auto_explain.log_min_duration = 0"));
-        db.exec(QStringLiteral("set client_min_messages = log"));
-    } catch (const db::DbError &e) {
-        bench::fail(QStringLiteral("auto_explain: ") + e.text());
-    }
-    fn();
-    db.exec(QStringLiteral("reset client_min_messages"));
-    db.exec(QStringLiteral("reset auto_explain.log_min_duration"));
-}
-
 // Every case on the set of `years`: timed in turn with its bare statement, or (plans)
 // its statements and their plans printed.
 std::vector<Timed> runCases(int years, bool plans, bool postgres)
@@ -531,6 +515,7 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
                 static_cast<long long>(db->scalar(QStringLiteral("select count(*) from st_stockjournal")).toLongLong()),
                 static_cast<long long>(db->scalar(QStringLiteral("select count(*) from ac_counteract")).toLongLong()));
     std::vector<Timed> out;
+    const bench::CaseMode mode{g_runs, plans, postgres, false};
     for (const Case &c : cases()) {
         const servicerules::ReportFn *fn = servicerules::report(c.family, c.number);
         bench::check(fn != nullptr, QStringLiteral("no report %1/%2").arg(c.family).arg(c.number));
@@ -544,26 +529,12 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
             }
         };
         const auto runBare = [&] { bench::check(!db->query(c.bare).rows.empty(), c.bare); };
-        if (g_runs) {
-            bench::printRunsPastTheGenericPlan(*db, c.name, runReport);
-            continue;
+        if (const auto m =
+                bench::runBesideBare(*db, mode, c.name, runReport, runBare, true, t.rows, "answered no rows")) {
+            t.reportMs = m->caseMs;
+            t.bareMs = m->bareMs;
+            out.push_back(t);
         }
-        if (plans && postgres) {
-            printPostgresPlans(*db, c.name, runReport);
-            printPostgresPlans(*db, "  its bare statement", runBare);
-            continue;
-        }
-        if (plans) {
-            bench::printPlans(*db, c.name, runReport);
-            bench::printPlans(*db, "  its bare statement", runBare);
-            continue;
-        }
-        runReport();
-        bench::check(t.rows > 0, QStringLiteral("%1 answered no rows").arg(QString::fromLatin1(c.name)));
-        const std::vector<bench::Figures> f = bench::measureInTurn(10, {runReport, runBare});
-        t.reportMs = f[0].p50ms();
-        t.bareMs = f[1].p50ms();
-        out.push_back(t);
     }
     if (g_runs)
         for (const ListCase &c : bench::casesNamed(allLists(), g_only)) {
@@ -592,20 +563,9 @@ std::vector<Timed> runCases(int years, bool plans, bool postgres)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int years = 6;
-    bool plans = false, postgres = !qEnvironmentVariableIsEmpty("VENDREL_TEST_PG");
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "--plans") == 0)
-            plans = true;
-        else if (qstrcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            g_only = QString::fromLocal8Bit(argv[++i]);
-        else if (qstrcmp(argv[i], "--runs") == 0)
-            g_runs = true;
-        else if (qstrcmp(argv[i], "--postgres") == 0)
-            postgres = true;
-        else
-            years = std::max(2, atoi(argv[i]));
-    }
+    const auto [years, plans, runs, postgres, only] = bench::yearsBenchArgs(argc, argv, 6);
+    g_runs = runs;
+    g_only = only;
     std::printf("bench_reports: each report of the last month beside its bare statement, on a set of one year and "
                 "of %d, %s\n",
                 years, postgres ? "PostgreSQL" : "SQLite");
