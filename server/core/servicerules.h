@@ -138,6 +138,18 @@ QStringList printCodesOfAreas(std::initializer_list<int> areas);
 // rows (rowsQuery), none when he may not see the header. key is the bill's id column
 // under alias a in both; what names the bill in the refusal of any other data set.
 PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, const char *what);
+// The rows of the numbered query `query` under `condition` as the print's operator reads
+// that list: within his scope, the columns it withholds from him empty. NoRule when there
+// is no such query.
+RowPacket listedRows(db::Connection &db, const gate::Gate &g, const PrintRequest &q, int query,
+                     const QString &condition);
+// The rows of the print's bill in its rows list `rowsQuery` (key: the bill's id column
+// under alias a), the columns the list withholds from the operator empty; none when he
+// may not see the bill's header (headerSeen false): the list's columns without a row, so
+// that a layout (and the designer, which opens with bill 0) finds the fields of the rows
+// there. NoRule when there is no such query.
+RowPacket billLines(db::Connection &db, const gate::Gate &g, const PrintRequest &q, int rowsQuery, const QString &key,
+                    bool headerSeen);
 
 // ------------------------------------------------------------------ report data
 

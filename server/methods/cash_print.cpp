@@ -5,40 +5,28 @@
 // set 1 a cash bill's settlement rows; within the operator's scope of the lists.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
-
 using namespace vendrel;
 using namespace vendrel::server;
 
 namespace {
-
-RowPacket listed(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q, int query,
-                 const QString &condition)
-{
-    const queries::Entry *list = queries::Catalogue::instance().find(query);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no query %1").arg(query));
-    const queries::Entry e = queries::forOperator(*list, queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes));
-    return queries::run(db, g, e, false, 0, 1, condition, 0).rows;
-}
 
 RowPacket cashBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     servicerules::requireDataSets(q, 2);
     const QString bill = QStringLiteral("a.cashid = %1").arg(q.billId);
     if (q.dataSet == 0)
-        return listed(db, g, q, 46, bill);
+        return servicerules::listedRows(db, g, q, 46, bill);
     // The rows only of a bill the operator may see.
-    if (listed(db, g, q, 46, bill).rows.isEmpty())
-        return listed(db, g, q, 45, QStringLiteral("a.cashid = 0"));
-    return listed(db, g, q, 45, bill);
+    if (servicerules::listedRows(db, g, q, 46, bill).rows.isEmpty())
+        return servicerules::listedRows(db, g, q, 45, QStringLiteral("a.cashid = 0"));
+    return servicerules::listedRows(db, g, q, 45, bill);
 }
 
 RowPacket rebateBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     if (q.dataSet != 0)
         throw servicerules::NoRule(QStringLiteral("a rebate bill has one data set"));
-    return listed(db, g, q, 156, QStringLiteral("a.rebateid = %1").arg(q.billId));
+    return servicerules::listedRows(db, g, q, 156, QStringLiteral("a.rebateid = %1").arg(q.billId));
 }
 
 // 打印 of the entry forms (2300106, 2300206) and of the cash bill query (2300306).

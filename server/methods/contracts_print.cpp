@@ -4,8 +4,6 @@
 // scope of the contract list, so that a contract he may not see prints nothing.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
-
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -14,20 +12,11 @@ namespace {
 RowPacket contract(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     servicerules::requireDataSets(q, 2);
-    const queries::Entry *headers = queries::Catalogue::instance().find(209);
-    const queries::Entry *rows = queries::Catalogue::instance().find(210);
-    if (!headers || !rows)
-        throw servicerules::NoRule(QStringLiteral("no contract query"));
-    const QString condition = QStringLiteral("a.draftcontractid = %1").arg(q.billId);
-    const queries::Entry scoped =
-        queries::forOperator(*headers, queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes));
-    RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
+    RowPacket head = servicerules::listedRows(db, g, q, 209, QStringLiteral("a.draftcontractid = %1").arg(q.billId));
     if (q.dataSet == 0)
         return head;
     // No contract he may see: the rows' columns without a row.
-    return queries::run(db, g, *rows, false, 0, 1,
-                        head.rows.isEmpty() ? QStringLiteral("a.draftcontractid = 0") : condition, 0)
-        .rows;
+    return servicerules::billLines(db, g, q, 210, QStringLiteral("draftcontractid"), !head.rows.isEmpty());
 }
 
 // 打印 of 合同查询.

@@ -7,8 +7,6 @@
 // restriction that hides them in the list.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
-
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -20,14 +18,7 @@ RowPacket repairOrders(db::Connection &db, const gate::Gate &g, const servicerul
                        const QString &condition)
 {
     servicerules::requireDataSets(q, 1);
-    const queries::Entry *list = queries::Catalogue::instance().find(kRepairList);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no repair order list"));
-    const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
-    const queries::Entry e = queries::forOperator(*list, viewer);
-    RowPacket rows = queries::run(db, g, e, false, 0, 1, condition, 0).rows;
-    queries::maskRows(queries::maskedFor(*list, viewer), rows);
-    return rows;
+    return servicerules::listedRows(db, g, q, kRepairList, condition);
 }
 
 RowPacket voucher(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)

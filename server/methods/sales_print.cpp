@@ -10,7 +10,6 @@
 #include "common/decimal.h"
 #include "platform/db/transaction.h"
 #include "server/core/openitems.h"
-#include "server/queries/catalogue.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -20,18 +19,11 @@ namespace {
 RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     servicerules::requireDataSets(q, 2);
-    const queries::Entry *headers = queries::Catalogue::instance().find(59);
-    const queries::Entry *rows = queries::Catalogue::instance().find(60);
-    if (!headers || !rows)
-        throw servicerules::NoRule(QStringLiteral("no sale bill query"));
     // The header and its amount due are read at one moment: a save of the bill by another
     // clerk between the two would print the amount of one save over the amount due of the
     // other.
     const db::OneMoment oneMoment(db);
-    const queries::Viewer viewer = queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes);
-    const queries::Entry scoped = queries::forOperator(*headers, viewer);
-    RowPacket head = queries::run(db, g, scoped, false, 0, 1, QStringLiteral("a.saleid = %1").arg(q.billId), 0).rows;
-    queries::maskRows(queries::maskedFor(*headers, viewer), head);
+    RowPacket head = servicerules::listedRows(db, g, q, 59, QStringLiteral("a.saleid = %1").arg(q.billId));
     if (q.dataSet == 0) {
         head.fields.append({QStringLiteral("by_dueamount"), FieldType::Decimal, 0});
         for (QVector<QVariant> &row : head.rows)
@@ -47,11 +39,7 @@ RowPacket saleBill(db::Connection &db, const gate::Gate &g, const servicerules::
     }
     // No bill he may see: the rows' columns without a row.
     // The columns the rows list withholds from him (the cost under 2702602) print empty too.
-    const qint64 bill = head.rows.isEmpty() ? 0 : q.billId;
-    RowPacket lines = queries::run(db, g, *rows, false, 0, 1, QStringLiteral("a.saleid = %1").arg(bill), 0).rows;
-    queries::maskRows(queries::maskedFor(*rows, queries::viewerOf(db, *rows, q.operatorId, q.administrator, q.codes)),
-                      lines);
-    return lines;
+    return servicerules::billLines(db, g, q, 60, QStringLiteral("saleid"), !head.rows.isEmpty());
 }
 
 // 打印单据 of the retail (0400306) and wholesale (0400406) entry forms, 打印 of the list (0400506).

@@ -183,31 +183,50 @@ ScopedReport::ScopedReport(int family, int number, ReportFn fn)
 }
 ScopedReport::~ScopedReport() { setReport(m_family, m_number, std::move(m_previous)); }
 
+namespace {
+
+const queries::Entry &printedQuery(int number)
+{
+    const queries::Entry *e = queries::Catalogue::instance().find(number);
+    if (!e)
+        throw NoRule(QStringLiteral("no query %1").arg(number));
+    return *e;
+}
+
+} // namespace
+
+RowPacket listedRows(db::Connection &db, const gate::Gate &g, const PrintRequest &q, int query,
+                     const QString &condition)
+{
+    const queries::Entry &list = printedQuery(query);
+    const queries::Viewer viewer = queries::viewerOf(db, list, q.operatorId, q.administrator, q.codes);
+    RowPacket rows = queries::run(db, g, queries::forOperator(list, viewer), false, 0, 1, condition, 0).rows;
+    queries::maskRows(queries::maskedFor(list, viewer), rows);
+    return rows;
+}
+
+RowPacket billLines(db::Connection &db, const gate::Gate &g, const PrintRequest &q, int rowsQuery, const QString &key,
+                    bool headerSeen)
+{
+    // The rows list reads the bill's rows whole: the header's scope already said whether
+    // he may see the bill.
+    const queries::Entry &rows = printedQuery(rowsQuery);
+    RowPacket lines =
+        queries::run(db, g, rows, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(headerSeen ? q.billId : 0), 0)
+            .rows;
+    queries::maskRows(queries::maskedFor(rows, queries::viewerOf(db, rows, q.operatorId, q.administrator, q.codes)),
+                      lines);
+    return lines;
+}
+
 PrintDataFn headerAndRowsPrint(int headerQuery, int rowsQuery, const char *key, const char *what)
 {
     return [=](db::Connection &db, const gate::Gate &g, const PrintRequest &q) {
         if (q.dataSet != 0 && q.dataSet != 1)
             throw NoRule(QStringLiteral("%1 has two data sets, not %2").arg(QLatin1String(what)).arg(q.dataSet + 1));
-        const queries::Entry *headers = queries::Catalogue::instance().find(headerQuery);
-        const queries::Entry *rows = queries::Catalogue::instance().find(rowsQuery);
-        if (!headers || !rows)
-            throw NoRule(QStringLiteral("no query %1 or %2").arg(headerQuery).arg(rowsQuery));
-        const queries::Viewer viewer = queries::viewerOf(db, *headers, q.operatorId, q.administrator, q.codes);
-        const queries::Entry scoped = queries::forOperator(*headers, viewer);
-        const QString condition = QStringLiteral("a.%1 = %2").arg(QLatin1String(key)).arg(q.billId);
-        RowPacket head = queries::run(db, g, scoped, false, 0, 1, condition, 0).rows;
-        if (q.dataSet == 0) {
-            queries::maskRows(queries::maskedFor(*headers, viewer), head);
-            return head;
-        }
-        // No header he may see: the rows' columns without a row, so that a layout (and the
-        // designer, which opens with bill 0) finds the fields of the rows there. The
-        // columns either list withholds from him print empty.
-        const QString rowsOf = head.rows.isEmpty() ? QStringLiteral("a.%1 = 0").arg(QLatin1String(key)) : condition;
-        RowPacket lines = queries::run(db, g, *rows, false, 0, 1, rowsOf, 0).rows;
-        queries::maskRows(
-            queries::maskedFor(*rows, queries::viewerOf(db, *rows, q.operatorId, q.administrator, q.codes)), lines);
-        return lines;
+        const QString keyColumn = QLatin1String(key);
+        RowPacket head = listedRows(db, g, q, headerQuery, QStringLiteral("a.%1 = %2").arg(keyColumn).arg(q.billId));
+        return q.dataSet == 0 ? head : billLines(db, g, q, rowsQuery, keyColumn, !head.rows.isEmpty());
     };
 }
 

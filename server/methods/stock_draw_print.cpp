@@ -7,8 +7,6 @@
 // both within the operator's scope of the lists.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
-
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -19,16 +17,9 @@ servicerules::PrintDataFn billPrint(int listQuery, int rowsQuery, const QString 
 {
     return [=](db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q) {
         servicerules::requireDataSets(q, 2);
-        const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? listQuery : rowsQuery);
-        if (!list)
-            throw servicerules::NoRule(QStringLiteral("no query %1").arg(q.dataSet == 0 ? listQuery : rowsQuery));
-        const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
-        const queries::Entry e = queries::forOperator(*list, viewer);
-        RowPacket rows =
-            queries::run(db, g, e, false, 0, 1, QStringLiteral("a.%1 = %2").arg(key).arg(q.billId), 0).rows;
         // The columns the list withholds from him (the count's cost figures) print empty too.
-        queries::maskRows(queries::maskedFor(*list, viewer), rows);
-        return rows;
+        return servicerules::listedRows(db, g, q, q.dataSet == 0 ? listQuery : rowsQuery,
+                                        QStringLiteral("a.%1 = %2").arg(key).arg(q.billId));
     };
 }
 

@@ -5,8 +5,6 @@
 // withholds them from him.
 #include "service_common.h"
 
-#include "server/queries/catalogue.h"
-
 using namespace vendrel;
 using namespace vendrel::server;
 
@@ -15,15 +13,8 @@ namespace {
 RowPacket inoutBill(db::Connection &db, const gate::Gate &g, const servicerules::PrintRequest &q)
 {
     servicerules::requireDataSets(q, 2);
-    const queries::Entry *list = queries::Catalogue::instance().find(q.dataSet == 0 ? 70 : 71);
-    if (!list)
-        throw servicerules::NoRule(QStringLiteral("no in/out bill query"));
-    const queries::Viewer viewer = queries::viewerOf(db, *list, q.operatorId, q.administrator, q.codes);
-    const queries::Entry e = queries::forOperator(*list, viewer);
-    RowPacket rows = queries::run(db, g, e, false, 0, 1, QStringLiteral("a.inoutid = %1").arg(q.billId), 0).rows;
     // The columns the list withholds from him (the rows' costs) print empty too.
-    queries::maskRows(queries::maskedFor(*list, viewer), rows);
-    return rows;
+    return servicerules::listedRows(db, g, q, q.dataSet == 0 ? 70 : 71, QStringLiteral("a.inoutid = %1").arg(q.billId));
 }
 
 // 打印单据 of the entry (2200506) and 打印 of the list (2200606).
