@@ -810,22 +810,10 @@ TEST_P(AttendanceTest, SalaryAndLineQueriesAnswerOnlyTheHoldersOfTheirListsRight
     for (const auto &c : cases) {
         SCOPED_TRACE(++n);
         actAs(operatorWith(c.codes), c.administrator);
-        fx->session().queryClt = {};
-        const int before = logLines();
-        const Answer a = simple(AA_Query, {c.paged, "0", QString::number(c.number), "1", ""});
-        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
-        if (c.served) {
-            ASSERT_EQ(a.status, S_OK_);
-            EXPECT_EQ(fx->session().queryClt.rows.size(), c.rows);
-            if (c.number == 126 && c.rows == 1)
-                EXPECT_EQ(fx->session().queryClt.value(0, "billtype").toInt(),
-                          c.codes.contains(QStringLiteral("2401502")) ? 0 : 1);
-        } else {
-            EXPECT_EQ(a.status, E_FAIL_);
-            ASSERT_FALSE(a.result.isEmpty());
-            EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
-            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-        }
+        expectListServed(QString::fromLatin1(c.paged), c.number, "", c.served, c.rows);
+        if (c.served && c.number == 126 && c.rows == 1 && !fx->session().queryClt.rows.isEmpty())
+            EXPECT_EQ(fx->session().queryClt.value(0, "billtype").toInt(),
+                      c.codes.contains(QStringLiteral("2401502")) ? 0 : 1);
     }
 }
 
@@ -922,19 +910,7 @@ TEST_P(AttendanceTest, ASubqueryOfAnOpenListReadsTheClosedListsTablesOnlyForThei
         SCOPED_TRACE(++n);
         // The attendance rows' own list is open to him (考勤汇总).
         actAs(operatorWith(c.codes + QStringList{"2400402"}), c.administrator);
-        fx->session().queryClt = {};
-        const int before = logLines();
-        const Answer a = simple(AA_Query, {"1", "0", "122", "1", c.condition});
-        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
-        if (c.served) {
-            ASSERT_EQ(a.status, S_OK_);
-            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-        } else {
-            EXPECT_EQ(a.status, E_FAIL_);
-            ASSERT_FALSE(a.result.isEmpty());
-            EXPECT_EQ(a.result[0], QStringLiteral("您没有此项权限，请联系管理员！"));
-            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-        }
+        expectListServed("1", 122, c.condition, c.served);
     }
 }
 

@@ -842,18 +842,7 @@ TEST_P(DeskTest, CallRecordsAnswerOnlyTheHoldersOfTheListsRight)
     for (const auto &c : cases) {
         SCOPED_TRACE(++n);
         actAs(operatorWith(c.codes), c.administrator);
-        fx->session().queryClt = {};
-        const int before = logLines();
-        const Answer a = simple(AA_Query, {"1", "0", "124", "1", " 1=1"});
-        EXPECT_EQ(logLines(), before) << log().toStdString();
-        if (c.served) {
-            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
-            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-        } else {
-            EXPECT_EQ(a.status, E_FAIL_);
-            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
-            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-        }
+        expectListServed("1", 124, " 1=1", c.served);
     }
     // The desk of an operator without it completes his own call.
     const qint64 clerk = operatorWith({"2400602"});
@@ -955,18 +944,7 @@ TEST_P(DeskTest, TakenOverRecordsAnswerOnlyTheHoldersOfTheirViewsRight)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << ++n << ": query " << c.number);
         actAs(operatorWith(c.codes), c.administrator);
-        fx->session().queryClt = {};
-        const int before = logLines();
-        const Answer a = simple(AA_Query, {"1", "0", QString::number(c.number), "1", c.condition});
-        EXPECT_EQ(logLines(), before) << log().toStdString();
-        if (c.served) {
-            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
-            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-        } else {
-            EXPECT_EQ(a.status, E_FAIL_);
-            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
-            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-        }
+        expectListServed("1", c.number, c.condition, c.served);
     }
 }
 

@@ -194,18 +194,7 @@ TEST_P(PrintDataTest, WaybillHistoryAnswersOnlyTheShipmentDesks)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << ++n << ": query " << c.number);
         actAs(operatorWith(c.codes), c.administrator);
-        fx->session().queryClt = {};
-        const int before = logLines();
-        const auto a = simple(AA_Query, {"1", "0", QString::number(c.number), "1", c.condition});
-        EXPECT_EQ(logLines(), before) << lastLog().toStdString();
-        if (c.served) {
-            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
-            EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-        } else {
-            EXPECT_EQ(a.status, E_FAIL_);
-            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
-            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-        }
+        expectListServed("1", c.number, c.condition, c.served);
     }
 }
 

@@ -194,21 +194,9 @@ TEST_P(SubqueryReachTest, ATableNoListShowsIsReadByAdministratorsAlone)
         for (const auto &v : viewers) {
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(t.what, v.who).toStdString());
             actAs(v.viewer, v.viewer == 1);
-            fx->session().queryClt = {};
-            const int before = fx->errorLogLines().size();
             const QString condition =
                 t.condition.contains(QLatin1String("%1")) ? t.condition.arg(v.viewer) : t.condition;
-            const Answer a =
-                call(AA_Query, {texts({"0", "0", QString::number(t.query), "1", condition}), QVariant()}, 1);
-            EXPECT_EQ(fx->errorLogLines().size(), before) << fx->errorLogLines().join('\n').toStdString();
-            if (t.shown || v.viewer == 1) {
-                ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
-                EXPECT_EQ(fx->session().queryClt.rows.size(), 1);
-            } else {
-                EXPECT_EQ(a.status, E_FAIL_);
-                EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
-                EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
-            }
+            expectListServed("0", t.query, condition, t.shown || v.viewer == 1);
         }
     actAs(1, true);
 }

@@ -168,6 +168,26 @@ protected:
         return fx->session().queryClt;
     }
 
+    // A list (AA_Query, paged "1" or not "0", its page 1 under the condition) as the
+    // session's operator asks for it: expected served with `rows` rows, or else refused as
+    // its menu refuses one without its right ("您没有此项权限，请联系管理员！", no rows);
+    // either way with nothing in the error log.
+    void expectListServed(const QString &paged, int query, const QString &condition, bool served, int rows = 1)
+    {
+        fx->session().queryClt = RowPacket();
+        const int before = logLines();
+        const Answer a = simple(AA_Query, {paged, "0", QString::number(query), "1", condition});
+        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+        if (served) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.join('|').toStdString();
+            EXPECT_EQ(fx->session().queryClt.rows.size(), rows);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+            EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        }
+    }
+
     // A report's rows (RE_AllReport) as the session's operator reads them: the request's
     // fields, padded to the method's seven; its status into *status, else expected to be
     // S_OK_ (the request and the error log beside a failure).
