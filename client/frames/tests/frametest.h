@@ -295,4 +295,38 @@ inline void expectRowsPopupThroughPicker(BillForm &entry, Headless &h, qint64 go
     EXPECT_EQ(rows.rowCount(), 0);
 }
 
+// A service desk's cancel command (its menu item `command`) answered No, then Yes with
+// its reason dialog left (BitBtn2): the caller checks that neither sent anything.
+inline void cancelAnsweredNoOrLeft(QWidget *desk, Headless &h, const QString &command)
+{
+    h.answers.push_back(QMessageBox::No);
+    trigger(desk, command);
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *c) {
+        press(c, QStringLiteral("BitBtn2"));
+        return int(QDialog::Rejected);
+    });
+    trigger(desk, command);
+}
+
+// The cancel command answered Yes, and its reason dialog given the reason (chosen in
+// ComboBox2) and the remark (typed in Edit1), then BitBtn1.
+inline void cancelWithReason(QWidget *desk, Headless &h, const QString &command, const QString &reason,
+                             const QString &remark)
+{
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([reason, remark](QDialog *c) {
+        auto *box = c->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+        if (!box) {
+            ADD_FAILURE() << "the reason dialog has no ComboBox2";
+            return int(QDialog::Rejected);
+        }
+        box->setCurrentIndex(box->findText(reason));
+        type(c, QStringLiteral("Edit1"), remark);
+        press(c, QStringLiteral("BitBtn1"));
+        return int(QDialog::Accepted);
+    });
+    trigger(desk, command);
+}
+
 } // namespace frametest

@@ -116,26 +116,11 @@ TEST_P(DeliveryDesks, CancellingNeedsYesAndAReason)
     ASSERT_EQ(d->rows().rowCount(), 1);
     ScriptedCalls calls(*session);
 
-    h.answers.push_back(QMessageBox::No);
-    trigger(d.get(), "N12");
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        press(c, "BitBtn2");
-        return int(QDialog::Rejected);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelAnsweredNoOrLeft(d.get(), h, "N12");
     EXPECT_EQ(calls.count(AA_EditBill), 0);
     EXPECT_EQ(d->rows().rowCount(), 1);
 
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        auto *box = c->findChild<QComboBox *>("ComboBox2");
-        box->setCurrentIndex(box->findText("客户不要了"));
-        type(c, "Edit1", "O'Neil");
-        press(c, "BitBtn1");
-        return int(QDialog::Accepted);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelWithReason(d.get(), h, "N12", "客户不要了", "O'Neil");
     const QStringList sent = calls.lastRequest(AA_EditBill);
     EXPECT_EQ(sent.value(0), "4");
     EXPECT_EQ(sent.value(1), "2");

@@ -1777,26 +1777,12 @@ TEST_P(ConstructionDeskTest, CancellingAnOrderNeedsYesAndAReason)
     auto d = desk();
     ASSERT_TRUE(d);
 
-    h.answers.push_back(QMessageBox::No);
-    trigger(d.get(), QStringLiteral("N12"));
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        frametest::press(c, QStringLiteral("BitBtn2"));
-        return int(QDialog::Rejected);
-    });
-    trigger(d.get(), QStringLiteral("N12"));
+    frametest::cancelAnsweredNoOrLeft(d.get(), h, QStringLiteral("N12"));
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 2);
     EXPECT_EQ(d->rows().rowCount(), 1);
 
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        auto *box = c->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
-        box->setCurrentIndex(box->findText(QStringLiteral("客户不做了")));
-        c->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("O'Neil说不做"));
-        frametest::press(c, QStringLiteral("BitBtn1"));
-        return int(QDialog::Accepted);
-    });
-    trigger(d.get(), QStringLiteral("N12"));
+    frametest::cancelWithReason(d.get(), h, QStringLiteral("N12"), QStringLiteral("客户不做了"),
+                                QStringLiteral("O'Neil说不做"));
     EXPECT_EQ(h.last(), QStringLiteral("取消工程成功！转入工程审核中！"));
     EXPECT_TRUE(d->rows().isEmpty());
     EXPECT_EQ(count(QStringLiteral("select billstate from ep_engineering where engineeringid = %1").arg(id)), 3);

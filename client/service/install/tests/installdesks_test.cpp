@@ -669,26 +669,11 @@ TEST_P(InstallDesks, CancellingAnInstallationNeedsYesAndAReason)
     ASSERT_EQ(d->rows().rowCount(), 1);
     ScriptedCalls calls(*session);
 
-    h.answers.push_back(QMessageBox::No);
-    trigger(d.get(), "N12");
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        press(c, "BitBtn2");
-        return int(QDialog::Rejected);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelAnsweredNoOrLeft(d.get(), h, "N12");
     EXPECT_EQ(calls.count(ISRP_EditBill), 0);
     EXPECT_EQ(d->rows().rowCount(), 1);
 
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        auto *box = c->findChild<QComboBox *>("ComboBox2");
-        box->setCurrentIndex(box->findText("客户不装了"));
-        type(c, "Edit1", "O'Neil");
-        press(c, "BitBtn1");
-        return int(QDialog::Accepted);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelWithReason(d.get(), h, "N12", "客户不装了", "O'Neil");
     const QStringList sent = calls.lastRequest(ISRP_EditBill);
     EXPECT_EQ(sent.value(0), "0") << "an installation order";
     EXPECT_EQ(sent.value(3), QStringLiteral("cancelid=%1,uncomment='O''Neil'").arg(reason));

@@ -368,26 +368,11 @@ TEST_P(RepairDesks, CancellingAnOrderNeedsYesAndAReason)
     ASSERT_TRUE(d);
     ScriptedCalls calls(*session);
 
-    h.answers.push_back(QMessageBox::No);
-    trigger(d.get(), "N12");
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        press(c, "BitBtn2");
-        return int(QDialog::Rejected);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelAnsweredNoOrLeft(d.get(), h, "N12");
     EXPECT_EQ(calls.count(ISRP_EditBill), 0);
     EXPECT_EQ(d->rows().rowCount(), 1);
 
-    h.answers.push_back(QMessageBox::Yes);
-    h.drivers.push_back([](QDialog *c) {
-        auto *box = c->findChild<QComboBox *>("ComboBox2");
-        box->setCurrentIndex(box->findText("客户不修了"));
-        type(c, "Edit1", "O'Neil说不修");
-        press(c, "BitBtn1");
-        return int(QDialog::Accepted);
-    });
-    trigger(d.get(), "N12");
+    frametest::cancelWithReason(d.get(), h, "N12", "客户不修了", "O'Neil说不修");
     EXPECT_EQ(calls.lastRequest(ISRP_EditBill).value(3),
               QStringLiteral("cancelid=%1,uncomment='O''Neil说不修'").arg(reason));
     EXPECT_EQ(h.last(), "取消维修成功！转入维修审核中！");
