@@ -88,13 +88,7 @@ protected:
     {
         return rows.value(row, field).toDouble();
     }
-    static QStringList codes(const RowPacket &rows, const QString &field)
-    {
-        QStringList out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, field).toString();
-        return out;
-    }
+    static QStringList codes(const RowPacket &rows, const QString &field) { return columnTexts(rows, field); }
 
     qint64 jia = 0, oneil = 0, own = 0, settled = 0, writtenOff = 0;
 };

@@ -148,13 +148,7 @@ protected:
         }
         return out;
     }
-    static QList<qint64> ids(const RowPacket &rows)
-    {
-        QList<qint64> out;
-        for (int i = 0; i < rows.rows.size(); ++i)
-            out << rows.value(i, QStringLiteral("by_id")).toLongLong();
-        return out;
-    }
+    static QList<qint64> ids(const RowPacket &rows) { return columnIds(rows, "by_id"); }
 
     qint64 jia = 0, yi = 0, finance = 0, cash = 0, bank = 0, own = 0, r1 = 0, p1 = 0, r2 = 0;
 };

@@ -104,13 +104,7 @@ queries::Entry logList(const char *sortKey)
     return e;
 }
 
-QList<qint64> idsOf(const RowPacket &rows)
-{
-    QList<qint64> out;
-    for (int r = 0; r < rows.rows.size(); ++r)
-        out << rows.value(r, "oplogid").toLongLong();
-    return out;
-}
+QList<qint64> idsOf(const RowPacket &rows) { return MethodTest::columnIds(rows, "oplogid"); }
 
 TEST_P(ListPagingTest, KeyedPagesHoldEveryRowOnceWhateverTheSortValues)
 {

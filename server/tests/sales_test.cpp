@@ -29,12 +29,9 @@ protected:
     {
         return acc().insert(sql, params, QString::fromLatin1(key));
     }
-    QStringList column(const RowPacket &p, const char *field)
+    QStringList column(const RowPacket &rows, const char *field)
     {
-        QStringList out;
-        for (int r = 0; r < p.rows.size(); ++r)
-            out << p.value(r, QString::fromLatin1(field)).toString();
-        return out;
+        return columnTexts(rows, QString::fromLatin1(field));
     }
 };
 

@@ -102,10 +102,7 @@ protected:
     }
     static QStringList column(const RowPacket &rows, const char *field)
     {
-        QStringList out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, QString::fromLatin1(field)).toString();
-        return out;
+        return columnTexts(rows, QString::fromLatin1(field));
     }
     static QString ids(const QList<qint64> &list)
     {

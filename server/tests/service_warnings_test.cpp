@@ -71,13 +71,7 @@ protected:
                             "goodsdetailid");
     }
     RowPacket list() { return reportRows({"10", "0", "", "", "", "", ""}); }
-    static QList<qint64> lines(const RowPacket &rows)
-    {
-        QList<qint64> out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, "goodsdetailid").toLongLong();
-        return out;
-    }
+    static QList<qint64> lines(const RowPacket &rows) { return columnIds(rows, "goodsdetailid"); }
     Answer act(int action, qint64 lineId, const QString &columns = {}, const QString &values = {})
     {
         return call(RE_Detail2,

@@ -104,13 +104,7 @@ protected:
         EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         return fx->session().queryClt;
     }
-    static QStringList column(const RowPacket &rows, const QString &name)
-    {
-        QStringList out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, name).toString();
-        return out;
-    }
+    static QStringList column(const RowPacket &rows, const QString &field) { return columnTexts(rows, field); }
 };
 
 // Each formula column compiles with its own kind's variables; a refused formula stores

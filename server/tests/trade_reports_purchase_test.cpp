@@ -92,13 +92,7 @@ protected:
     {
         return reportRows({"0", QString::number(number), "", "", condition, "", ""}, status);
     }
-    static QList<qint64> ids(const RowPacket &rows)
-    {
-        QList<qint64> out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, "by_id").toLongLong();
-        return out;
-    }
+    static QList<qint64> ids(const RowPacket &rows) { return columnIds(rows, "by_id"); }
 
     qint64 haifeng = 0, yuanshan = 0, store = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, own = 0, other = 0;
     qint64 received = 0, pulled = 0, returned = 0;

@@ -59,10 +59,7 @@ protected:
     }
     static QStringList column(const RowPacket &rows, const char *field)
     {
-        QStringList out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, QString::fromLatin1(field)).toString();
-        return out;
+        return columnTexts(rows, QString::fromLatin1(field));
     }
     static double num(const RowPacket &rows, int row, const char *field)
     {

@@ -101,13 +101,7 @@ protected:
     {
         return report({"1", QString::number(4 + kind), "", "", condition, condition});
     }
-    static QList<qint64> ids(const RowPacket &rows)
-    {
-        QList<qint64> out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, "by_id").toLongLong();
-        return out;
-    }
+    static QList<qint64> ids(const RowPacket &rows) { return columnIds(rows, "by_id"); }
     static double num(const RowPacket &rows, int row, const char *field)
     {
         return rows.value(row, QString::fromLatin1(field)).toDouble();

@@ -113,13 +113,7 @@ protected:
     {
         return reportRows({"1", QString::number(number), "", "", condition, "", ""}, status);
     }
-    static QList<qint64> ids(const RowPacket &rows)
-    {
-        QList<qint64> out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, "by_id").toLongLong();
-        return out;
-    }
+    static QList<qint64> ids(const RowPacket &rows) { return columnIds(rows, "by_id"); }
 
     qint64 wang = 0, oneil = 0, store = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, own = 0, other = 0;
     qint64 sold = 0, delivered = 0, returned = 0;

@@ -74,12 +74,9 @@ protected:
     {
         return reportRows({"2", QString::number(number), "", "", goods, bills, "", "", ""}, status);
     }
-    static QList<qint64> column(const RowPacket &rows, const char *name)
+    static QList<qint64> column(const RowPacket &rows, const char *field)
     {
-        QList<qint64> out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, QString::fromLatin1(name)).toLongLong();
-        return out;
+        return columnIds(rows, QString::fromLatin1(field));
     }
 
     qint64 store1 = 0, store2 = 0, aircon = 0, fridge = 0, department = 0, salesman = 0;

@@ -98,10 +98,7 @@ protected:
     }
     static QStringList column(const RowPacket &rows, const char *field)
     {
-        QStringList out;
-        for (int r = 0; r < rows.rows.size(); ++r)
-            out << rows.value(r, QString::fromLatin1(field)).toString();
-        return out;
+        return columnTexts(rows, QString::fromLatin1(field));
     }
 
     qint64 wang = 0, oneil = 0, dept = 0, goods = 0, own = 0, other = 0;

@@ -51,6 +51,24 @@ inline QVariantList texts(const QStringList &l)
 }
 
 class MethodTest : public ::testing::TestWithParam<db::Backend> {
+public:
+    // A column of a packet's rows, top to bottom: as whole numbers (a list's ids), or as
+    // texts.
+    static QList<qint64> columnIds(const RowPacket &rows, const QString &field)
+    {
+        QList<qint64> out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, field).toLongLong();
+        return out;
+    }
+    static QStringList columnTexts(const RowPacket &rows, const QString &field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, field).toString();
+        return out;
+    }
+
 protected:
     void SetUp() override
     {
