@@ -353,13 +353,7 @@ protected:
     {
         return reportRows({QString::number(family), QString::number(number), from, to, condition, condition2, ""});
     }
-    RowPacket query(int number, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
-        EXPECT_EQ(a.status, S_OK_) << number << " " << condition.toStdString() << "\n" << log();
-        return fx->session().queryClt;
-    }
+    RowPacket query(int number, const QString &condition) { return listRows(number, condition); }
     static double sumWhere(const RowPacket &rows, const QString &field, const QString &keyField = {},
                            const QVariant &key = {})
     {

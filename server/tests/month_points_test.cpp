@@ -272,13 +272,7 @@ protected:
     }
 
     // The rows a numbered query lists for the session's operator.
-    RowPacket query(int number, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a = simple(AA_Query, {"0", "0", QString::number(number), "1", condition});
-        EXPECT_EQ(a.status, S_OK_) << number << condition.toStdString() << log().toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket query(int number, const QString &condition) { return listRows(number, condition); }
     static Decimal total(const RowPacket &p, const char *field)
     {
         Decimal sum;

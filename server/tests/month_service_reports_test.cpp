@@ -530,13 +530,7 @@ protected:
     {
         return reportRows({QString::number(family), QString::number(number), from, to, condition, condition2, ""});
     }
-    RowPacket query(int number, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
-        EXPECT_EQ(a.status, S_OK_) << number << " " << condition.toStdString() << "\n" << log();
-        return fx->session().queryClt;
-    }
+    RowPacket query(int number, const QString &condition) { return listRows(number, condition); }
 
     static QString money(const QVariant &v) { return livestest::money(v); }
     static QString money(const Decimal &d) { return d.rounded(2).toString(); }

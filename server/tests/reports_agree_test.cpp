@@ -336,13 +336,7 @@ protected:
     {
         return report({"2", "0", from, to, "", moves, "", "", ""});
     }
-    RowPacket query(int number, const QString &condition)
-    {
-        fx->session().queryClt = RowPacket();
-        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()}, 1);
-        EXPECT_EQ(a.status, S_OK_) << number << " " << condition.toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket query(int number, const QString &condition) { return listRows(number, condition); }
 
     qint64 east = 0, west = 0, zhang = 0, li = 0, eastClerk = 0, wang = 0, zhao = 0, haifeng = 0;
     qint64 storeA = 0, storeB = 0, cash = 0, aircon = 0, fridge = 0;

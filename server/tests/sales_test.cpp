@@ -19,12 +19,7 @@ namespace {
 
 class SalesQueries : public MethodTest {
 protected:
-    RowPacket rows(int number, const QString &condition)
-    {
-        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(number), "1", condition}), QVariant()});
-        EXPECT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << fx->errorLogLines().join('\n').toStdString();
-        return fx->session().queryClt;
-    }
+    RowPacket rows(int number, const QString &condition) { return listRows(number, condition); }
     qint64 insert(const QString &sql, const QVariantList &params, const char *key)
     {
         return acc().insert(sql, params, QString::fromLatin1(key));

@@ -186,6 +186,17 @@ protected:
         return fx->session().queryClt;
     }
 
+    // Every row of a list, unpaged (AA_Query), as the session's operator reads it,
+    // expected to be answered S_OK_ (the query, the condition and the error log beside a
+    // failure).
+    RowPacket listRows(int query, const QString &condition)
+    {
+        fx->session().queryClt = RowPacket();
+        const Answer a = simple(AA_Query, {"0", "0", QString::number(query), "1", condition});
+        EXPECT_EQ(a.status, S_OK_) << query << " " << condition.toStdString() << "\n"
+                                   << a.result.join(' ').toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return fx->session().queryClt;
+    }
     // A list (AA_Query, paged "1" or not "0", its page 1 under the condition) as the
     // session's operator asks for it: expected served with `rows` rows, or else refused as
     // its menu refuses one without its right ("您没有此项权限，请联系管理员！", no rows);
