@@ -31,14 +31,10 @@ namespace {
 using livestest::header;
 using livestest::row;
 
-const QString kSaleColumns =
-    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
-const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
-                                               "discamount,qift,deliver,typeflag,salesmanid,referbilltype,referbillid");
-const QString kPurchaseColumns = QStringLiteral("billdate,opid,billtype,providerid,salesmanid,departmentid");
-const QString kPurchaseRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,"
-                                                   "taxamount,goodsamount,rebatesamount,pull,referqty,referbilltype,"
-                                                   "referbillid");
+using livestest::kPurchaseColumns;
+using livestest::kPurchaseRowColumns;
+using livestest::kSaleColumns;
+using livestest::kSaleRowColumns;
 
 Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
 QString money(const Decimal &d) { return d.rounded(2).toString(); }

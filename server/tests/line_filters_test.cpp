@@ -26,10 +26,8 @@ const QStringList kReportCodes = {"2501902", "2502002", "2502102", "2502202", "2
                                   "2500702", "2500802", "2500902", "2501002", "2500302", "2500402",
                                   "2501702", "2501802", "2500502", "2500602", "2502502", "2502602"};
 
-const QString kSaleColumns =
-    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
-const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
-                                               "discamount,qift,deliver,typeflag,salesmanid,referbilltype,referbillid");
+using livestest::kSaleColumns;
+using livestest::kSaleRowColumns;
 
 const QString kBilled = QStringLiteral(" and a.billdate>='2026-06-01' and a.billdate<='2026-06-30'");
 

@@ -13,6 +13,18 @@
 
 namespace livestest {
 
+// The columns of a sale bill's header (with its discount) and rows, and of a purchase
+// receipt's, as the entry forms send them in a save.
+inline const QString kSaleColumns =
+    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
+inline const QString kSaleRowColumns =
+    QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,discamount,qift,deliver,"
+                   "typeflag,salesmanid,referbilltype,referbillid");
+inline const QString kPurchaseColumns = QStringLiteral("billdate,opid,billtype,providerid,salesmanid,departmentid");
+inline const QString kPurchaseRowColumns =
+    QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,taxamount,goodsamount,rebatesamount,pull,"
+                   "referqty,referbilltype,referbillid");
+
 class Dice {
 public:
     explicit Dice(quint64 seed) : m_state(seed ? seed : 0x9e3779b97f4a7c15ULL) {}

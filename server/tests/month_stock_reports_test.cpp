@@ -61,9 +61,7 @@ const QString kSaleColumns = QStringLiteral("billtype,saletype,billdate,typeflag
                                             "chargetypeid,chargedate,discamount");
 const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
                                                "discamount,qift,deliver,typeflag,referbilltype,referbillid");
-const QString kPurchaseRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,"
-                                                   "taxamount,goodsamount,rebatesamount,pull,referqty,referbilltype,"
-                                                   "referbillid");
+using livestest::kPurchaseRowColumns;
 
 // The header table and key of each kind of stock bill.
 const QMap<int, std::pair<const char *, const char *>> kHeaders = {{0, {"st_inout", "inoutid"}},

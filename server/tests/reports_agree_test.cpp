@@ -32,14 +32,10 @@ namespace {
 using livestest::header;
 using livestest::row;
 
-const QString kSaleColumns =
-    QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid,discamount");
-const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
-                                               "discamount,qift,deliver,typeflag,salesmanid,referbilltype,referbillid");
-const QString kPurchaseColumns = QStringLiteral("billdate,opid,billtype,providerid,salesmanid,departmentid");
-const QString kPurchaseRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,"
-                                                   "taxamount,goodsamount,rebatesamount,pull,referqty,referbilltype,"
-                                                   "referbillid");
+using livestest::kPurchaseColumns;
+using livestest::kPurchaseRowColumns;
+using livestest::kSaleColumns;
+using livestest::kSaleRowColumns;
 
 // The browse codes of the sales, purchase, stock and turnover report windows.
 const QStringList kReportWindows = {"2501902", "2502002", "2502102", "2502202", "2501302", "2501402", "2501502",

@@ -38,12 +38,9 @@ std::string cents(const QVariant &v) { return money(v).toStdString(); }
 
 const QString kSaleColumns =
     QStringLiteral("billtype,saletype,billdate,typeflag,opid,customerid,salesmanid,departmentid");
-const QString kSaleRowColumns = QStringLiteral("goodsid,storeid,qty,oldprice,disc,newprice,taxrate,amount,goodsamount,"
-                                               "discamount,qift,deliver,typeflag,salesmanid,referbilltype,referbillid");
-const QString kPurchaseColumns = QStringLiteral("billdate,opid,billtype,providerid,salesmanid,departmentid");
-const QString kPurchaseRowColumns = QStringLiteral("storeid,goodsid,qty,oldprice,disc,newprice,taxrate,amount,"
-                                                   "taxamount,goodsamount,rebatesamount,pull,referqty,referbilltype,"
-                                                   "referbillid");
+using livestest::kPurchaseColumns;
+using livestest::kPurchaseRowColumns;
+using livestest::kSaleRowColumns;
 
 // A period by bill date as the report forms send it, both days included.
 QString billed(const char *from, const char *to)
