@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QToolButton>
-#include <algorithm>
 
 namespace vendrel::client::finance {
 
@@ -31,9 +30,6 @@ using frames::Display;
 using frames::FrameWindow;
 using frames::PagedList;
 
-// Lists nothing: the days ahead are unknown while the settings cannot be read.
-const QString kNoList = QStringLiteral(" a.counteractid<0");
-
 void openItemSource(FrameWindow &form)
 {
     RowSet &rows = static_cast<PagedList &>(form).rows();
@@ -41,15 +37,13 @@ void openItemSource(FrameWindow &form)
                rows.fieldValue(u"referbillid").toLongLong());
 }
 
+// The side's items the server finds due by its own day and the settings' days ahead
+// (the search "due" of the list's query, as the navigation page counts them), so that
+// the page and its counts go at once, without the settings read first.
 void load(PagedList &list)
 {
-    RowSet settings;
-    if (!OpenQuery(settings, queryRequest(0, 0, 133, 1, QString())) || settings.isEmpty()) {
-        list.setCondition(kNoList);
-        return;
-    }
-    list.setCondition(dueListCondition(list.property("kind").toInt() == 0 ? 0 : 1,
-                                       settings.value(0, u"chargeahead").toInt()));
+    list.setCondition(QStringLiteral(" a.billtype=%1").arg(list.property("kind").toInt() == 0 ? 0 : 1),
+                      QStringLiteral("due"), QString());
 }
 
 bool overdue(const RowSet &rows, int row)
@@ -101,19 +95,5 @@ const frames::PagedListRegistrar dueList({
 });
 
 } // namespace
-
-// The most days ahead a days setting counts for, as the navigation page's count takes it
-// (a negative setting is 0 days ahead).
-constexpr int kMostDaysAhead = 36500;
-
-QString dueListCondition(int side, int days)
-{
-    const QString diff = QStringLiteral("datediff(d,convert(varchar,getdate(),23),a.warndate)");
-    return QStringLiteral(" a.billtype=%1 and a.billstate=0 and a.totalamount>a.referamount and ((%2 between 0 and %3) "
-                          "or (%2<0))")
-        .arg(side)
-        .arg(diff)
-        .arg(std::clamp(days, 0, kMostDaysAhead));
-}
 
 } // namespace vendrel::client::finance

@@ -25,10 +25,6 @@ struct StartBalanceRequest {
 };
 StartBalanceRequest startBalanceRequest(const RowSet &rows, bool initialise, qint64 staffId);
 
-// The due list's condition: the side's open items, not audited, whose reminder date has
-// passed or comes within `days` days of the server's date.
-QString dueListCondition(int side, int days);
-
 // The open items of one side of a partner: open (not wholly settled), not audited, and
 // written off (the bad-debt query) or not (the receivables and payables query).
 QString itemCondition(qint64 partnerId, int side, bool writtenOff);

@@ -2,6 +2,7 @@
 #include "client/frames/billform.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/gridlayout.h"
@@ -474,14 +475,30 @@ void BillForm::previewBillCode(int kind)
 {
     m_previewKind = kind;
     m_preview = PreviewBillCode(kind);
+    m_previewRead = workstationNow();
+    m_previewWrites = callsThatMayWrite();
     setValue(QStringLiteral("billcode"), m_preview);
+}
+
+// The window brought to the front right after its code was read (as it first shows) with
+// nothing written from here since: a read now would answer the same but for a code another
+// workstation took within that moment, as it may right after any read.
+bool BillForm::previewStillFresh() const
+{
+    constexpr qint64 kFreshMs = 5000;
+    const qint64 age = m_previewRead.isValid() ? m_previewRead.msecsTo(workstationNow()) : -1;
+    return m_previewWrites == callsThatMayWrite() && age >= 0 && age < kFreshMs;
 }
 
 bool BillForm::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate && m_previewKind >= 0 && m_id <= 0 && !m_viewOnly &&
-        value(QStringLiteral("billcode")) == m_preview) {
+        value(QStringLiteral("billcode")) == m_preview && !previewStillFresh()) {
         const QString next = PreviewBillCode(m_previewKind);
+        if (!next.isEmpty()) {
+            m_previewRead = workstationNow();
+            m_previewWrites = callsThatMayWrite();
+        }
         if (!next.isEmpty() && next != m_preview) {
             m_preview = next;
             setValue(QStringLiteral("billcode"), next);

@@ -26,6 +26,7 @@
 #include "client/frames/framecore.h"
 #include "platform/net/socketconnection.h"
 
+#include <QDateTime>
 #include <memory>
 #include <optional>
 
@@ -163,6 +164,11 @@ private:
     std::optional<qint64> m_version; // the header's version as read; none from a header query without it
     int m_previewKind = -1; // the kind of the code the box previews, or -1
     QString m_preview;      // the code it shows
+    // When it was read (the workstation's clock) and the writes this workstation had sent
+    // then (callsThatMayWrite()): a preview of a moment ago is not read again.
+    QDateTime m_previewRead;
+    quint64 m_previewWrites = 0;
+    bool previewStillFresh() const;
     QStringList m_remembered;
     QVector<QWidget *> m_controls;
     QHash<QString, QString> m_next; // picker field -> the field Enter and a pick move to

@@ -539,19 +539,20 @@ void PagedList::readAhead()
         reads << queryRead(categoryTreeRequest(d.treeKind));
     else if (d.listTree.shown() && d.listTree.query > 0)
         reads << queryRead(listTreeRequest(d.listTree));
-    if (!d.opening && !d.loadSuffix) {
-        const Paging fresh;
-        if (d.paged && fresh.pagingOn)
-            reads << queryRead(listPageRequest(0, d.query, fresh.page, d.condition, QString(), QString(), 1));
-        else
-            reads << queryRead(queryRequest(0, 0, d.query, fresh.page, d.condition));
-    }
+    if (!d.opening && !d.loadSuffix)
+        reads << firstPageReads(d.condition);
     // The search mode depends on no condition: it goes ahead also before an opening.
     if (d.pick == Pick::None && d.searchLabel.isEmpty() && !d.searchModes.isEmpty() && d.modeBox)
         reads << searchModeRead(d.caption);
     if (d.readsAhead)
         reads << d.readsAhead();
-    m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
+    {
+        // A list read under the loading window is so when its rows go ahead too.
+        std::optional<LoadingWindow> loading;
+        if (d.loadingWindow && !d.opening && !d.loadSuffix)
+            loading.emplace();
+        m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
+    }
     // A list shown as it is made takes them in its first showing, before the event loop
     // runs again; one shown later (a tab opened afterwards) reads anew, not answers of
     // then.
@@ -559,15 +560,27 @@ void PagedList::readAhead()
         QTimer::singleShot(0, this, [this] { m_readAhead.reset(); });
 }
 
+QList<ListRead> PagedList::firstPageReads(const QString &condition) const
+{
+    // The requests openPage() sends for page 1 (m_paging restarted) of the list as it
+    // stands: a list with the server's sums asks for its counts right after its rows,
+    // so that both go in one round trip.
+    const Paging fresh;
+    if (!m_decl.paged || !fresh.pagingOn)
+        return {queryRead(queryRequest(0, 0, m_decl.query, fresh.page, condition, m_search, m_searchText))};
+    QList<ListRead> reads{
+        queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, m_search, m_searchText, 1))};
+    if (m_decl.sumsOnServer) {
+        ListRead counts = queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, m_search, m_searchText, 2));
+        counts.bringsRows = false;
+        reads << counts;
+    }
+    return reads;
+}
+
 QList<ListRead> PagedList::pageAndModeReads() const
 {
-    // The request openPage() sends for the first page of the list as it stands.
-    const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
-    QList<ListRead> reads;
-    if (m_decl.paged && m_paging.pagingOn)
-        reads << queryRead(listPageRequest(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, 1));
-    else
-        reads << queryRead(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText));
+    QList<ListRead> reads = firstPageReads(m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition);
     if (m_mode)
         reads << searchModeRead(m_decl.caption);
     return reads;
@@ -597,8 +610,12 @@ void PagedList::showEvent(QShowEvent *e)
     }
     // The page and the mode, when the opening's condition kept them from going ahead.
     std::optional<ReadAhead> pageAndMode;
-    if (m_decl.opening || m_decl.loadSuffix)
+    if (m_decl.opening || m_decl.loadSuffix) {
+        std::optional<LoadingWindow> loading;
+        if (m_decl.loadingWindow)
+            loading.emplace();
         pageAndMode.emplace(pageAndModeReads());
+    }
     openPage();
     if (m_mode) {
         const int mode = LoadOrSaveSearchMode(0, m_decl.caption, 0);

@@ -173,6 +173,14 @@ public:
         m_search.clear();
         m_searchText.clear();
     }
+    // The same with a search the server builds (a search of the list's query by name,
+    // queries::Search), kept by 刷新 and the page steps as a search of the box is.
+    void setCondition(const QString &condition, const QString &search, const QString &searchText)
+    {
+        m_condition = condition;
+        m_search = search;
+        m_searchText = searchText;
+    }
     // A chooser's pick: Confirmed (also the property "Confirmed") when the list holds
     // rows; the chooser closes either way.
     void confirm();
@@ -257,6 +265,9 @@ private:
     void readAhead();
     // The first page's read as openPage() makes it now, and the search mode's.
     QList<ListRead> pageAndModeReads() const;
+    // The first page's read of the list's condition as openPage() makes it, with the
+    // counts' read behind it when it asks for them at once (the footers' sums).
+    QList<ListRead> firstPageReads(const QString &condition) const;
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for

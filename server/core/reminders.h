@@ -76,6 +76,11 @@ void setListCount(const QString &column, int query, const QString &condition);
 // The registered statement or condition of a column; empty when none.
 QString count(const QString &column);
 
+// The day placeholders above in a numbered query's search (queries::Search: a list of
+// the rows a count counts, as its link opens it) filled for the day, the days written as
+// literals; the search's own braces ({like}, {text}) stay.
+QString fillDays(db::Connection &db, const QDate &today, const QString &sql);
+
 // The statement of each column's count for the given day and operator, in the order of
 // the row; a column that counts 0 for him (none registered, a list or report he may not
 // read) has no statement.

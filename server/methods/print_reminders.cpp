@@ -100,9 +100,14 @@ void setRegistered(const QString &column, const Count &c)
 }
 
 // Fills the placeholders of the counts for one day; the settings row is read once.
+// With literals, the days are written into the text (for a numbered query's search,
+// whose parameters are its text's) and a brace of no day ({like}, {text}) stays.
 class Filler {
 public:
-    Filler(db::Connection &db, const QDate &today) : m_db(db), m_today(today) {}
+    Filler(db::Connection &db, const QDate &today, bool literals = false)
+        : m_db(db), m_today(today), m_literals(literals)
+    {
+    }
 
     QString expand(const QString &text, QVariantList *params)
     {
@@ -113,7 +118,9 @@ public:
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             out += sql.mid(from, m.capturedStart() - from);
-            out += fill(m.captured(1), m.captured(2), m.captured(3), params);
+            out += m_literals && !placeholderFault(m).isEmpty()
+                       ? m.captured(0)
+                       : fill(m.captured(1), m.captured(2), m.captured(3), params);
             from = m.capturedEnd();
         }
         return out + sql.mid(from);
@@ -174,23 +181,27 @@ private:
         return {};
     }
 
+    // A value of the day: a parameter, or with literals the text itself (a day or a
+    // month-day the server wrote, never a client's).
+    QString value(const QString &text, QVariantList *params)
+    {
+        if (m_literals)
+            return QLatin1Char('\'') + text + QLatin1Char('\'');
+        *params << text;
+        return QStringLiteral("?");
+    }
+
     QString fill(const QString &kind, const QString &a, const QString &b, QVariantList *params)
     {
         const db::Dialect &d = m_db.dialect();
-        if (kind == QLatin1String("today")) {
-            *params << m_today.toString(Qt::ISODate);
-            return QStringLiteral("?");
-        }
-        if (kind == QLatin1String("ahead")) {
-            *params << m_today.addDays(setting(a)).toString(Qt::ISODate);
-            return QStringLiteral("?");
-        }
+        if (kind == QLatin1String("today"))
+            return value(m_today.toString(Qt::ISODate), params);
+        if (kind == QLatin1String("ahead"))
+            return value(m_today.addDays(setting(a)).toString(Qt::ISODate), params);
         if (kind == QLatin1String("date"))
             return d.formatDate(a, 23);
-        if (kind == QLatin1String("days")) { // calendar days from the column's day to today
-            *params << m_today.toString(Qt::ISODate);
-            return d.dateDiff(QStringLiteral("d"), a, QStringLiteral("?"));
-        }
+        if (kind == QLatin1String("days")) // calendar days from the column's day to today
+            return d.dateDiff(QStringLiteral("d"), a, value(m_today.toString(Qt::ISODate), params));
         return birthday(a, setting(b), params);
     }
 
@@ -210,10 +221,8 @@ private:
         QStringList marks;
         QStringList sorted(days.begin(), days.end());
         sorted.sort();
-        for (const QString &md : sorted) {
-            *params << md;
-            marks << QStringLiteral("?");
-        }
+        for (const QString &md : sorted)
+            marks << value(md, params);
         // The same days as month-day numbers (db::monthDay, 12-31 is 1231) before the test:
         // an index over the month-day (the customers' birthdays) serves them, and the
         // test, which holds the same rows, stays.
@@ -234,6 +243,7 @@ private:
 
     db::Connection &m_db;
     QDate m_today;
+    bool m_literals;
 };
 
 // The statement of a count of a numbered query's rows for the viewer, the condition
@@ -287,6 +297,14 @@ void setListCount(const QString &column, int query, const QString &condition)
 }
 
 QString count(const QString &column) { return counts().value(column).sql; }
+
+QString fillDays(db::Connection &db, const QDate &today, const QString &sql)
+{
+    if (!sql.contains(QLatin1Char('{')))
+        return sql;
+    QVariantList none;
+    return Filler(db, today, true).expand(sql, &none);
+}
 
 RowPacket countRow(db::Connection &db, const QDate &today)
 {

@@ -201,7 +201,13 @@ const Registrar reg({
      .hidden = {{"2701502", "a.billtype = 0"}, {"2701602", "a.billtype = 1"}},
      .sums = {{"totalamount", "a.totalamount"},
               {"referamount", "a.referamount"},
-              {"by_shouldamount", "a.totalamount - a.referamount"}}},
+              {"by_shouldamount", "a.totalamount - a.referamount"}},
+     // The items the navigation page counts as due (ReceivDue, PayDue, with the side in
+     // the client's condition): open, not audited, not wholly settled, reminded on or
+     // before the server's day plus the settings' days ahead, read by the server with
+     // the list, so that the list opens without asking for the settings first.
+     .searches = {{"due", "a.billstate = 0 and a.totalamount > a.referamount and a.warndate is not null and "
+                          "{date:a.warndate} <= {ahead:chargeahead}"}}},
 });
 
 } // namespace

@@ -2,6 +2,7 @@
 // trips (each a wait for the server before the client sends on) of opening a form,
 // counted on the session's connection.
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
@@ -9,6 +10,7 @@
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -448,11 +451,11 @@ TEST_P(FormRoundTrips, AReadAheadAnswersTheSameCallOnceAndNothingAfterAWrite)
 // A bill form sends the reads of its opening that wait for no answer of another (its
 // header's lookup lists, the operator's columns of its rows, the bill's header and rows,
 // a new bill's code, the operator's own row) in one round trip, where each waited for
-// the one before; a new bill's code is read once more as the window comes to the front,
-// so that it shows a code another workstation took meanwhile as taken. Each form shows
-// what it showed when read one by one.
+// the one before; the window coming to the front as it opens does not read the code just
+// read again. Each form shows what it showed when read one by one.
 TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
 {
+    const ClockStandsStill clock(QDateTime(QDate(2026, 12, 31), QTime(9, 0)));
     const qint64 customer =
         server->insert(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('K1', '客户1', 1)"),
                        {}, "companyid");
@@ -488,18 +491,18 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
         int rounds;   // as the form shows
         int requests; // of them
     } cases[] = {
-        // The columns, the rows, the code and the operator's row (his lowest discount),
-        // then the code again: 5 round trips before.
-        {"TForm_SS_Order", 0, 2, 5},
-        {"TForm_SS_Sale1", 0, 2, 5},
+        // The columns, the rows, the code and the operator's row (his lowest discount):
+        // 5 round trips before, 2 with the code read again as the window came to the front.
+        {"TForm_SS_Order", 0, 1, 4},
+        {"TForm_SS_Sale1", 0, 1, 4},
         // A saved order: its header, rows, columns and the operator's row (4 before).
         {"TForm_SS_Order_Edit1", order, 1, 4},
-        // The columns, the rows, the code, then the code again: 4 before.
-        {"TForm_ST_Bal", 0, 2, 4},
-        // A header's lookup list, the rows, the code, then the code again: 4 before.
-        {"TForm_ST_AssetsIn", 0, 2, 4},
-        // The rows and the code, then the code again: 3 before.
-        {"TForm_AC_Cash", 0, 2, 3},
+        // The columns, the rows and the code: 4 before (the code twice).
+        {"TForm_ST_Bal", 0, 1, 3},
+        // A header's lookup list, the rows and the code: 4 before (the code twice).
+        {"TForm_ST_AssetsIn", 0, 1, 3},
+        // The rows and the code: 3 before (the code twice).
+        {"TForm_AC_Cash", 0, 1, 2},
     };
     const auto open = [](const Case &c) {
         std::unique_ptr<QWidget> w = c.id ? makeForm(QString::fromLatin1(c.form), QStringLiteral("orderid"), c.id)
@@ -516,9 +519,8 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
         ASSERT_TRUE(form);
         EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
         EXPECT_EQ(rec.requests(), c.requests) << rec.text().toStdString();
-        // A new bill's code: with the opening's reads, and again as the window comes to
-        // the front.
-        EXPECT_EQ(rec.requestsOf(XT_CreateBill), c.id ? 0 : 2) << rec.text().toStdString();
+        // A new bill's code: with the opening's reads, once.
+        EXPECT_EQ(rec.requestsOf(XT_CreateBill), c.id ? 0 : 1) << rec.text().toStdString();
         const QStringList together = billShown(*form);
         form.reset();
         EXPECT_EQ(together, shownOneByOne([&] { return open(c); }, &billShown, c.rounds));
@@ -547,6 +549,41 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
     const QStringList laterShown = billShown(*later);
     EXPECT_TRUE(laterShown.contains(QStringLiteral("row %1 7").arg(goods[0])))
         << laterShown.join(QLatin1Char('\n')).toStdString();
+}
+
+// A new bill brought to the front again reads its code anew once the moment of its
+// opening has passed, or at once after this workstation wrote (a code another window
+// took, a setting saved), so that a code taken meanwhile does not stay shown; the code it
+// reads is shown.
+TEST_P(FormRoundTrips, ANewBillReadsItsCodeAgainAsItComesToTheFrontLaterOrAfterAWrite)
+{
+    const QDateTime opened(QDate(2026, 12, 31), QTime(9, 0));
+    const ClockStandsStill clock(opened);
+    net::CallRecorder &rec = session->callRecorder();
+    auto form = openForm(QStringLiteral("TForm_AC_Cash"));
+    ASSERT_TRUE(form);
+    auto *bill = qobject_cast<BillForm *>(form.get());
+    ASSERT_TRUE(bill);
+    const QString shown = bill->value(QStringLiteral("billcode"));
+    ASSERT_FALSE(shown.isEmpty());
+    const auto broughtToTheFront = [&] {
+        rec.clear();
+        QEvent deactivate(QEvent::WindowDeactivate), activate(QEvent::WindowActivate);
+        QApplication::sendEvent(form.get(), &deactivate);
+        QApplication::sendEvent(form.get(), &activate);
+        return rec.requestsOf(XT_CreateBill);
+    };
+    EXPECT_EQ(broughtToTheFront(), 0) << "within the moment of its opening";
+    workstationClock() = standingClock(opened.addSecs(60));
+    EXPECT_EQ(broughtToTheFront(), 1) << "a minute later";
+    EXPECT_EQ(bill->value(QStringLiteral("billcode")), shown) << "no code taken meanwhile";
+    EXPECT_EQ(broughtToTheFront(), 0) << "right after that read";
+    // This workstation takes the code the box shows: the box shows the next one at once.
+    const QString taken = GetNewBillCode(11, 0);
+    ASSERT_EQ(taken, shown);
+    EXPECT_EQ(broughtToTheFront(), 1) << "after a write";
+    EXPECT_NE(bill->value(QStringLiteral("billcode")), shown);
+    EXPECT_FALSE(bill->value(QStringLiteral("billcode")).isEmpty());
 }
 
 // The slowest forms besides the bills send together what waits for no answer of another:
@@ -660,6 +697,62 @@ TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
                     QStringLiteral("%1 day %2").arg(QLatin1String(box), serverDay.toString(Qt::ISODate))))
                     << together.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// The due items (明细 of 到/超期应收款) are found by the server by its own day and the
+// settings' days ahead: the list asks for its page and its counts with the footers' sums
+// at once, each once (3 round trips before: the settings, the page, the counts), and
+// shows what it showed when read one by one.
+TEST_P(FormRoundTrips, TheDueListReadsItsPageAndCountsOnceInOneRoundTrip)
+{
+    const QDate serverDay(2031, 5, 20);
+    server->clock().set(QDateTime(serverDay, QTime(10, 0)));
+    server->exec(QStringLiteral("update xt_accountset set chargeahead = 3"));
+    const qint64 partner =
+        server->insert(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('K1', '客户1', 1)"),
+                       {}, "companyid");
+    qint64 source = 0;
+    for (const auto &[side, code, day] :
+         {std::tuple{0, "overdue", QDate(2031, 5, 1)}, std::tuple{0, "due", QDate(2031, 5, 23)},
+          std::tuple{0, "later", QDate(2031, 5, 24)}, std::tuple{1, "payable", QDate(2031, 5, 20)}})
+        server->exec(QStringLiteral("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, "
+                                    "referbillid, totalamount, referamount, warndate, billstate, baddebt) "
+                                    "values (?, 3, ?, '2031-04-01', ?, ?, 100, 10, ?, 0, 0)"),
+                     {side, QString::fromLatin1(code), partner, ++source, day});
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    rec.clear();
+    auto form = openForm(QStringLiteral("TForm_AC_Counteract_Query2"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(rec.rounds(), 1) << rec.text().toStdString();
+    EXPECT_EQ(rec.requests(), 2) << rec.text().toStdString();
+    for (const net::CallRecorder::Request &r : rec.recorded()) {
+        EXPECT_EQ(r.method, AA_Query);
+        EXPECT_TRUE(r.detail.startsWith(QStringLiteral("1,0,151,1,"))) << r.detail.toStdString();
+    }
+    // The rows' codes and the footers' sums with what else the form shows.
+    const auto shown = [](QWidget &w) {
+        QStringList out = formShown(w);
+        auto *list = qobject_cast<PagedList *>(&w);
+        if (!list)
+            return out << QStringLiteral("not a paged list");
+        for (int r = 0; r < list->rows().rowCount(); ++r)
+            out << QStringLiteral("code ") + list->rows().value(r, u"billcode").toString();
+        const DataGrid *g = list->grid();
+        for (const char *field : {"totalamount", "referamount", "by_shouldamount"})
+            out << QStringLiteral("sum %1 %2")
+                       .arg(QLatin1String(field), g->footerText(g->findColumn(QLatin1String(field))));
+        return out;
+    };
+    const QStringList together = shown(*form);
+    EXPECT_EQ(together.filter(QRegularExpression(QStringLiteral("^code "))),
+              (QStringList{QStringLiteral("code overdue"), QStringLiteral("code due")}));
+    EXPECT_TRUE(together.contains(QStringLiteral("sum totalamount 200.00")) ||
+                together.contains(QStringLiteral("sum totalamount 200")))
+        << together.join(QLatin1Char('\n')).toStdString();
+    form.reset();
+    EXPECT_EQ(together,
+              shownOneByOne([&] { return openForm(QStringLiteral("TForm_AC_Counteract_Query2")); }, shown, 1));
 }
 
 // A bill code's preview takes no number: the answers read ahead stay kept over it. A code
