@@ -100,13 +100,16 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
         d.painter.selectionText = red;
     }
     const QString filter = spec.filter;
+    // The rows of the server's day, which the server finds by its own day, go with the
+    // tree and the day the boxes show.
+    d.condition = QStringLiteral(" 1=1") + filter;
+    d.openingSearch = QStringLiteral("today");
     d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
-    d.opening = [filter](PagedList &list) {
+    d.opening = [](PagedList &list) {
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
                 e->setDate(today);
-        list.setCondition(frames::todayCondition(QStringLiteral("a.billdate"), today) + filter);
     };
     d.extendTop = [](PagedList &, QBoxLayout *bar) { addDayRange(bar, QStringLiteral("考勤日期：")); };
     auto condition = [filter](const PagedList &list, const frames::TreeNode *node) {

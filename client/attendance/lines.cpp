@@ -211,14 +211,16 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
                      return rows.value(row, u"amount").toDouble() < 0 ? QColor(Qt::red) : QColor();
                  }};
     // The server's day, the day it dates the lines by (the workstation's when the server
-    // does not tell it), read with the list's tree.
+    // does not tell it), read with the list's tree; the lines of that day, which the server
+    // finds by its own day, go with them.
+    d.condition = QStringLiteral(" 1=1") + kindPart(billType);
+    d.openingSearch = QStringLiteral("today");
     d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
-    d.opening = [billType](PagedList &list) {
+    d.opening = [](PagedList &list) {
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
                 e->setDate(today);
-        list.setCondition(todayCondition(QStringLiteral("a.billdate"), today) + kindPart(billType));
     };
     d.extendTop = [billType](PagedList &list, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();

@@ -377,7 +377,21 @@ void FillCombosFromQueries(const QList<ComboFill> &fills)
             reads.append(queryRead(request));
         readOf.append(i);
     }
-    ctx.server->readAll(reads);
+    // Answers a form read ahead for them are taken; the others go together.
+    QList<ListRead> toSend;
+    QList<qsizetype> sentAs;
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        ListRead &r = reads[i];
+        if (!ReadAhead::take(r.dispid, r.args, &r.status, &r.rows, &r.rowsRead)) {
+            sentAs.append(i);
+            toSend.append(r);
+        }
+    }
+    if (!toSend.isEmpty()) {
+        ctx.server->readAll(toSend);
+        for (qsizetype k = 0; k < toSend.size(); ++k)
+            reads[sentAs[k]] = std::move(toSend[k]);
+    }
     RowSet &rs = ctx.cltCDS1;
     for (qsizetype k = 0; k < fills.size(); ++k) {
         const ComboFill &f = fills[k];

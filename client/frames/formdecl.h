@@ -572,6 +572,12 @@ struct PagedListDecl {
     // The reads the hooks make as the list opens (extendTop, opening) that wait for no
     // answer of another (a store box's items): the frame sends them with its own.
     std::function<QList<ListRead>()> readsAhead;
+    // A search of the list's query that the server builds by its own day ("today"): the
+    // list opens on its condition with it, its first page read ahead with the frame's
+    // other reads though it has an opening, which then fills its boxes only (one that sets
+    // a condition has its page read after it). Searches, tree clicks and the boxes' days
+    // then ask as the declaration builds them.
+    QString openingSearch{};
 };
 
 // ---------------------------------------------------------------- choosers

@@ -539,8 +539,8 @@ void PagedList::readAhead()
         reads << queryRead(categoryTreeRequest(d.treeKind));
     else if (d.listTree.shown() && d.listTree.query > 0)
         reads << queryRead(listTreeRequest(d.listTree));
-    if (!d.opening && !d.loadSuffix)
-        reads << firstPageReads(d.condition);
+    if (firstPageAhead())
+        reads << firstPageReads(d.condition, d.openingSearch, QString());
     // The search mode depends on no condition: it goes ahead also before an opening.
     if (d.pick == Pick::None && d.searchLabel.isEmpty() && !d.searchModes.isEmpty() && d.modeBox)
         reads << searchModeRead(d.caption);
@@ -549,7 +549,7 @@ void PagedList::readAhead()
     {
         // A list read under the loading window is so when its rows go ahead too.
         std::optional<LoadingWindow> loading;
-        if (d.loadingWindow && !d.opening && !d.loadSuffix)
+        if (d.loadingWindow && firstPageAhead())
             loading.emplace();
         m_readAhead = std::make_unique<ReadAhead>(std::move(reads));
     }
@@ -560,18 +560,23 @@ void PagedList::readAhead()
         QTimer::singleShot(0, this, [this] { m_readAhead.reset(); });
 }
 
-QList<ListRead> PagedList::firstPageReads(const QString &condition) const
+bool PagedList::firstPageAhead() const
+{
+    return (!m_decl.opening || !m_decl.openingSearch.isEmpty()) && !m_decl.loadSuffix;
+}
+
+QList<ListRead> PagedList::firstPageReads(const QString &condition, const QString &search,
+                                          const QString &searchText) const
 {
     // The requests openPage() sends for page 1 (m_paging restarted) of the list as it
     // stands: a list with the server's sums asks for its counts right after its rows,
     // so that both go in one round trip.
     const Paging fresh;
     if (!m_decl.paged || !fresh.pagingOn)
-        return {queryRead(queryRequest(0, 0, m_decl.query, fresh.page, condition, m_search, m_searchText))};
-    QList<ListRead> reads{
-        queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, m_search, m_searchText, 1))};
+        return {queryRead(queryRequest(0, 0, m_decl.query, fresh.page, condition, search, searchText))};
+    QList<ListRead> reads{queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, search, searchText, 1))};
     if (m_decl.sumsOnServer) {
-        ListRead counts = queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, m_search, m_searchText, 2));
+        ListRead counts = queryRead(listPageRequest(0, m_decl.query, fresh.page, condition, search, searchText, 2));
         counts.bringsRows = false;
         reads << counts;
     }
@@ -580,7 +585,8 @@ QList<ListRead> PagedList::firstPageReads(const QString &condition) const
 
 QList<ListRead> PagedList::pageAndModeReads() const
 {
-    QList<ListRead> reads = firstPageReads(m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition);
+    QList<ListRead> reads =
+        firstPageReads(m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition, m_search, m_searchText);
     if (m_mode)
         reads << searchModeRead(m_decl.caption);
     return reads;
@@ -599,9 +605,9 @@ void PagedList::showEvent(QShowEvent *e)
     else if (m_tree)
         fillListTree(m_tree, m_decl.listTree);
     m_paging.restart();
-    m_search.clear();
     m_searchText.clear();
     m_condition = m_decl.condition;
+    m_search = m_decl.openingSearch;
     if (m_decl.opening) {
         m_decl.opening(*this);
         // The boxes an opening adds (a side panel's) take their keys and their place in Tab.
@@ -610,7 +616,9 @@ void PagedList::showEvent(QShowEvent *e)
     }
     // The page and the mode, when the opening's condition kept them from going ahead.
     std::optional<ReadAhead> pageAndMode;
-    if (m_decl.opening || m_decl.loadSuffix) {
+    const bool pageWentAhead = firstPageAhead() && m_condition == m_decl.condition &&
+                               m_search == m_decl.openingSearch && m_searchText.isEmpty();
+    if (!pageWentAhead) {
         std::optional<LoadingWindow> loading;
         if (m_decl.loadingWindow)
             loading.emplace();

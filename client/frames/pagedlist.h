@@ -267,7 +267,9 @@ private:
     QList<ListRead> pageAndModeReads() const;
     // The first page's read of the list's condition as openPage() makes it, with the
     // counts' read behind it when it asks for them at once (the footers' sums).
-    QList<ListRead> firstPageReads(const QString &condition) const;
+    QList<ListRead> firstPageReads(const QString &condition, const QString &search, const QString &searchText) const;
+    // The first page goes ahead with the frame's reads, before the opening.
+    bool firstPageAhead() const;
     QTabWidget *m_lowerTabs = nullptr;
     std::vector<TabState> m_tabs;
     QVariant m_tabParent; // the key of the row the tabs were loaded for

@@ -10,6 +10,7 @@
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
@@ -44,6 +45,8 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace vendrel::client::reports {
 
@@ -448,7 +451,10 @@ void ReportWindow::buildFilterPanel(QWidget *panel)
             break;
         }
     }
-    FillCombosFromQueries(lists);
+    if (rowsGoWithLookups())
+        m_lookups = lists;
+    else
+        FillCombosFromQueries(lists);
     for (const ReportFilter &f : m_d.filters) {
         if (f.exclusive.isEmpty())
             continue;
@@ -835,8 +841,7 @@ QString ReportWindow::loadRows(int statistic)
         m_chart->clear();
     ClientContext &ctx = clientContext();
     if (m_d.query > 0) {
-        const QVariantList request{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
-                                   QStringLiteral("1"), condition(),         QString()};
+        const QVariantList request = rowsRead()->args.at(0).toList();
         // The rows come in the call's answer. A list closed to the operator answers its
         // refusal as [0]; other failures nothing.
         if (!OpenQuery(*m_rows, request) && ctx.lastSrvResult != S_OK_)
@@ -844,23 +849,7 @@ QString ReportWindow::loadRows(int statistic)
     } else if (ctx.server) {
         if (m_d.numberOnRefresh)
             takeTickedNumber();
-        const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
-        if (m_d.conditionTwice)
-            setProperty(kCondition2.toLatin1().constData(), text(kCondition));
-        QVariantList request{QString::number(m_d.family),
-                             QString::number(reportNumber()),
-                             text(kFrom),
-                             text(kTo),
-                             text(kCondition),
-                             text(kCondition2),
-                             QString()};
-        if (m_d.recordChoice.request) {
-            const QStringList own = m_d.recordChoice.request(*this);
-            for (int i = 0; i < 4; ++i)
-                request[2 + i] = own.value(i);
-        }
-        if (m_d.family == 2)
-            request << QString() << QString();
+        const QVariantList request = rowsRead()->args.at(0).toList();
         // A refusal (a report or a condition closed to the operator) is shown once the
         // rows are given up; a failed load shows nothing else.
         if (OpenReport(*m_rows, request, &refusal))
@@ -873,6 +862,42 @@ QString ReportWindow::loadRows(int statistic)
         columnsFromFields();
     m_rows->enableControls();
     return refusal;
+}
+
+std::optional<ListRead> ReportWindow::rowsRead()
+{
+    if (m_d.query > 0)
+        return queryRead(QVariantList{QStringLiteral("0"), QStringLiteral("0"), QString::number(m_d.query),
+                                      QStringLiteral("1"), condition(), QString()});
+    if (!clientContext().server)
+        return std::nullopt;
+    const auto text = [this](const QString &p) { return property(p.toLatin1().constData()).toString(); };
+    if (m_d.conditionTwice)
+        setProperty(kCondition2.toLatin1().constData(), text(kCondition));
+    QVariantList request{QString::number(m_d.family),
+                         QString::number(reportNumber()),
+                         text(kFrom),
+                         text(kTo),
+                         text(kCondition),
+                         text(kCondition2),
+                         QString()};
+    if (m_d.recordChoice.request) {
+        const QStringList own = m_d.recordChoice.request(*this);
+        for (int i = 0; i < 4; ++i)
+            request[2 + i] = own.value(i);
+    }
+    if (m_d.family == 2)
+        request << QString() << QString();
+    ListRead r;
+    r.dispid = RE_AllReport;
+    r.args = QVariantList{QVariant(request)};
+    return r;
+}
+
+bool ReportWindow::rowsGoWithLookups() const
+{
+    return !m_d.modal && m_d.loadsOnOpen && !m_d.prepare && m_d.recordChoice.picker.isEmpty() &&
+           !m_d.recordChoice.request && !m_d.numberOnRefresh && m_d.rowCommand.name.isEmpty();
 }
 
 void ReportWindow::columnsFromFields()
@@ -954,6 +979,23 @@ void ReportWindow::showEvent(QShowEvent *e)
         if (auto *b = findChild<QToolButton *>(m_d.rowCommand.button))
             b->setVisible(true);
         command(m_d.rowCommand.name)->setEnabled(true);
+    }
+    // The lookups and the rows of the boxes' defaults at once: a combo's default is its
+    // empty item, which names nothing of its lookup, so the rows' request is the same
+    // before the lookups came as after.
+    std::optional<ReadAhead> opening;
+    if (rowsGoWithLookups()) {
+        openDefaults();
+        QList<ListRead> reads;
+        for (const ComboFill &f : std::as_const(m_lookups)) {
+            const ListRead lookup = queryRead(queryRequest(0, f.mode, f.queryNo, 1, f.condition));
+            if (std::none_of(reads.begin(), reads.end(), [&](const ListRead &r) { return r.args == lookup.args; }))
+                reads << lookup;
+        }
+        if (const std::optional<ListRead> rows = rowsRead())
+            reads << *rows;
+        opening.emplace(std::move(reads));
+        FillCombosFromQueries(std::exchange(m_lookups, {}));
     }
     if (!m_d.modal)
         openDefaults();

@@ -74,6 +74,7 @@
 #pragma once
 
 #include "client/common/clock.h"
+#include "client/common/queryhelpers.h"
 #include "client/frames/formdecl.h"
 #include "client/frames/framecore.h"
 
@@ -410,12 +411,20 @@ private:
     // Asks for the rows and shows them; answers the server's refusal, shown once the
     // loading window is gone (empty when there is none).
     QString loadRows(int statistic);
+    // The read of the rows loadRows asks for now (none for a window without rows of a
+    // query or report, or without a server).
+    std::optional<ListRead> rowsRead();
+    // The window's rows as it opens depend on nothing but its boxes' defaults (no hook
+    // prepares them, no record or number is chosen first): they go with its lookups, which
+    // wait for its first showing (m_lookups).
+    bool rowsGoWithLookups() const;
 
     const ReportDecl &m_d;
     RowSet *m_rows;
     DataGrid *m_grid;
     PieChart *m_chart = nullptr;
     bool m_shown = false;
+    QList<ComboFill> m_lookups; // the combos' lookups still to read, with the opening's rows
     int m_loadedStatistic = 0;
     int m_checkNumber = -1; // numbersByCheck's choice at the last 查询 or opening
     bool m_picked = false;  // a record chosen (RecordChoice)

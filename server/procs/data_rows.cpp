@@ -15,7 +15,6 @@
 #include "server/core/gatecache.h"
 #include "server/core/procedures.h"
 #include "server/core/refusals.h"
-#include "server/core/reminders.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/queries/catalogue.h"
@@ -533,11 +532,7 @@ VENDREL_PROCEDURE(aa_querytable)
     if (queries::namesMasked(masked, p.text(QStringLiteral("@strCondition"))))
         throw FragmentRefused(QStringLiteral("condition refused: query %1 names a column hidden from the operator")
                                   .arg(number));
-    queries::Entry e = queries::forOperator(*found, viewer);
-    // A search over the days a reminder counts takes the server's day and the settings.
-    if (p.has(QStringLiteral("@strSearch")) && !p.text(QStringLiteral("@strSearch")).isEmpty())
-        for (queries::Search &s : e.searches)
-            s.where = reminders::fillDays(p.db, p.now().date(), s.where);
+    const queries::Entry e = queries::forOperator(*found, viewer);
     auto g = queries::gateFor(gatecache::forConnection(p.db), *found, viewer);
     // A subquery reads another list's table only as far as that list is open to him.
     if (!queries::closedSubqueryTable(*g, viewer, p.text(QStringLiteral("@strCondition"))).isEmpty())

@@ -199,7 +199,9 @@ const Registrar attendanceQueries({
      .columns = {"checkingindetailid", "billdate", "staffid", "starttime", "endtime", "lateamount1", "lateamount2",
                  "absenceid", "absenceamount", "billstate", "empid", "empdate", "remark", "by_staffno", "by_staffname",
                  "by_absence", "by_emp", "by_totalamount"},
-     .readRights = {"2400202", "2400302", "2400402", "2401702"}}, // 考勤签到, 缺勤审核, 考勤汇总, 异常考勤明细
+     .readRights = {"2400202", "2400302", "2400402", "2401702"}, // 考勤签到, 缺勤审核, 考勤汇总, 异常考勤明细
+     // The rows of the server's day (the lists as they open, their day unknown to them yet).
+     .searches = {{"today", "{date:a.billdate} = {today}"}}},
     // Commission (billtype 0) and reward lines (1), each kind for the holders of its own
     // list's right (员工提成明细 2401502, 员工奖惩明细 2401602): a the line, b its staff member, r
     // the role; ei and er the installation or repair order of the line's kind, for the
@@ -226,7 +228,9 @@ const Registrar attendanceQueries({
                  "by_billtype",      "by_customer",    "by_linkman",    "by_phone",     "by_adr",        "by_brand",
                  "by_repairtype",    "by_repairmodal", "by_sn1",        "by_sn2",       "by_servicemode"},
      .readRights = {"2401502", "2401602"}, // 员工提成明细, 员工奖惩明细
-     .completeRows = vendrel::server::linesources::completeLines},
+     .completeRows = vendrel::server::linesources::completeLines,
+     // The lines of the server's day (the lists as they open, their day unknown to them yet).
+     .searches = {{"today", "{date:a.billdate} = {today}"}}},
     // Salary rows, for the holders of the sheet's right: a the row, b its staff member;
     // the month's figures are completed.
     {.number = 127,

@@ -3,6 +3,7 @@
 #include "common/serialtext.h"
 #include "server/core/accountsettings.h"
 #include "server/core/gatecache.h"
+#include "server/core/reminders.h"
 #include "server/queries/countcache.h"
 #include "server/queries/report_figures.h"
 
@@ -1718,20 +1719,43 @@ Page runRows(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged
     return out;
 }
 
+// The entry with the day placeholders of the search asked for filled (a search of the
+// days a reminder counts, of the server's day): the call's day (gate::ScopedNow, else
+// today's) and the settings' days ahead, as the reminders fill them.
+const Entry &withSearchDays(db::Connection &db, const Entry &e, const SearchArgument &search, Entry *copy)
+{
+    static const QRegularExpression day(QStringLiteral(R"(\{(today|ahead|date|days|birthday)[:}])"));
+    const auto asked = [&](const Search &s) {
+        return s.name.compare(search.name, Qt::CaseInsensitive) == 0 && s.where.contains(day);
+    };
+    if (search.isEmpty() || std::none_of(e.searches.begin(), e.searches.end(), asked))
+        return e;
+    *copy = e;
+    const QDateTime now = gate::ScopedNow::current();
+    const QDate today = now.isValid() ? now.date() : QDate::currentDate();
+    for (Search &s : copy->searches)
+        s.where = reminders::fillDays(db, today, s.where);
+    return *copy;
+}
+
 } // namespace
 
-Page run(db::Connection &db, const gate::Gate &g, const Entry &e, int mode, const QString &condition, int pageSize,
+Page run(db::Connection &db, const gate::Gate &g, const Entry &entry, int mode, const QString &condition, int pageSize,
          const PageRequest &request, const SearchArgument &search)
 {
+    Entry filled;
+    const Entry &e = withSearchDays(db, entry, search, &filled);
     Page out = runRows(db, g, e, true, mode, pageSize, request, condition, search);
     if (e.completeRows && request.count != PageRequest::Count::Only)
         e.completeRows(db, out.rows);
     return out;
 }
 
-Page run(db::Connection &db, const gate::Gate &g, const Entry &e, bool paged, int mode, int page,
+Page run(db::Connection &db, const gate::Gate &g, const Entry &entry, bool paged, int mode, int page,
          const QString &condition, int pageSize, const SearchArgument &search)
 {
+    Entry filled;
+    const Entry &e = withSearchDays(db, entry, search, &filled);
     PageRequest r;
     r.page = page;
     Page out = runRows(db, g, e, paged, mode, pageSize, r, condition, search);
@@ -1749,9 +1773,11 @@ KeyStatement keyPageStatement(db::Connection &db, const gate::Gate &g, const Ent
     return keyStatement(db, g, e, build(e, g, 0, condition), terms, request, take);
 }
 
-qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &e, const QString &condition, qint64 viewer,
-                      const SearchArgument &search)
+qint64 keptBoundaries(db::Connection &db, const gate::Gate &g, const Entry &entry, const QString &condition,
+                      qint64 viewer, const SearchArgument &search)
 {
+    Entry filled;
+    const Entry &e = withSearchDays(db, entry, search, &filled);
     const QList<KeyTerm> terms = sortTerms(e);
     if (terms.isEmpty() || pagingKey(g, e).isEmpty())
         return 0;

@@ -64,6 +64,8 @@ Entry workOrderList(int number)
                  "by_brand", "by_repairtype", "by_repairmodal", "by_sn1", "by_sn2", "by_affix", "by_op",
                  "by_linkman", "by_phone", "by_adr", "by_mode", "by_brandid", "installid", "repairid"};
     e.scopes = {kOwnWorkOrders};
+    // The work orders of the server's day (今日工单 as it opens, its day unknown to it yet).
+    e.searches = {{QStringLiteral("today"), QStringLiteral("{date:a.billdate} = {today}")}};
     e.completeRows = vendrel::server::queries::servicerows::completeWorkOrders;
     return e;
 }

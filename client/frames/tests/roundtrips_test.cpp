@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -208,9 +209,10 @@ TEST_P(FormRoundTrips, ALookupPanelsCombosAreReadInOneRoundTrip)
         int queries; // distinct lookups (and the form's own reads)
         bool departments = true; // a combo lists the departments
     } cases[] = {
-        // 6 lookups (two alike), then the report with its rows in its answer: 8 round
-        // trips when each waited, 3 with the report's rows fetched on their own.
-        {"TForm_RE_AC_Cashin_Detail1", 2, 5},
+        // 6 lookups (two alike) and the report with its rows in its answer: 8 round
+        // trips when each waited, 3 with the report's rows fetched on their own, 2 with the
+        // report after its lookups.
+        {"TForm_RE_AC_Cashin_Detail1", 1, 5},
         // 7 lookups (two alike): 7 round trips before.
         {"TForm_RP_GroupCondition", 1, 6},
         // 8 lookups (two alike): 8 round trips before.
@@ -658,29 +660,45 @@ TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
     // A day the workstation's clock is not on: the boxes show the server's.
     const QDate serverDay(2031, 5, 20);
     server->clock().set(QDateTime(serverDay, QTime(10, 0)));
+    // Attendance rows of the server's day (one of its evening) and of the day before: one
+    // staff member's open (for 缺勤审核), another's approved with a deduction (for 异常考勤明细).
+    for (int state : {0, 1}) {
+        const qint64 staff =
+            server->insert(QStringLiteral("insert into aa_staff (tablecode, name, useflag, checkingin) "
+                                          "values (?, ?, 0, 1)"),
+                           {QStringLiteral("S%1").arg(state), QStringLiteral("员工%1").arg(state)}, "staffid");
+        for (const QDateTime &at : {QDateTime(serverDay, QTime(21, 0)), QDateTime(serverDay.addDays(-1), QTime(9, 0))})
+            server->exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate, absenceamount, "
+                                        "remark) values (?, ?, ?, 30, ?)"),
+                         {at, staff, state, at.date().toString(Qt::ISODate)});
+    }
     net::CallRecorder &rec = session->callRecorder();
     rec.keepDetail = true;
     struct Case {
         const char *form;
-        int rounds; // 3 before each
+        int rounds;
         bool daysShown;
     } cases[] = {
-        // The tree and the day, then the day's page.
-        {"TForm_OA_Dispatchdetail1", 2, true},
-        {"TForm_OA_Dispatchdetail2", 2, true},
-        {"TForm_OA_Checkingindetail1", 2, true},
-        {"TForm_OA_Checkingindetail2", 2, true},
-        // The tree and the day (for the date boxes), then the page of the server's day.
-        {"TForm_OA_Todaywork", 2, true},
+        // The tree, the day (for the date boxes) and the page of the server's day, which
+        // the server finds by its own day: 2 before (the page after the day), 3 before that.
+        {"TForm_OA_Dispatchdetail1", 1, true},
+        {"TForm_OA_Dispatchdetail2", 1, true},
+        {"TForm_OA_Checkingindetail1", 1, true},
+        {"TForm_OA_Checkingindetail2", 1, true},
+        {"TForm_OA_Todaywork", 1, true},
+        // The day and the page: 2 before.
+        {"TForm_OA_Checkingin_absencefinish1", 1, true},
+        {"TForm_OA_Checkingin_today", 1, false},
         // The settings and the day, then the birthdays within the settings' days ahead.
         {"TForm_AA_Staff2", 2, false},
         // The day, the settings and the code rules.
         {"TForm_XT_Config", 1, false},
-        // The panel's lookups, then the rows with their query.
-        {"TForm_RE_RP_Detail1", 2, false},
-        {"TForm_RE_IS_Detail3", 2, false},
-        {"TForm_RE_EX_Detail1", 2, false},
-        {"TForm_RE_VI_Detail1", 2, false},
+        // The panel's lookups and the rows with their query: 2 before (the rows after the
+        // lookups), 3 before that.
+        {"TForm_RE_RP_Detail1", 1, false},
+        {"TForm_RE_IS_Detail3", 1, false},
+        {"TForm_RE_EX_Detail1", 1, false},
+        {"TForm_RE_VI_Detail1", 1, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
@@ -689,6 +707,12 @@ TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
         ASSERT_TRUE(form);
         EXPECT_EQ(rec.rounds(), c.rounds) << rec.text().toStdString();
         const QStringList together = formShown(*form);
+        // The attendance lists show the rows of the server's day alone.
+        if (auto *list = qobject_cast<PagedList *>(form.get()); list && list->declaration().query == 122) {
+            ASSERT_FALSE(list->rows().isEmpty());
+            for (int r = 0; r < list->rows().rowCount(); ++r)
+                EXPECT_EQ(list->rows().value(r, u"remark").toString(), serverDay.toString(Qt::ISODate));
+        }
         form.reset();
         EXPECT_EQ(together, shownOneByOne([&] { return openForm(QString::fromLatin1(c.form)); }, &formShown, c.rounds));
         if (c.daysShown)
@@ -753,6 +777,35 @@ TEST_P(FormRoundTrips, TheDueListReadsItsPageAndCountsOnceInOneRoundTrip)
     form.reset();
     EXPECT_EQ(together,
               shownOneByOne([&] { return openForm(QStringLiteral("TForm_AC_Counteract_Query2")); }, shown, 1));
+}
+
+// Every report window as its menu entry opens it asks for nothing twice: its lookups and
+// the rows of its boxes' defaults go once each, the rows read with the lookups being the
+// rows it shows (a request foreseen wrongly would be read again, and a report read for
+// nothing); a window whose rows wait for a hook or a choice asks for them after its lookups.
+TEST_P(FormRoundTrips, EveryReportWindowAsksForNothingTwiceAsItOpens)
+{
+    net::CallRecorder &rec = session->callRecorder();
+    rec.keepDetail = true;
+    int together = 0;
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.testOnly || info.frame != QLatin1String("report"))
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        rec.clear();
+        auto form = openForm(info.formClass);
+        ASSERT_TRUE(form);
+        QStringList asked;
+        for (const net::CallRecorder::Request &r : rec.recorded())
+            asked << QString::number(r.method) + QLatin1Char(' ') + r.detail;
+        const QStringList once(QSet<QString>(asked.begin(), asked.end()).values());
+        EXPECT_EQ(asked.size(), once.size()) << rec.text().toStdString();
+        together += rec.rounds() == 1 && rec.requestsOf(RE_AllReport) + rec.requestsOf(AA_Query) > 1;
+        form->close();
+        form.reset();
+        QApplication::processEvents();
+    }
+    EXPECT_GT(together, 50) << "the report windows that read their rows with their lookups";
 }
 
 // A bill code's preview takes no number: the answers read ahead stay kept over it. A code

@@ -407,11 +407,10 @@ PagedListDecl todayWork()
         if (!list.rows().isEmpty())
             showOrder(list);
     };
-    // Today is the server's day: the opening list compares with its date, and the date
-    // boxes start on it (the workstation's when the server does not answer).
-    d.opening = [](PagedList &list) {
-        list.setCondition(QStringLiteral(" convert(varchar,a.billdate,23)=convert(varchar,getdate(),23)"));
-    };
+    // Today is the server's day: the opening list is the server's day's (the search the
+    // server fills with it, read with the tree), and the date boxes start on it (the
+    // workstation's when the server does not answer).
+    d.openingSearch = QStringLiteral("today");
     d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.extendTop = [](PagedList &, QBoxLayout *bar) {
         QWidget *top = bar->parentWidget();
