@@ -102,8 +102,9 @@ void FillComboFromQuery(int mode, QComboBox *combo, int queryNo, const QString &
                         const QString &textColumn, const QString &idColumn);
 qint64 ComboItemId(const QComboBox *combo, int index = -1); // -1: the current item
 // Several combos filled as FillComboFromQuery fills each, their queries sent together
-// (one round trip) and a query asked for two combos read once. Afterwards cltCDS1, the
-// status and SrvResult hold the last query's, as after the fills one by one.
+// (one round trip) and a query asked for two combos read once; a query a live ReadAhead
+// holds the answer of is taken from it. Afterwards cltCDS1, the status and SrvResult hold
+// the last query's, as after the fills one by one.
 struct ComboFill {
     QComboBox *combo = nullptr;
     int mode = 0;

@@ -13,6 +13,7 @@
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
+#include "client/common/readahead.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
@@ -202,6 +203,13 @@ public:
 
     void loadDetails()
     {
+        // The two sides' rows (none of a bill not yet saved, with their columns) go
+        // together, where the second side asked after the first had its answer.
+        QList<ListRead> reads;
+        for (DetailGrid *g : m_sides)
+            if (const QVariantList r = g->loadRequest(0); !r.isEmpty())
+                reads << queryRead(r);
+        const ReadAhead ahead(std::move(reads));
         for (DetailGrid *g : m_sides)
             g->load(0);
     }

@@ -994,6 +994,8 @@ void ReportWindow::showEvent(QShowEvent *e)
         }
         if (const std::optional<ListRead> rows = rowsRead())
             reads << *rows;
+        // The rows are read under the loading window, as loadRows reads them.
+        const LoadingWindow loading;
         opening.emplace(std::move(reads));
         FillCombosFromQueries(std::exchange(m_lookups, {}));
     }

@@ -631,6 +631,8 @@ TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
         {"TForm_AA_GoodsItem_Edit", 1},
         // The lookups, then the two lower grids: 3 before.
         {"TForm_AA_ProviderItem_Edit", 2},
+        // The two sides' rows: 2 before.
+        {"TForm_AC_Counteract_hedging", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
