@@ -401,6 +401,11 @@ public:
         split->addWidget(
             pane(QStringLiteral("操作员"), {"addOperator", "editOperator", "deleteOperator"}, m_operatorGrid));
         split->setStretchFactor(1, 1);
+        // The column settings are the window's work: they show whole, the operators take
+        // their one column, the layouts what is left (their 备注 scrolls).
+        // The column grid's rows (one a column of the list) scroll: its scroll bar too.
+        const int columnsPane = paneWidth(m_columnGrid) + 20, operatorsPane = paneWidth(m_operatorGrid);
+        split->setSizes({835 - columnsPane - operatorsPane, columnsPane, operatorsPane});
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(top);
         lay->addWidget(split, 1);
@@ -433,6 +438,16 @@ private:
         grid->setRowSet(rows);
         grid->setColumns(frames::gridColumns(columns));
         grid->setTitleClickSort(false);
+    }
+
+    // The width of a pane that shows its grid's columns whole: theirs, the grid's frame
+    // and the group box's margins.
+    static int paneWidth(const DataGrid *grid)
+    {
+        int width = 0;
+        for (int c : grid->visibleColumns())
+            width += grid->columnWidth(c);
+        return width + 50;
     }
 
     QWidget *pane(const QString &caption, std::initializer_list<const char *> commands, DataGrid *grid)

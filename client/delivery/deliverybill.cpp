@@ -956,7 +956,8 @@ frames::BillDecl deliveryBill(const Variant &v)
         .pickers = pickers(v.edit),
         .headerColumns = 4,
         .printRight = v.edit ? QString() : QStringLiteral("0500105"),
-        .minimumSize = {835, 500},
+        // The edit dialog's header boxes hold a time stamp whole (登记时间, 配送时间, 预约时间).
+        .minimumSize = {v.edit ? 880 : 835, 500},
         .newBill = startBill,
         .loaded = loadBill,
         .fieldChanged = fieldChanged,

@@ -54,7 +54,7 @@ enum class Display { Text, Check, Number, Date, DateTime, Mark };
 
 struct Column {
     QString field;
-    QString title; // the field name when empty
+    QString title; // the field name when empty; "产品|编号": a band title over two lines
     int width = 80;
     Display display = Display::Text;
     int decimals = -1;

@@ -183,7 +183,8 @@ QVector<GridColumn> gridColumns(const QVector<Column> &columns)
 {
     QVector<GridColumn> out;
     for (const Column &c : columns) {
-        GridColumn g = GridColumn::of(c.field, c.title, c.width);
+        // A band's title over its column's: the grid draws the first line once across the band.
+        GridColumn g = GridColumn::of(c.field, QString(c.title).replace(QLatin1Char('|'), QLatin1Char('\n')), c.width);
         g.decimals = c.decimals;
         g.footer = c.footer;
         g.footerText = c.footerText;
@@ -662,6 +663,17 @@ void chainFocusAsLaidOut(QWidget *window, QLayout *layout)
     QList<QWidget *> shown;
     collectLaidOut(layout, shown);
     chainFocus(window, shown);
+}
+
+void keepSideTreeNarrow(QSplitter *split)
+{
+    if (split->count() < 2)
+        return;
+    QList<int> sizes{kSideTreeWidth};
+    for (int i = 1; i < split->count(); ++i)
+        sizes << split->widget(i)->sizeHint().width();
+    split->setStretchFactor(0, 0);
+    split->setSizes(sizes);
 }
 
 // ---------------------------------------------------------------- FormCatalogue

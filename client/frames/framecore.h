@@ -21,6 +21,7 @@ class QAbstractScrollArea;
 class QAction;
 class QMenu;
 class QMdiSubWindow;
+class QSplitter;
 class QToolButton;
 class QBoxLayout;
 
@@ -253,6 +254,15 @@ void chainFocus(QWidget *window, const QList<QWidget *> &parts);
 // panels and splitters opened up, any other widget (a grid, a page control) one part.
 // A window whose grid is made before the bar over it then takes Tab as it reads.
 void chainFocusAsLaidOut(QWidget *window, QLayout *layout);
+
+// The width a tree at the left of a list opens with (its page "类别" and the like).
+inline constexpr int kSideTreeWidth = 160;
+// A splitter whose first part is a tree beside the list: the tree opens at
+// kSideTreeWidth and keeps it as the window grows; the rest of the width goes to the
+// list (the last part but those that hold no more than buttons keep their own width).
+// Call it once the parts are in. Without it the tree takes its own size hint, a third
+// of a picker's window, and the list beside it shows two or three columns.
+void keepSideTreeNarrow(QSplitter *split);
 
 // ---------------------------------------------------------------- declared forms
 

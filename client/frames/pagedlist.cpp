@@ -373,6 +373,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         sideLay->addStretch();
         split->addWidget(side);
     }
+    if (decl.treeKind > 0 || decl.listTree.shown())
+        keepSideTreeNarrow(split);
     connect(m_rows, &RowSet::resetDone, this, [this] {
         for (TabState &t : m_tabs)
             t.fresh = false;

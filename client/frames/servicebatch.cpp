@@ -194,6 +194,7 @@ ServiceBatchDialog::ServiceBatchDialog(const ServiceBatchDecl &decl, QWidget *ow
         split->addWidget(m_treeSide);
         split->addWidget(m_grid);
         split->setStretchFactor(1, 1);
+        keepSideTreeNarrow(split);
         lay->addWidget(split, 1);
     }
     if (decl.buildBelow)

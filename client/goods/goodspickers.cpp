@@ -374,6 +374,7 @@ private:
             right->addWidget(buildStockPanel(right));
         split->addWidget(right);
         split->setStretchFactor(1, 1);
+        frames::keepSideTreeNarrow(split);
         lay->addWidget(split, 1);
 
         auto *pages = new QHBoxLayout;

@@ -277,10 +277,8 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setRowSet(m_rows);
     QVector<GridColumn> columns = frames::gridColumns(decl.columns);
-    for (GridColumn &c : columns) {
-        c.title = titleOf(c.title);
+    for (GridColumn &c : columns)
         c.readOnly = true;
-    }
     fitDateColumns(columns, decl.columns);
     if (!columns.isEmpty() && decl.footer && decl.totalText) {
         columns[0].footer = FooterKind::Text;
@@ -904,10 +902,8 @@ void ReportWindow::columnsFromFields()
 {
     const QVector<frames::Column> declared = m_d.fieldColumns(*this);
     QVector<GridColumn> columns = frames::gridColumns(declared);
-    for (GridColumn &c : columns) {
-        c.title = titleOf(c.title);
+    for (GridColumn &c : columns)
         c.readOnly = true;
-    }
     fitDateColumns(columns, declared);
     if (!columns.isEmpty())
         columns[0].visible = false;

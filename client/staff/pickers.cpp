@@ -156,6 +156,7 @@ public:
             split->addWidget(pages);
             split->addWidget(m_grid);
             split->setStretchFactor(1, 1);
+            frames::keepSideTreeNarrow(split);
             lay->addWidget(split, 1);
             frames::fillListTree(m_tree, decl.tree);
             connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });

@@ -215,6 +215,7 @@ private:
         split->addWidget(side);
         split->addWidget(right);
         split->setStretchFactor(1, 1);
+        frames::keepSideTreeNarrow(split);
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(bar);
         lay->addWidget(split, 1);
