@@ -2,6 +2,7 @@
 #include "client/login/dialogs.h"
 #include "client/main/notices.h"
 #include "client/main/sessionsettings.h"
+#include "client/testing/screenguard.h"
 #include "mainfixture.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -886,4 +889,30 @@ TEST_P(MainWindowTest, TheKeysOfAHiddenMenuDoNothing)
     w.menuItem(QStringLiteral("N29"))->trigger();
     MainFixture::settle();
     EXPECT_EQ(TestChild::made, 1) << f.msgs.texts().join('|').toStdString();
+}
+
+// The main window on a laptop of 1366x768, shown maximised under the title bar and above
+// the task bar: its menus, tool bar, tabs and status bar show whole, nothing overlaps,
+// and its child area holds the room the forms are laid out for there (a child window
+// is shown maximised in it).
+TEST_P(MainWindowTest, OnALaptopScreenShowsWholeAndLeavesTheChildrenTheirRoom)
+{
+    MainFixture f(*server);
+    TForm_main &w = f.open();
+    w.resize(kLaptopMaximised);
+    QApplication::processEvents();
+    if (const QString pictures = qEnvironmentVariable("VENDREL_LOOK_DIR"); !pictures.isEmpty()) {
+        w.grab().save(QDir(pictures).filePath(QStringLiteral("window-TForm_main.png")));
+        for (QMenu *menu : w.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+            menu->popup(QPoint());
+            QApplication::processEvents();
+            menu->grab().save(QDir(pictures).filePath(QStringLiteral("menu-%1.png").arg(menu->objectName())));
+            menu->hide();
+        }
+    }
+    const QStringList faults = faultsOf(w, kLaptop);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+    const QSize area = mdiArea(w)->viewport()->size();
+    EXPECT_GE(area.width(), kLaptopChildArea.width());
+    EXPECT_GE(area.height(), kLaptopChildArea.height());
 }

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a clerk would call broken in a window as it stands on his screen: read from the
+// window's visible widgets, one line a fault. The controls' own insides (a combo box's
+// line, a grid's headers, a spin box's buttons) and what a scroll area, a splitter or a
+// stacked page lays out are their own business and are not read.
+#pragma once
+
+#include <QSize>
+#include <QStringList>
+
+class QWidget;
+
+namespace vendrel::client::testing {
+
+// A dealer's smaller laptop screen, and the room a child window has on it in the main
+// window shown maximised (under the title bar, the menus, the tool bar and the tabs;
+// the main window's tests hold the main window to it).
+inline constexpr QSize kLaptop(1366, 768);
+// What a maximised window has of it: all but its title bar and the task bar.
+inline constexpr QSize kLaptopMaximised(1366, 698);
+inline constexpr QSize kLaptopChildArea(1366, 620);
+// The most a tree beside a grid takes of a window's width at its opening size.
+inline constexpr int kSideWidth = 200;
+
+// The faults of a shown window on a screen of that size: the window larger than the
+// screen, a label's or a button's text wider or taller than the widget, a widget out of
+// its parent, two sibling controls overlapping, a box narrower than the text or the
+// date it shows, a grid column narrower than its title or a title showing its band
+// separator, a grid whose columns would fit in its window shown cut, a tree beside a
+// grid wider than kSideWidth while the grid has to scroll, a window with nothing in it.
+QStringList faultsOf(QWidget &window, QSize screen);
+
+} // namespace vendrel::client::testing
