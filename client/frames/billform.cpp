@@ -175,6 +175,8 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
     buildHeader(this, grid);
     lay->addLayout(grid);
     lay->addWidget(m_detail, 1);
+    if (decl.detail.query <= 0)
+        lay->addStretch(1); // a bill of a header only: the room under it, not round its title
     QWidget *panel = decl.panel ? decl.panel(*this) : nullptr;
     if (panel)
         lay->addWidget(panel);

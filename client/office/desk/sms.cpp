@@ -277,6 +277,8 @@ public:
         m_list->setHeaderLabels({QStringLiteral("技术员"), QStringLiteral("发送号码")});
         m_list->setColumnWidth(0, 100);
         m_list->setColumnWidth(1, 120);
+        // Both columns whole: a technician's mobile number is never cut.
+        m_list->setMinimumWidth(m_list->columnWidth(0) + m_list->columnWidth(1) + 2 * m_list->frameWidth() + 2);
         auto *lay = new QVBoxLayout(this);
         auto *split = new QHBoxLayout;
         split->addWidget(m_list);

@@ -116,6 +116,11 @@ NoticeSendDialog::NoticeSendDialog(const QVariantMap &args, QWidget *owner) : QD
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->setHeaderLabels({QStringLiteral("收件人"), QStringLiteral("状态"), QStringLiteral("ID")});
     m_list->setRootIsDecorated(false);
+    // The three columns within the list's third of the window: a name, a state of two
+    // characters, an id.
+    m_list->setColumnWidth(0, 100);
+    m_list->setColumnWidth(1, 60);
+    m_list->setColumnWidth(2, 40);
     m_list->setToolTip(QStringLiteral("单击右键操作"));
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto addAction = [this](const QString &caption, QKeySequence key, auto fn) {
