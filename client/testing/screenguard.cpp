@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -254,6 +256,18 @@ void splitterFaults(const QSplitter *split, QStringList &out)
     }
 }
 
+// A list of a few columns (a tree view with its header) cut while they would take no
+// more than half the window: the list was left too narrow for them.
+void listFault(const QTreeView *list, QStringList &out)
+{
+    const QHeaderView *header = list->header();
+    if (list->isHeaderHidden() || !header->isVisible())
+        return;
+    const int columns = header->length(), shown = list->viewport()->width();
+    if (columns > shown + kSlack && columns <= list->window()->width() / 2)
+        out << QStringLiteral("%1 shows %2 of its columns' %3").arg(nameOf(list)).arg(shown).arg(columns);
+}
+
 // A box whose text is wider than its room shows it cut (a line edit scrolled, a
 // combo box's item elided).
 void boxFault(const QWidget *box, const QString &text, int room, QStringList &out)
@@ -332,7 +346,65 @@ void gridFaults(const DataGrid *grid, QStringList &out)
     }
 }
 
+// The box a focus stop stands for: a combo box or a spin box for its line.
+QWidget *boxOf(QWidget *w)
+{
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p))
+            return p;
+    return w;
+}
+
+bool isBox(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QCheckBox *>(w);
+}
+
+// The stops Tab walks through from the one the window opens at, until it comes back
+// to it or stays (a grid or a memo keeps Tab to itself).
+QList<QWidget *> tabWalk(QWidget &window)
+{
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    QList<QWidget *> out;
+    QWidget *first = QApplication::focusWidget();
+    for (QWidget *at = first; at && out.size() < 80; at = QApplication::focusWidget()) {
+        if (!out.isEmpty() && (at == first || at == out.last()))
+            break;
+        out << at;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return out;
+}
+
 } // namespace
+
+QStringList tabJumps(QWidget &window)
+{
+    QStringList out;
+    QWidget *from = nullptr;
+    for (QWidget *stop : tabWalk(window)) {
+        QWidget *box = boxOf(stop);
+        if (!isBox(box) || !box->isVisible()) {
+            from = nullptr;
+            continue;
+        }
+        if (from && from != box) {
+            const QPoint a = from->mapTo(&window, QPoint()), b = box->mapTo(&window, QPoint());
+            if (b.y() < a.y() - 8 && b.x() < a.x() - 8)
+                out << QStringLiteral("Tab goes back up from %1 at %2,%3 to %4 at %5,%6")
+                           .arg(nameOf(from))
+                           .arg(a.x())
+                           .arg(a.y())
+                           .arg(nameOf(box))
+                           .arg(b.x())
+                           .arg(b.y());
+        }
+        from = box;
+    }
+    return out;
+}
 
 QStringList faultsOf(QWidget &window, QSize screen)
 {
@@ -360,6 +432,8 @@ QStringList faultsOf(QWidget &window, QSize screen)
             comboFault(c, out);
         else if (const auto *g = qobject_cast<DataGrid *>(w))
             gridFaults(g, out);
+        else if (const auto *list = qobject_cast<QTreeView *>(w))
+            listFault(list, out);
         else if (const auto *split = qobject_cast<QSplitter *>(w))
             splitterFaults(split, out);
         outsideFault(w, out);

@@ -30,4 +30,10 @@ inline constexpr int kSideWidth = 200;
 // grid wider than kSideWidth while the grid has to scroll, a window with nothing in it.
 QStringList faultsOf(QWidget &window, QSize screen);
 
+// Where Tab, pressed from the box the shown window opens at, goes back up to a box
+// above at the left of the one it leaves, one line each: a clerk's Tab walks the boxes
+// along their line, on to a box below, or up to the top of the next column at the right.
+// Makes the window the active one.
+QStringList tabJumps(QWidget &window);
+
 } // namespace vendrel::client::testing

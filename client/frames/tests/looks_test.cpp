@@ -15,9 +15,11 @@
 #include "client/testing/liveserver.h"
 #include "client/testing/screenguard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ using namespace vendrel::client;
 using namespace vendrel::client::frames;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
+namespace screen = vendrel::client::testing;
 
 namespace {
 
@@ -50,6 +53,37 @@ protected:
         printHost().dataFolder = m_data.path();
     }
     ~FormLooks() override { printHost().dataFolder = m_savedData; }
+    // The form as the menu or its caller opens it, shown at the size it has on the laptop;
+    // a child window that cannot shrink to the child area is a fault.
+    std::unique_ptr<QWidget> showOnLaptop(const FormInfo &info, QStringList *faults = nullptr)
+    {
+        static const QSet<QString> children = childForms();
+        h.clear();
+        h.unanswered = QMessageBox::No;
+        FormRequest r;
+        r.formClass = info.formClass;
+        r.caption = info.caption;
+        r.args = info.args;
+        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        if (!w)
+            return w;
+        w->show();
+        QApplication::processEvents();
+        if (w->isMaximized()) {
+            w->resize(screen::kLaptopMaximised);
+        } else if (children.contains(info.formClass)) {
+            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()), area = screen::kLaptopChildArea;
+            if (faults && (least.width() > area.width() || least.height() > area.height()))
+                *faults << QStringLiteral("the child window needs %1x%2, the main window has %3x%4 for it")
+                               .arg(least.width())
+                               .arg(least.height())
+                               .arg(area.width())
+                               .arg(area.height());
+            w->resize(area);
+        }
+        QApplication::processEvents();
+        return w;
+    }
     QTemporaryDir m_data;
     QString m_savedData;
     Headless h;
@@ -60,47 +94,64 @@ protected:
 TEST_P(FormLooks, EveryDeclaredFormFitsALaptopScreenWithNothingCutOffOrOverlapped)
 {
     const QString pictures = qEnvironmentVariable("VENDREL_LOOK_DIR");
-    const QSet<QString> children = childForms();
-    h.unanswered = QMessageBox::No;
     int looked = 0;
     for (const FormInfo &info : FormCatalogue::all()) {
         if (info.testOnly)
             continue;
         SCOPED_TRACE(info.formClass.toStdString());
-        h.clear();
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
-        ASSERT_TRUE(w);
-        w->show();
-        QApplication::processEvents();
         QStringList faults;
-        if (w->isMaximized()) {
-            w->resize(vendrel::client::testing::kLaptopMaximised);
-            QApplication::processEvents();
-        } else if (children.contains(info.formClass)) {
-            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint());
-            if (least.width() > vendrel::client::testing::kLaptopChildArea.width() ||
-                least.height() > vendrel::client::testing::kLaptopChildArea.height())
-                faults << QStringLiteral("the child window needs %1x%2, the main window has %3x%4 for it")
-                              .arg(least.width())
-                              .arg(least.height())
-                              .arg(vendrel::client::testing::kLaptopChildArea.width())
-                              .arg(vendrel::client::testing::kLaptopChildArea.height());
-            w->resize(vendrel::client::testing::kLaptopChildArea);
-            QApplication::processEvents();
-        }
+        std::unique_ptr<QWidget> w = showOnLaptop(info, &faults);
+        ASSERT_TRUE(w);
         ++looked;
         if (!pictures.isEmpty())
             w->grab().save(
                 QDir(pictures).filePath(info.frame + QLatin1Char('-') + info.formClass + QStringLiteral(".png")));
-        faults << vendrel::client::testing::faultsOf(*w, vendrel::client::testing::kLaptop);
+        faults << screen::faultsOf(*w, screen::kLaptop);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         w->close();
     }
     EXPECT_GT(looked, 100);
+}
+
+// A bill of a header only (补充返利开单, 修改返利单) keeps its title on its line at the
+// top and its boxes right under it; the room the window has over them stays under the
+// boxes, above the buttons.
+TEST_P(FormLooks, AHeaderOnlyBillKeepsItsTitleAtTheTopAndTheRoomUnderItsBoxes)
+{
+    for (const char *form : {"TForm_AC_Rebate", "TForm_AC_Rebate_Edit1"}) {
+        SCOPED_TRACE(form);
+        const FormInfo *info = FormCatalogue::find(QString::fromLatin1(form));
+        ASSERT_NE(info, nullptr);
+        std::unique_ptr<QWidget> w = showOnLaptop(*info);
+        ASSERT_TRUE(w);
+        w->resize(w->width(), w->height() + 200); // a window made taller
+        QApplication::processEvents();
+        auto *title = w->findChild<QLabel *>(QStringLiteral("Label25"));
+        auto *first = w->findChild<QWidget *>(QStringLiteral("side"));
+        auto *save = w->findChild<QAbstractButton *>(QStringLiteral("saveButton"));
+        ASSERT_TRUE(title && first && save);
+        EXPECT_LE(title->height(), title->sizeHint().height() + 8);
+        EXPECT_LE(first->mapTo(w.get(), QPoint()).y(), title->geometry().bottom() + 40);
+        EXPECT_GE(save->mapTo(w.get(), QPoint()).y(), w->height() - save->height() - 20);
+        w->close();
+    }
+}
+
+// Tab from the box a form opens at walks its boxes as the form reads: from one box to
+// the next on its line, or on to a box below, or up to the top of the next column at
+// the right; never back up to a box above at the left of the one it leaves.
+TEST_P(FormLooks, TabWalksTheBoxesAsTheFormReads)
+{
+    for (const FormInfo &info : FormCatalogue::all()) {
+        if (info.testOnly)
+            continue;
+        SCOPED_TRACE(info.formClass.toStdString());
+        std::unique_ptr<QWidget> w = showOnLaptop(info);
+        ASSERT_TRUE(w);
+        const QStringList jumps = screen::tabJumps(*w);
+        EXPECT_TRUE(jumps.isEmpty()) << jumps.join(QLatin1Char('\n')).toStdString();
+        w->close();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(FormLooks);

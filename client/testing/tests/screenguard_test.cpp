@@ -153,3 +153,27 @@ TEST(ScreenGuard, FindsATreeTakingTheRoomOfTheGridBesideItAndABandSeparatorShown
     faults = faultsOf(window, kLaptop);
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
 }
+
+// Tab from the first box along its line, on down, up to the next column at the right:
+// no jump; a box below at the right that hands Tab back up to the left column is one.
+TEST(ScreenGuard, FindsTabGoingBackUpToABoxAtTheLeft)
+{
+    QWidget window;
+    window.resize(400, 200);
+    QLineEdit *a = placed<QLineEdit>(&window, {10, 10, 100, 22}, QStringLiteral("Edit1"));
+    QLineEdit *b = placed<QLineEdit>(&window, {10, 40, 100, 22}, QStringLiteral("Edit2"));
+    QLineEdit *c = placed<QLineEdit>(&window, {200, 10, 100, 22}, QStringLiteral("Edit3"));
+    QLineEdit *d = placed<QLineEdit>(&window, {200, 40, 100, 22}, QStringLiteral("Edit4"));
+    QLineEdit *e = placed<QLineEdit>(&window, {200, 70, 100, 22}, QStringLiteral("Edit5"));
+    const auto order = [](const QList<QWidget *> &boxes) {
+        for (int i = 1; i < boxes.size(); ++i)
+            QWidget::setTabOrder(boxes[i - 1], boxes[i]);
+        boxes.first()->setFocus();
+    };
+    window.show();
+    order({a, b, c, d, e});
+    EXPECT_EQ(tabJumps(window).join(QLatin1Char('\n')).toStdString(), "");
+    order({a, c, d, e, b});
+    EXPECT_EQ(tabJumps(window).join(QLatin1Char('\n')).toStdString(),
+              "Tab goes back up from QLineEdit Edit5 at 200,70 to QLineEdit Edit2 at 10,40");
+}
