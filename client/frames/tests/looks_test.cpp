@@ -113,7 +113,7 @@ TEST_P(FormLooks, EveryDeclaredFormFitsALaptopScreenWithNothingCutOffOrOverlappe
     EXPECT_GT(looked, 100);
 }
 
-// A bill of a header only (补充返利开单, 修改返利单) keeps its title on its line at the
+// A bill of a header only (补充返利开单 and its 修改单据) keeps its title on its line at the
 // top and its boxes right under it; the room the window has over them stays under the
 // boxes, above the buttons.
 TEST_P(FormLooks, AHeaderOnlyBillKeepsItsTitleAtTheTopAndTheRoomUnderItsBoxes)
