@@ -159,22 +159,42 @@ bool choosePartnersByName(QWidget &window, const QVector<ReportFilter> &filters)
 
 // The filter panel in a scroll area of its width, which grows by the scroll bar when
 // the filters are taller than the window: at the window's minimum height the radio
-// groups at the bottom would otherwise be squeezed to their titles.
+// groups at the bottom would otherwise be squeezed to their titles. 查询 and 更多条件
+// stand under the scroll area, in sight however tall the filters are (a report of a dozen
+// filters in a child window of a laptop hid them under its last filters).
 QWidget *scrolledPanel(QWidget *panel)
 {
-    auto *scroll = new QScrollArea(panel->parentWidget());
+    auto *side = new QWidget(panel->parentWidget());
+    side->setObjectName(QStringLiteral("Panel1Side"));
+    auto *lay = new QVBoxLayout(side);
+    const QMargins inner = panel->layout()->contentsMargins();
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(panel->layout()->spacing());
+    auto *scroll = new QScrollArea(side);
     scroll->setObjectName(QStringLiteral("Panel1Scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     const int width = panel->minimumWidth();
+    lay->addWidget(scroll, 1);
+    for (const char *name : {"SpeedButton3", "SpeedButton4"})
+        if (auto *button = panel->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+            panel->layout()->removeWidget(button);
+            button->setParent(side);
+            auto *line = new QHBoxLayout;
+            line->setContentsMargins(inner.left(), 0, inner.right(), 0);
+            line->addWidget(button);
+            lay->addLayout(line);
+        }
+    if (lay->count() > 1)
+        lay->addSpacing(inner.bottom());
     scroll->setWidget(panel);
-    scroll->setFixedWidth(width);
+    side->setFixedWidth(width);
     QScrollBar *bar = scroll->verticalScrollBar();
-    QObject::connect(bar, &QScrollBar::rangeChanged, scroll, [scroll, bar, width](int, int max) {
-        scroll->setFixedWidth(width + (max > 0 ? bar->sizeHint().width() : 0));
+    QObject::connect(bar, &QScrollBar::rangeChanged, side, [side, bar, width](int, int max) {
+        side->setFixedWidth(width + (max > 0 ? bar->sizeHint().width() : 0));
     });
-    return scroll;
+    return side;
 }
 
 } // namespace
