@@ -268,6 +268,21 @@ void listFault(const QTreeView *list, QStringList &out)
         out << QStringLiteral("%1 shows %2 of its columns' %3").arg(nameOf(list)).arg(shown).arg(columns);
 }
 
+// A command's button inside a scroll area stands in sight: a clerk does not scroll to
+// find 查询. (Filters and flags may scroll; that is what the area is for.)
+void scrolledButtonFault(const QAbstractButton *b, QStringList &out)
+{
+    if (qobject_cast<const QCheckBox *>(b) || qobject_cast<const QRadioButton *>(b))
+        return;
+    for (const QWidget *p = b->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (const auto *area = qobject_cast<const QScrollArea *>(p)) {
+            const QRect at(b->mapTo(area->viewport(), QPoint()), b->size());
+            if (!area->viewport()->rect().contains(at))
+                out << QStringLiteral("%1 lies out of sight in %2").arg(nameOf(b), nameOf(area));
+            return;
+        }
+}
+
 // A box whose text is wider than its room shows it cut (a line edit scrolled, a
 // combo box's item elided).
 void boxFault(const QWidget *box, const QString &text, int room, QStringList &out)
@@ -422,9 +437,10 @@ QStringList faultsOf(QWidget &window, QSize screen)
     for (QWidget *w : shown) {
         if (const auto *l = qobject_cast<QLabel *>(w))
             labelFault(l, out);
-        else if (const auto *b = qobject_cast<QAbstractButton *>(w))
+        else if (const auto *b = qobject_cast<QAbstractButton *>(w)) {
             buttonFault(b, out);
-        else if (const auto *d = qobject_cast<QDateTimeEdit *>(w))
+            scrolledButtonFault(b, out);
+        } else if (const auto *d = qobject_cast<QDateTimeEdit *>(w))
             dateFault(d, out);
         else if (const auto *e = qobject_cast<QLineEdit *>(w))
             lineFault(e, out);

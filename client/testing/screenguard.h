@@ -24,10 +24,10 @@ inline constexpr int kSideWidth = 200;
 
 // The faults of a shown window on a screen of that size: the window larger than the
 // screen, a label's or a button's text wider or taller than the widget, a widget out of
-// its parent, two sibling controls overlapping, a box narrower than the text or the
-// date it shows, a grid column narrower than its title or a title showing its band
-// separator, a grid whose columns would fit in its window shown cut, a tree beside a
-// grid wider than kSideWidth while the grid has to scroll, a window with nothing in it.
+// its parent, a command's button scrolled out of sight, two sibling controls overlapping, a box narrower than the text
+// or the date it shows, a grid column narrower than its title or a title showing its band separator, a grid whose
+// columns would fit in its window shown cut, a tree beside a grid wider than kSideWidth while the grid has to scroll, a
+// window with nothing in it.
 QStringList faultsOf(QWidget &window, QSize screen);
 
 // Where Tab, pressed from the box the shown window opens at, goes back up to a box
