@@ -12,13 +12,18 @@ class QWidget;
 
 namespace vendrel::client::testing {
 
-// A dealer's smaller laptop screen, and the room a child window has on it in the main
-// window shown maximised (under the title bar, the menus, the tool bar and the tabs;
-// the main window's tests hold the main window to it).
-inline constexpr QSize kLaptop(1366, 768);
-// What a maximised window has of it: all but its title bar and the task bar.
-inline constexpr QSize kLaptopMaximised(1366, 698);
-inline constexpr QSize kLaptopChildArea(1366, 620);
+// A clerk's screen: its size, what a maximised window has of it (all but its title bar
+// and the task bar), and the room a child window has in the main window shown maximised
+// (under the menus, the tool bar and the tabs; the main window's tests hold the main
+// window to it).
+struct Screen {
+    const char *name;
+    QSize size, maximised, childArea;
+};
+// A dealer's laptops: the smaller and the wider.
+inline constexpr Screen kLaptop{"1366x768", {1366, 768}, {1366, 698}, {1366, 620}};
+inline constexpr Screen kWideLaptop{"1920x1080", {1920, 1080}, {1920, 1010}, {1920, 930}};
+inline constexpr Screen kScreens[] = {kLaptop, kWideLaptop};
 // The most a tree beside a grid takes of a window's width at its opening size.
 inline constexpr int kSideWidth = 200;
 
@@ -29,6 +34,7 @@ inline constexpr int kSideWidth = 200;
 // columns would fit in its window shown cut, a tree beside a grid wider than kSideWidth while the grid has to scroll, a
 // window with nothing in it.
 QStringList faultsOf(QWidget &window, QSize screen);
+inline QStringList faultsOf(QWidget &window, const Screen &screen) { return faultsOf(window, screen.size); }
 
 // Where Tab, pressed from the box the shown window opens at, goes back up to a box
 // above at the left of the one it leaves, one line each: a clerk's Tab walks the boxes

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every declared form as a clerk sees it on a laptop of 1366x768, with the application's
-// font, opened against a real server: a window the menu opens as a child at the size
+// Every declared form as a clerk sees it on a laptop of 1366x768 and on one of 1920x1080,
+// with the application's font, opened against a real server: a window the menu opens as a child at the size
 // of the main window's child area there (the program shows children maximised), a
 // window maximised at the screen's size but for the title and task bars, any other at
 // its opening size. The screen guard (client/testing/screenguard.h) reads each
@@ -55,7 +55,8 @@ protected:
     ~FormLooks() override { printHost().dataFolder = m_savedData; }
     // The form as the menu or its caller opens it, shown at the size it has on the laptop;
     // a child window that cannot shrink to the child area is a fault.
-    std::unique_ptr<QWidget> showOnLaptop(const FormInfo &info, QStringList *faults = nullptr)
+    std::unique_ptr<QWidget> showOnLaptop(const FormInfo &info, const screen::Screen &on = screen::kLaptop,
+                                          QStringList *faults = nullptr)
     {
         static const QSet<QString> children = childForms();
         h.clear();
@@ -70,9 +71,9 @@ protected:
         w->show();
         QApplication::processEvents();
         if (w->isMaximized()) {
-            w->resize(screen::kLaptopMaximised);
+            w->resize(on.maximised);
         } else if (children.contains(info.formClass)) {
-            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()), area = screen::kLaptopChildArea;
+            const QSize least = w->minimumSize().expandedTo(w->minimumSizeHint()), area = on.childArea;
             if (faults && (least.width() > area.width() || least.height() > area.height()))
                 *faults << QStringLiteral("the child window needs %1x%2, the main window has %3x%4 for it")
                                .arg(least.width())
@@ -95,22 +96,23 @@ TEST_P(FormLooks, EveryDeclaredFormFitsALaptopScreenWithNothingCutOffOrOverlappe
 {
     const QString pictures = qEnvironmentVariable("VENDREL_LOOK_DIR");
     int looked = 0;
-    for (const FormInfo &info : FormCatalogue::all()) {
-        if (info.testOnly)
-            continue;
-        SCOPED_TRACE(info.formClass.toStdString());
-        QStringList faults;
-        std::unique_ptr<QWidget> w = showOnLaptop(info, &faults);
-        ASSERT_TRUE(w);
-        ++looked;
-        if (!pictures.isEmpty())
-            w->grab().save(
-                QDir(pictures).filePath(info.frame + QLatin1Char('-') + info.formClass + QStringLiteral(".png")));
-        faults << screen::faultsOf(*w, screen::kLaptop);
-        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-        w->close();
-    }
-    EXPECT_GT(looked, 100);
+    for (const screen::Screen &on : screen::kScreens)
+        for (const FormInfo &info : FormCatalogue::all()) {
+            if (info.testOnly)
+                continue;
+            SCOPED_TRACE(info.formClass.toStdString() + " on " + on.name);
+            QStringList faults;
+            std::unique_ptr<QWidget> w = showOnLaptop(info, on, &faults);
+            ASSERT_TRUE(w);
+            ++looked;
+            if (!pictures.isEmpty() && &on == &screen::kScreens[0])
+                w->grab().save(
+                    QDir(pictures).filePath(info.frame + QLatin1Char('-') + info.formClass + QStringLiteral(".png")));
+            faults << screen::faultsOf(*w, on);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+            w->close();
+        }
+    EXPECT_GT(looked, 200);
 }
 
 // A bill of a header only (补充返利开单 and its 修改单据) keeps its title on its line at the

@@ -891,28 +891,32 @@ TEST_P(MainWindowTest, TheKeysOfAHiddenMenuDoNothing)
     EXPECT_EQ(TestChild::made, 1) << f.msgs.texts().join('|').toStdString();
 }
 
-// The main window on a laptop of 1366x768, shown maximised under the title bar and above
-// the task bar: its menus, tool bar, tabs and status bar show whole, nothing overlaps,
-// and its child area holds the room the forms are laid out for there (a child window
-// is shown maximised in it).
+// The main window on each of a dealer's laptops, shown maximised under the title bar and
+// above the task bar: its menus, tool bar, tabs and status bar show whole, nothing
+// overlaps, and its child area holds the room the forms are laid out for there (a child
+// window is shown maximised in it).
 TEST_P(MainWindowTest, OnALaptopScreenShowsWholeAndLeavesTheChildrenTheirRoom)
 {
     MainFixture f(*server);
     TForm_main &w = f.open();
-    w.resize(kLaptopMaximised);
-    QApplication::processEvents();
-    if (const QString pictures = qEnvironmentVariable("VENDREL_LOOK_DIR"); !pictures.isEmpty()) {
-        w.grab().save(QDir(pictures).filePath(QStringLiteral("window-TForm_main.png")));
-        for (QMenu *menu : w.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
-            menu->popup(QPoint());
-            QApplication::processEvents();
-            menu->grab().save(QDir(pictures).filePath(QStringLiteral("menu-%1.png").arg(menu->objectName())));
-            menu->hide();
+    const QString pictures = qEnvironmentVariable("VENDREL_LOOK_DIR");
+    for (const Screen &screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        w.resize(screen.maximised);
+        QApplication::processEvents();
+        if (!pictures.isEmpty()) {
+            w.grab().save(QDir(pictures).filePath(QStringLiteral("window-TForm_main-%1.png").arg(screen.name)));
+            for (QMenu *menu : w.menuBar()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+                menu->popup(QPoint());
+                QApplication::processEvents();
+                menu->grab().save(QDir(pictures).filePath(QStringLiteral("menu-%1.png").arg(menu->objectName())));
+                menu->hide();
+            }
         }
+        const QStringList faults = faultsOf(w, screen);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        const QSize area = mdiArea(w)->viewport()->size();
+        EXPECT_GE(area.width(), screen.childArea.width());
+        EXPECT_GE(area.height(), screen.childArea.height());
     }
-    const QStringList faults = faultsOf(w, kLaptop);
-    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
-    const QSize area = mdiArea(w)->viewport()->size();
-    EXPECT_GE(area.width(), kLaptopChildArea.width());
-    EXPECT_GE(area.height(), kLaptopChildArea.height());
 }
