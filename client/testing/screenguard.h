@@ -29,10 +29,12 @@ inline constexpr int kSideWidth = 200;
 
 // The faults of a shown window on a screen of that size: the window larger than the
 // screen, a label's or a button's text wider or taller than the widget, a widget out of
-// its parent, a command's button scrolled out of sight, two sibling controls overlapping, a box narrower than the text
-// or the date it shows, a grid column narrower than its title or a title showing its band separator, a grid whose
-// columns would fit in its window shown cut, a tree beside a grid wider than kSideWidth while the grid has to scroll, a
-// window with nothing in it.
+// its parent, a command's button scrolled out of sight, two sibling controls
+// overlapping, a box narrower than the text or the date it shows, a grid column
+// narrower than its title or a title showing its band separator, a grid whose columns
+// would fit in its window shown cut, a list of a few columns left too narrow for them, a
+// tree beside a grid wider than kSideWidth while the grid has to scroll, a window with
+// nothing in it.
 QStringList faultsOf(QWidget &window, QSize screen);
 inline QStringList faultsOf(QWidget &window, const Screen &screen) { return faultsOf(window, screen.size); }
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every declared form as a clerk sees it on a laptop of 1366x768 and on one of 1920x1080,
-// with the application's font, opened against a real server: a window the menu opens as a child at the size
-// of the main window's child area there (the program shows children maximised), a
-// window maximised at the screen's size but for the title and task bars, any other at
-// its opening size. The screen guard (client/testing/screenguard.h) reads each
-// for a window larger than the screen, a text cut, a widget out of its parent, controls
-// that overlap, a date box too narrow, a grid's titles or columns cut. With
-// VENDREL_LOOK_DIR set, each form's picture is saved there as <frame>-<form class>.png
-// to be looked at.
+// Every declared form as a clerk sees it on a laptop of 1366x768 and on one of
+// 1920x1080, with the application's font, opened against a real server: a window the
+// menu opens as a child at the size of the main window's child area there (the program
+// shows children maximised), a window maximised at the screen's size but for the title
+// and task bars, any other at its opening size. The screen guard
+// (client/testing/screenguard.h) reads each for a window larger than the screen, a text
+// cut, a widget out of its parent, controls that overlap, a date box too narrow, a
+// grid's titles or columns cut, a command scrolled out of sight, Tab going back up.
+// With VENDREL_LOOK_DIR set, each form's picture on the smaller laptop is saved there
+// as <frame>-<form class>.png to be looked at.
 #include "client/frames/framecore.h"
 #include "client/main/menutable.h"
 #include "client/print/printreport.h"
