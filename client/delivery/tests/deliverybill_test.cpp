@@ -164,6 +164,21 @@ protected:
         AreaFormTest::TearDown();
     }
     std::unique_ptr<frames::BillForm> registration() { return open<frames::BillForm>("TForm_EX_Reg"); }
+    // An order of 王五's for one goods of the main store, registered through 配送登记: its id
+    // (0 when the save was not taken).
+    qint64 registered()
+    {
+        auto f = registration();
+        f->setChosen("customerid", customer, "王五");
+        f->setValue("linkman", "王");
+        pickGoods(*f, mainStore, "主仓");
+        trigger(f.get(), "save");
+        if (h.last() != frames::kBillSaved) {
+            ADD_FAILURE() << "the order was not saved: " << h.last().toStdString();
+            return 0;
+        }
+        return server->scalar("select max(expressid) from ex_express").toLongLong();
+    }
     // The goods chooser's row of the goods in a store.
     static QVariantMap goodsRow(qint64 goods, qint64 store, const QString &storeName)
     {
@@ -1013,13 +1028,8 @@ TEST_P(DeliveryForms, TheEditorsCompanyBoxesListTheHeldCompany)
 // on to the save button, not back to the top of the header; a customer pick moves on.
 TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
 {
-    auto f = registration();
-    f->setChosen("customerid", customer, "王五");
-    f->setValue("linkman", "王");
-    pickGoods(*f, mainStore, "主仓");
-    trigger(f.get(), "save");
-    ASSERT_EQ(h.last(), frames::kBillSaved);
-    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const qint64 id = registered();
+    ASSERT_GT(id, 0);
     const struct {
         const char *from, *to;
     } moves[] = {{"linkman", "phone"},      {"phone", "adr"},           {"deliverytime", "ordertime"},
@@ -1081,13 +1091,8 @@ TEST_P(DeliveryForms, EnterWalksTheHeaderOnToTheSaveButton)
 // the desk.
 TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)
 {
-    auto f = registration();
-    f->setChosen("customerid", customer, "王五");
-    f->setValue("linkman", "王");
-    pickGoods(*f, mainStore, "主仓");
-    trigger(f.get(), "save");
-    ASSERT_EQ(h.last(), frames::kBillSaved);
-    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const qint64 id = registered();
+    ASSERT_GT(id, 0);
     auto desk = open<frames::PagedList>("TForm_EX_Control");
     ASSERT_TRUE(desk);
     QApplication::processEvents();
@@ -1116,13 +1121,8 @@ TEST_P(DeliveryForms, TheDispatchDeskOpensTheEditor)
 // refused as a save over a change made since.
 TEST_P(DeliveryForms, AnEditorsSaveAfterTheNoteWasPrintedIsTaken)
 {
-    auto f = registration();
-    f->setChosen("customerid", customer, "王五");
-    f->setValue("linkman", "王");
-    pickGoods(*f, mainStore, "主仓");
-    trigger(f.get(), "save");
-    ASSERT_EQ(h.last(), frames::kBillSaved);
-    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const qint64 id = registered();
+    ASSERT_GT(id, 0);
     const auto linkman = [&] {
         return server->scalar("select linkman from ex_express where expressid = ?", {id}).toString();
     };

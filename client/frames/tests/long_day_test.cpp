@@ -25,7 +25,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -39,6 +38,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -74,23 +77,21 @@ void settle()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The inodes of the process's TCP sockets connected to this port of the server.
-QSet<QString> socketsTo(quint16 port)
+// Whether the process's descriptor fd is a TCP socket connected to this port of the
+// server. Asked of the descriptor itself: the kernel's socket table (/proc/net/tcp) is
+// read in pieces while the other tests on the machine open and close their sockets, and
+// a line can slip between two pieces, so that a connection open all along went uncounted.
+bool connectedTo(int fd, quint16 port)
 {
-    QSet<QString> out;
-    for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-        QFile f(QString::fromLatin1(table));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        f.readLine(); // the heading
-        while (!f.atEnd()) {
-            // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode
-            const QList<QByteArray> fields = f.readLine().simplified().split(' ');
-            if (fields.size() > 9 && fields[2].split(':').value(1).toUInt(nullptr, 16) == port)
-                out.insert(QString::fromLatin1(fields[9]));
-        }
-    }
-    return out;
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &size) != 0)
+        return false;
+    if (peer.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(peer).sin_port) == port;
+    if (peer.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(peer).sin6_port) == port;
+    return false;
 }
 
 Held held(TForm_main &main, const QString &folder, quint16 serverPort)
@@ -107,10 +108,9 @@ Held held(TForm_main &main, const QString &folder, quint16 serverPort)
     for (QTimer *t : timers)
         h.runningTimers += t->isActive();
     const QString inFolder = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
-    const QSet<QString> toServer = socketsTo(serverPort);
     for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System)) {
         const QString target = fd.symLinkTarget();
-        h.connections += target.contains(u"socket:[") && toServer.contains(target.section(u'[', 1).chopped(1));
+        h.connections += target.contains(u"socket:[") && connectedTo(fd.fileName().toInt(), serverPort);
         h.folderFiles += target.startsWith(inFolder);
     }
     return h;
