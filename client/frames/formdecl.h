@@ -576,7 +576,9 @@ struct PagedListDecl {
     // list opens on its condition with it, its first page read ahead with the frame's
     // other reads though it has an opening, which then fills its boxes only (one that sets
     // a condition has its page read after it). Searches, tree clicks and the boxes' days
-    // then ask as the declaration builds them.
+    // then ask as the declaration builds them, and so does a refresh of the list still on
+    // it (nodeCondition, by the days its boxes show); one without a nodeCondition asks for
+    // the server's day again.
     QString openingSearch{};
 };
 

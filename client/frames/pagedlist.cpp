@@ -938,6 +938,16 @@ void PagedList::refresh()
 {
     whileRefreshing([this] {
         const QVariant key = m_rows->isEmpty() ? QVariant(0) : m_rows->fieldValue(m_decl.key);
+        // A list still on its opening search of the server's day asks by the days its boxes
+        // show, as a tree click does: past midnight the server's day is no longer the one
+        // they show, and the rows would not be theirs. A list with no boxes to ask by
+        // (今日签到情况) asks for the server's day again.
+        if (!m_decl.openingSearch.isEmpty() && m_search == m_decl.openingSearch && m_decl.nodeCondition) {
+            const std::optional<TreeNode> node = selectedNode();
+            m_search.clear();
+            m_searchText.clear();
+            m_condition = m_decl.nodeCondition(*this, node && !node->root ? &*node : nullptr);
+        }
         openPage();
         if (m_decl.refreshRelocates && !m_rows->isEmpty() && m_rows->fieldValue(m_decl.key) != key)
             m_rows->locate(m_decl.key, key);

@@ -725,6 +725,71 @@ TEST_P(FormRoundTrips, TheFormsOnTheServersDayReadItWithTheirOtherReads)
     }
 }
 
+// A list opened on the server's day and refreshed after the server's midnight: a list
+// with date boxes shows the rows of the day its boxes show, the one it opened on (the
+// rows and the boxes over them agree); 今日签到情况, which shows no day, shows the new
+// day's sign-ins.
+TEST_P(FormRoundTrips, AListOpenedOnTheServersDayRefreshesAfterMidnightOnWhatItShows)
+{
+    const QDate opened(2031, 5, 20);
+    const QDate next = opened.addDays(1);
+    server->clock().set(QDateTime(opened, QTime(23, 50)));
+    // Rows of the evening of the day it opens on and of the first hour of the next,
+    // each naming its day: open ones (缺勤审核, 考勤汇总) and approved ones with a deduction
+    // (异常考勤明细), work orders (今日工单).
+    QList<qint64> staff;
+    for (int state : {0, 1})
+        staff << server->insert(QStringLiteral("insert into aa_staff (tablecode, name, useflag, checkingin) "
+                                               "values (?, ?, 0, 1)"),
+                                {QStringLiteral("S%1").arg(state), QStringLiteral("员工%1").arg(state)}, "staffid");
+    for (const QDateTime &at : {QDateTime(opened, QTime(23, 0)), QDateTime(next, QTime(0, 5))}) {
+        for (int state : {0, 1})
+            server->exec(QStringLiteral("insert into oa_checkingindetail (billdate, staffid, billstate, absenceamount, "
+                                        "remark) values (?, ?, ?, 30, ?)"),
+                         {at, staff[state], state, at.date().toString(Qt::ISODate)});
+        server->exec(QStringLiteral("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                                    "values (?, 1, 0, 0, ?)"),
+                     {at.date().toString(Qt::ISODate), at});
+    }
+    struct Case {
+        const char *form;
+        const char *dayField; // the field naming the row's day
+        QDate shown;          // the day of the rows after the refresh
+        bool boxes;
+    } cases[] = {
+        {"TForm_OA_Checkingindetail1", "remark", opened, true},
+        {"TForm_OA_Checkingindetail2", "remark", opened, true},
+        {"TForm_OA_Checkingin_absencefinish1", "remark", opened, true},
+        {"TForm_OA_Todaywork", "billcode", opened, true},
+        {"TForm_OA_Checkingin_today", "remark", next, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        server->clock().set(QDateTime(opened, QTime(23, 50)));
+        auto form = openForm(QString::fromLatin1(c.form));
+        auto *list = qobject_cast<PagedList *>(form.get());
+        ASSERT_TRUE(list);
+        const auto days = [&] {
+            QStringList out;
+            for (int r = 0; r < list->rows().rowCount(); ++r)
+                out << list->rows().value(r, QString::fromLatin1(c.dayField)).toString();
+            out.removeDuplicates();
+            return out.join(QLatin1Char(' ')).toStdString();
+        };
+        EXPECT_EQ(days(), opened.toString(Qt::ISODate).toStdString()) << "as it opened";
+        server->clock().set(QDateTime(next, QTime(0, 10)));
+        list->refresh();
+        EXPECT_EQ(days(), c.shown.toString(Qt::ISODate).toStdString()) << "refreshed past midnight";
+        if (c.boxes)
+            for (const char *name : {"DateTimePicker1", "DateTimePicker2"}) {
+                auto *box = list->findChild<QDateEdit *>(QString::fromLatin1(name));
+                ASSERT_TRUE(box) << name;
+                EXPECT_EQ(box->date(), c.shown) << name;
+            }
+        form.reset();
+    }
+}
+
 // The due items (明细 of 到/超期应收款) are found by the server by its own day and the
 // settings' days ahead: the list asks for its page and its counts with the footers' sums
 // at once, each once (3 round trips before: the settings, the page, the counts), and
