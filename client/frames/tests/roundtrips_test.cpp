@@ -592,6 +592,9 @@ TEST_P(FormRoundTrips, ANewBillReadsItsCodeAgainAsItComesToTheFrontLaterOrAfterA
 // each then shows what it showed when read one by one.
 TEST_P(FormRoundTrips, TheSlowFormsOpeningReadsGoTogether)
 {
+    // The workstation's clock stands: 维修登记's date box shows its moment, the
+    // same in both openings even across midnight.
+    const ClockStandsStill clock(QDateTime(QDate(2026, 12, 31), QTime(9, 0)));
     // Stores of both kinds and goods with stock in them, for 分仓库存 and 选择产品.
     const qint64 own =
         server->insert(QStringLiteral("insert into aa_store (name, companyflag) values ('本部仓', 0)"), {}, "storeid");
