@@ -36,7 +36,7 @@ const QList<VersionedHeader> &versionedHeaders()
         {Engineering, 0, "ep_engineering", "engineeringid"},
         {Promotion, 0, "sp_promotionplan", "promotionplanid"},
         {Contracts, 0, "oa_draftcontract", "draftcontractid"},
-        {Delivery, 0, "ex_express", "expressid"},
+        {Delivery, 0, "ex_express", "expressid", "printqty1"},
     };
     return headers;
 }
@@ -69,7 +69,7 @@ const VersionedHeader *versionedOrder(int kind)
 
 const VersionedHeader &versionedWorkOrder()
 {
-    static const VersionedHeader work{-1, -1, "aa_workdetail", "workdetailid"};
+    static const VersionedHeader work{-1, -1, "aa_workdetail", "workdetailid", "printqty"};
     return work;
 }
 
@@ -121,11 +121,8 @@ const QList<VersionedHeader> &changeRaised()
 QStringList unseenColumns(const VersionedHeader &h)
 {
     QStringList out{QString::fromLatin1(billversion::kColumn)};
-    const QString table = QString::fromLatin1(h.table);
-    if (table == QLatin1String("aa_workdetail"))
-        out << QStringLiteral("printqty");
-    else if (table == QLatin1String("ex_express"))
-        out << QStringLiteral("printqty1");
+    if (h.printCount)
+        out << QString::fromLatin1(h.printCount);
     return out;
 }
 

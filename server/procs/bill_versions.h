@@ -29,6 +29,8 @@ struct VersionedHeader {
     int kind; // as the bill save names it (the un-audit request's kind 0 for the families of one procedure)
     const char *table;
     const char *key;
+    // The column counting the record's prints, where a print raises one (no editor shows it).
+    const char *printCount = nullptr;
 };
 
 // Every bill that keeps a version; the schema step that adds the column reads the same list.

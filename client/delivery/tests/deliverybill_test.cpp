@@ -164,13 +164,15 @@ protected:
         AreaFormTest::TearDown();
     }
     std::unique_ptr<frames::BillForm> registration() { return open<frames::BillForm>("TForm_EX_Reg"); }
-    // An order of 王五's for one goods of the main store, registered through 配送登记: its id
-    // (0 when the save was not taken).
-    qint64 registered()
+    // An order of 王五's for one goods of the main store, registered through 配送登记 with
+    // that contact (and delivery time, when given): its id (0 when the save was not taken).
+    qint64 registered(const QString &linkman = QStringLiteral("王"), const QString &deliverytime = {})
     {
         auto f = registration();
         f->setChosen("customerid", customer, "王五");
-        f->setValue("linkman", "王");
+        f->setValue("linkman", linkman);
+        if (!deliverytime.isEmpty())
+            f->setValue("deliverytime", deliverytime);
         pickGoods(*f, mainStore, "主仓");
         trigger(f.get(), "save");
         if (h.last() != frames::kBillSaved) {
@@ -956,14 +958,8 @@ TEST_P(DeliveryForms, TheEditorSendsOnlyWhatChanged)
 // shows, its save is taken.
 TEST_P(DeliveryForms, AnEditorsSaveOverAnotherEditorsChangeIsRefused)
 {
-    auto f = registration();
-    f->setChosen("customerid", customer, "王五");
-    f->setValue("linkman", "甲");
-    f->setValue("deliverytime", "2026-03-02 10:00:00");
-    pickGoods(*f, mainStore, "主仓");
-    trigger(f.get(), "save");
-    ASSERT_EQ(h.last(), frames::kBillSaved);
-    const qint64 id = server->scalar("select max(expressid) from ex_express").toLongLong();
+    const qint64 id = registered("甲", "2026-03-02 10:00:00");
+    ASSERT_GT(id, 0);
     const auto linkman = [&] {
         return server->scalar("select linkman from ex_express where expressid = ?", {id}).toString();
     };

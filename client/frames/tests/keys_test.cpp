@@ -24,6 +24,7 @@
 #include "client/main/formregistry.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
+#include "walkrows.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -537,11 +538,7 @@ protected:
     {
         h.clear();
         h.unanswered = QMessageBox::No;
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        return std::unique_ptr<QWidget>(info.factory(r, nullptr));
+        return vendrel::client::testing::makeFromTheMenu(info);
     }
     Headless h;
 };

@@ -15,6 +15,7 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/screenguard.h"
+#include "walkrows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,11 +63,7 @@ protected:
         static const QSet<QString> children = childForms();
         h.clear();
         h.unanswered = QMessageBox::No;
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> w = vendrel::client::testing::makeFromTheMenu(info);
         if (!w)
             return w;
         w->show();

@@ -18,6 +18,7 @@
 #include "common/protocol.h"
 #include "platform/net/callrecorder.h"
 #include "server/core/clock.h"
+#include "walkrows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -996,12 +997,8 @@ TEST_P(FormRoundTrips, MeasureEveryDeclaredForm)
     for (const FormInfo &info : FormCatalogue::all()) {
         if (info.testOnly)
             continue;
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
         rec.clear();
-        std::unique_ptr<QWidget> w(info.factory(r, nullptr));
+        std::unique_ptr<QWidget> w = vendrel::client::testing::makeFromTheMenu(info);
         if (!w)
             continue;
         w->show();

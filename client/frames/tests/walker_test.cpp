@@ -107,11 +107,7 @@ protected:
     // The form as its menu entry makes it, not yet shown.
     static std::unique_ptr<QWidget> makeForm(const FormInfo &info)
     {
-        FormRequest r;
-        r.formClass = info.formClass;
-        r.caption = info.caption;
-        r.args = info.args;
-        return std::unique_ptr<QWidget>(info.factory(r, nullptr));
+        return vendrel::client::testing::makeFromTheMenu(info);
     }
     std::unique_ptr<QWidget> openForm(const FormInfo &info)
     {

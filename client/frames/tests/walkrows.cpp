@@ -13,6 +13,15 @@
 
 namespace vendrel::client::testing {
 
+std::unique_ptr<QWidget> makeFromTheMenu(const frames::FormInfo &info)
+{
+    FormRequest r;
+    r.formClass = info.formClass;
+    r.caption = info.caption;
+    r.args = info.args;
+    return std::unique_ptr<QWidget>(info.factory(r, nullptr));
+}
+
 using frames::FormCatalogue;
 using frames::FormInfo;
 

@@ -6,7 +6,14 @@
 
 #include <QString>
 
+#include <memory>
+
 class QAction;
+class QWidget;
+
+namespace vendrel::client::frames {
+struct FormInfo;
+}
 
 namespace vendrel::client::testing {
 
@@ -15,6 +22,10 @@ class LiveServer;
 // A few rows in every table the registered forms write and in the main table (a) of
 // every query they list (see seedRows in walkrows.cpp for the values).
 void seedFormRows(LiveServer &server);
+
+// The form made as the menu makes it: its class, caption and the arguments it is declared
+// to open with (null when its factory makes none).
+std::unique_ptr<QWidget> makeFromTheMenu(const frames::FormInfo &info);
 
 // A command's caption without its accelerator ("刷新(&R)" is "刷新").
 QString plainCaption(const QAction *a);

@@ -33,6 +33,20 @@ protected:
         more.insert("WorkDetailId", work);
         return open<QDialog>("TForm_AA_Dispatch_Edit1", more);
     }
+    // A repair order's work order of the work type 上门, dispatched to one technician.
+    struct Visit {
+        qint64 workType;
+        Order order;
+        qint64 work;
+    };
+    Visit visit(const QString &technicianName = QStringLiteral("张工"))
+    {
+        const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
+        const Order o = create(1);
+        const qint64 w = dispatchWork(1, o.id, {technician(technicianName)});
+        server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+        return {wt, o, w};
+    }
     static WorkOrderLines &lines(QDialog &d) { return *d.findChild<WorkOrderLines *>("PageControl2"); }
     // The editor opened on a work order it cannot show: 保存 disabled, the message said
     // once, closed without a change.
@@ -109,10 +123,7 @@ TEST_P(WorkOrderEditor, SendsOnlyWhatChanged)
 // over them is saved.
 TEST_P(WorkOrderEditor, ASaveOverAnotherEditorsChangeIsRefusedAndTheWorkOrderReadAgain)
 {
-    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    const Order o = create(1);
-    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
-    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto [wt, o, w] = visit();
     const auto technicians = [&] {
         return server->scalar("select count(*) from aa_worktechnician where workdetailid = ?", {w}).toInt();
     };
@@ -152,10 +163,7 @@ TEST_P(WorkOrderEditor, ASaveOverAnotherEditorsChangeIsRefusedAndTheWorkOrderRea
 // is taken, not refused as a save over a change made since.
 TEST_P(WorkOrderEditor, ASaveAfterTheSlipWasPrintedIsTaken)
 {
-    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    const Order o = create(1);
-    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
-    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto [wt, o, w] = visit();
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
     const QString own = QStringLiteral("workdetailid=%1").arg(w);
@@ -221,10 +229,7 @@ TEST_P(WorkOrderEditor, LinesOfACustomerOnHisLastPrices)
     server->exec("insert into aa_goodsdetail (workdetailid, storeid, goodsid, chargeflag, qty, oldprice, disc, "
                  "newprice) values (?, ?, ?, 0, 1, 70, 0.95, 66.5)",
                  {before, store, bought});
-    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    const Order o = create(1);
-    const qint64 w = dispatchWork(1, o.id, {technician("李工")});
-    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto [wt, o, w] = visit("李工");
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
     lines(*d).appendServices({{{"serviceid", service}, {"customeramount", 50}, {"provideramount", 30}}});
@@ -271,10 +276,7 @@ TEST_P(WorkOrderEditor, AmountStillBeingTypedIsSaved)
     const qint64 service = server->insert(
         "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
         "serviceid");
-    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    const Order o = create(1);
-    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
-    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto [wt, o, w] = visit();
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
     lines(*d).appendServices({{{"serviceid", service}, {"customeramount", 50}, {"provideramount", 30}}});
@@ -345,10 +347,7 @@ TEST_P(WorkOrderEditor, RefusalKeepsTheDialogAndACompletedWorkOrderIsReadOnly)
 // as it is, which holds both.
 TEST_P(WorkOrderEditor, ASaveWhoseAnswerNeverCameKeepsTheEdits)
 {
-    const qint64 wt = server->insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
-    const Order o = create(1);
-    const qint64 w = dispatchWork(1, o.id, {technician("张工")});
-    server->exec("update aa_workdetail set worktypeid = ? where workdetailid = ?", {wt, w});
+    const auto [wt, o, w] = visit();
     const qint64 added = technician("李工");
     const auto technicians = [&] {
         return server->scalar("select count(*) from aa_worktechnician where workdetailid = ?", {w}).toInt();
