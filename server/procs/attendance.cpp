@@ -49,7 +49,8 @@
 // employed in it (no entry date after the month, no leave date before it) who are in
 // use or left (离职) with a leave date, so that one who left within the month is paid
 // for it when the month is made after he was marked; made when missing, else
-// refreshed in place; base pay (absepay) and allowance
+// refreshed in place, and dropped when his record has come to show him not employed
+// in the month (a leave date before it, an entry date after it); base pay (absepay) and allowance
 // (subsidy) are copied from the staff record, the other deduction (otheramount) and
 // the remark typed on the sheet are kept. Running it again gives the same rows. The
 // commission, rewards, penalties and attendance deductions of the month are not
@@ -472,6 +473,14 @@ VENDREL_SERVICE_RULE(oa_calcsalary)
     if (year < 1998 || year > p.now().date().year() + 1 || month < 1 || month > 12)
         return p.refuse(QStringLiteral("年月不正确！"));
     const QDate first(int(year), int(month), 1);
+    // Rows of staff whose record now shows them not employed in the month (a leave date
+    // before it or an entry date after it, entered or corrected since the month was
+    // made) go: the month pays nobody for it. One marked as left without a leave date
+    // keeps the row made while he was in use.
+    p.db.exec(QStringLiteral("delete from oa_salary where iyear=? and imonth=? and staffid in "
+                             "(select s.staffid from aa_staff s where not (%1))")
+                  .arg(kEmployed),
+              {year, month, first.addMonths(1), first});
     // Rows of staff in use, and of those who left in the month or later.
     p.db.exec(QStringLiteral("update oa_salary set absepay=coalesce((select s.absepay from aa_staff s where "
                              "s.staffid=oa_salary.staffid), 0), subsidy=coalesce((select s.subsidy from aa_staff s "

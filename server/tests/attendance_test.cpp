@@ -964,6 +964,60 @@ TEST_P(AttendanceTest, TheMonthsSheetHoldsTheStaffEmployedInIt)
     }
 }
 
+// A month made again after a member's record came to show him not employed in it (his
+// leave date, entered late, before the month; his entry date corrected to after it)
+// pays him nothing: his row, with its base pay, goes. The others keep their rows and
+// what was typed on them, also one marked as left without a leave date, who was in use
+// when the month was first made, and one who left within the month.
+TEST_P(AttendanceTest, AMonthMadeAgainDropsWhoItsRecordsNoLongerEmployInIt)
+{
+    const auto day = [](int month, int d) { return QVariant(QDateTime(QDate(2026, month, d), QTime(0, 0))); };
+    const struct {
+        const char *name;
+        QVariant entry, leave;
+        int left; // useflag
+        bool kept;
+    } cases[] = {
+        {"月前离职", {}, day(10, 31), 1, false},
+        {"月后入职", day(12, 1), {}, 0, false},
+        {"月内离职", {}, day(11, 20), 1, true},
+        {"已停用无离职日期", {}, {}, 1, true},
+        {"在职", {}, {}, 0, true},
+    };
+    std::vector<qint64> staff;
+    for (const auto &c : cases) {
+        staff.push_back(attendee(QString::fromUtf8(c.name)));
+        acc().exec("update aa_staff set absepay=3000 where staffid=?", {staff.back()});
+    }
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        const QString id =
+            acc()
+                .scalar("select salaryid from oa_salary where iyear=2026 and imonth=11 and staffid=?", {staff[i]})
+                .toString();
+        ASSERT_FALSE(id.isEmpty());
+        ASSERT_EQ(simple(AA_Update1, {"oa_salary", "otheramount=20,remark='备'", "salaryid=" + id, "salaryid<0",
+                                      "salaryid=" + id, "0"})
+                      .status,
+                  S_OK_);
+        acc().exec("update aa_staff set entrydate=?, leavedate=?, useflag=? where staffid=?",
+                   {cases[i].entry, cases[i].leave, cases[i].left, staff[i]});
+    }
+    november = {2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (std::size_t i = 0; i < staff.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const RowPacket r = query(127, QStringLiteral("a.iyear=2026 and a.imonth=11 and a.staffid=%1").arg(staff[i]));
+        ASSERT_EQ(r.rows.size(), cases[i].kept ? 1 : 0);
+        if (cases[i].kept) {
+            EXPECT_DOUBLE_EQ(r.value(0, "absepay").toDouble(), 3000);
+            EXPECT_DOUBLE_EQ(r.value(0, "otheramount").toDouble(), 20);
+            EXPECT_EQ(r.value(0, "remark").toString(), QStringLiteral("备"));
+        }
+    }
+}
+
 // Past workdays are prepared for the staff employed on them: no absence row for a day
 // before a member's entry date or after his leave date. One already marked as left
 // (离职) when his last days are prepared is absent on them all the same; one marked
