@@ -319,6 +319,34 @@ TEST_P(Races, SigningTwiceAtTheSameSecondKeepsOneRowForTheDay)
     }
 }
 
+// Two clerks make one month's salaries at the same moment (the first time, and again):
+// both are told it is done, the month holds one row per staff member, with the base pay
+// of his record, and no error is logged.
+TEST_P(Races, TwoClerksMakingOneMonthsSalariesAtOnceLeaveOneRowEach)
+{
+    Crew<Answer> crew(*fx, 2, fx->session().operatorId);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const int month = round / 2 + 1; // each month made twice over
+        for (int n = 0; n < 3; ++n)
+            acc().exec(
+                "insert into aa_staff (tablecode, name, useflag, absepay) values (?, ?, 0, ?)",
+                {QStringLiteral("S%1-%2").arg(round).arg(n), QStringLiteral("职员%1-%2").arg(round).arg(n), 1000 + n});
+        const int logBefore = logLines();
+        const auto make = [&](Session &s) { return call(s, OA_CreateSalary, {2026, month}, kNoResult); };
+        const std::vector<Answer> answers = crew.run({make, make});
+        for (const Answer &a : answers)
+            EXPECT_EQ(a.status, S_OK_) << told(answers) << log();
+        const qint64 staff = count("select count(*) from aa_staff where useflag=0");
+        EXPECT_EQ(count("select count(*) from oa_salary where iyear=2026 and imonth=?", {month}), staff);
+        EXPECT_EQ(count("select count(*) from oa_salary o join aa_staff s on s.staffid=o.staffid "
+                        "where o.iyear=2026 and o.imonth=? and o.absepay=coalesce(s.absepay, 0)",
+                        {month}),
+                  staff);
+        EXPECT_EQ(logLines(), logBefore) << log();
+    }
+}
+
 // A coupon kind on an open sale, two clerks at once: the kind deleted while a line of
 // it is added (the line first and the kind is held back as in use, or the kind gone
 // first and the line refused), and one kind added to the bill by two (one line, the
