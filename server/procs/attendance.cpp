@@ -17,7 +17,8 @@
 // back to review, so that no deduction reaches the salary unreviewed.
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
-// most 31 days back; the first run prepares yesterday only) that is a workday (its
+// most 31 days back; the first run, and one after the clock was set back past the last
+// day prepared, prepares yesterday only) that is a workday (its
 // weekday has a work time), every staff member in attendance and employed that day (not
 // before his entry date nor after his leave date; in use, or left with a leave date, so
 // that one marked as left before his last days were prepared is absent on them too)
@@ -333,8 +334,11 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
     const QVariant last = p.db.scalar(QStringLiteral("select max(lastday) from oa_checkingin_run"));
     QDate from = today.addDays(-1);
     if (!last.isNull()) {
+        // A last day not before today was prepared by a clock ahead of the server's
+        // (set right since): preparing goes on from yesterday, as it would stand still
+        // until that day came round.
         const QDate lastDay = storedDay(last);
-        if (lastDay.isValid())
+        if (lastDay.isValid() && lastDay < today)
             from = std::max(lastDay.addDays(1), today.addDays(-kMaxPrepareDays));
     }
     QSet<int> workdays;
@@ -356,7 +360,8 @@ VENDREL_SERVICE_RULE(oa_checkingin_today)
                              "and empid is null and (starttime is null or endtime is null or endtime < starttime)"),
               {dayOf(today)});
     const QDateTime yesterday = dayOf(today.addDays(-1));
-    if (p.db.exec(QStringLiteral("update oa_checkingin_run set lastday=? where lastday<?"), {yesterday, yesterday}) == 0 &&
+    if (p.db.exec(QStringLiteral("update oa_checkingin_run set lastday=? where lastday<>?"), {yesterday, yesterday}) ==
+            0 &&
         last.isNull())
         p.db.exec(QStringLiteral("insert into oa_checkingin_run (lastday) values (?)"), {yesterday});
     p.message.clear();

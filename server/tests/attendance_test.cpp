@@ -413,6 +413,31 @@ TEST_P(AttendanceTest, PreparationOpensMissedWorkdaysOnce)
     EXPECT_EQ(count("select count(*) from oa_checkingindetail"), rows) << "a second run changes nothing";
 }
 
+// The server's clock once ran months ahead (the desk opened then prepared days up to
+// its false yesterday) and was set right: the days after it are prepared again from
+// yesterday on, so that a staff member absent on them is absent, not forgotten until
+// the false day comes round.
+TEST_P(AttendanceTest, PreparationGoesOnAfterTheClockWasSetBack)
+{
+    const qint64 staff = attendee("甲");
+    at(kWednesday.addDays(-1), QTime(8, 0));
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    at(QDate(2027, 6, 1), QTime(8, 0)); // the clock ahead
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_);
+    acc().exec("delete from oa_checkingindetail where billdate>?", {QDateTime(kWednesday, QTime(0, 0))});
+
+    // Set right: Wednesday, a workday, passes without a sign of his; Thursday the desk opens.
+    at(kWednesday.addDays(1), QTime(8, 0));
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_);
+    RowPacket r = dayRow(staff);
+    ASSERT_EQ(r.rows.size(), 1) << "Wednesday's absence prepared";
+    EXPECT_EQ(r.value(0, "billstate").toInt(), 0);
+    // And so on, the next day.
+    at(kWednesday.addDays(2), QTime(8, 0));
+    ASSERT_EQ(simple(OA_Checkingin, {"0", "0", "0", ""}).status, S_OK_);
+    EXPECT_EQ(dayRow(staff, kWednesday.addDays(1)).rows.size(), 1);
+}
+
 TEST_P(AttendanceTest, OnlyOpenRowsAreApprovedOrDeletedWithTheirRights)
 {
     const qint64 staff = attendee("甲");
