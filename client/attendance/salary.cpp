@@ -7,8 +7,9 @@
 // Rules: 合计应发 = 底薪 + 津贴 + 提成金额 + 奖励金额 - 罚款金额 - 考勤扣款 - 其它扣款,
 // worked out to the cent for every row as it is read or changed. The figures of the month are
 // summed by the server; generating needs 2401803 and saving 2401804, tested here
-// before anything is sent and checked again by the server. Years run from 1998 to next year; the sheet opens on the
-// server's month (the workstation's when the server does not tell it).
+// before anything is sent and checked again by the server. A save names the row's version
+// as read: a row saved since (another clerk's sheet) is refused, not saved over. Years run from 1998 to next year; the
+// sheet opens on the server's month (the workstation's when the server does not tell it).
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
@@ -19,6 +20,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
+#include "common/billversion.h"
 #include "common/decimal.h"
 
 #include <QComboBox>
@@ -195,20 +197,36 @@ private:
             return;
         }
         const QString id = QString::number(m_rows->fieldValue(u"salaryid").toLongLong());
+        // The row's version as read: a row another clerk saved since is refused, so that
+        // his other deduction is not saved over with what this sheet showed before it.
+        const QVariant read = m_rows->fieldValue(QString::fromLatin1(billversion::kColumn));
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
-            QVariant in = requestOf({QStringLiteral("oa_salary"),
-                                     QStringLiteral("otheramount=%1,remark='%2'")
-                                         .arg(numberText(other), quoteSql(m_remark->text())),
-                                     "salaryid=" + id, QStringLiteral("salaryid<0"), "salaryid=" + id, 0});
+            QVariantList request{
+                QStringLiteral("oa_salary"),
+                QStringLiteral("otheramount=%1,remark='%2'").arg(numberText(other), quoteSql(m_remark->text())),
+                "salaryid=" + id,
+                QStringLiteral("salaryid<0"),
+                "salaryid=" + id,
+                QStringLiteral("0")};
+            if (read.isValid() && !read.isNull()) {
+                while (request.size() < billversion::kRowChangeElement)
+                    request << QString();
+                request << read.toString();
+            }
+            request << QString();
+            QVariant in = request;
             return d.AA_Update1(in, res);
         });
         if (!reportWrite(this, a, QStringLiteral("保存失败！"))) {
             m_other->setFocus();
             return;
         }
-        // As the server keeps it: to the cent.
+        // As the server keeps it: to the cent, with the version it answered.
         m_rows->setValue(m_rows->currentRow(), u"otheramount", Decimal::fromVariant(other).rounded(2).toDouble());
         m_rows->setValue(m_rows->currentRow(), u"remark", m_remark->text());
+        if (const QString version = a.text(1);
+            !version.isEmpty() && m_rows->fieldIndex(QString::fromLatin1(billversion::kColumn)) >= 0)
+            m_rows->setValue(m_rows->currentRow(), QString::fromLatin1(billversion::kColumn), version.toLongLong());
         ShowMessage(this, QStringLiteral("保存成功！"));
     }
 

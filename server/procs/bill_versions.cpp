@@ -111,6 +111,12 @@ const VersionedHeader &versionedSerialRow()
     return row;
 }
 
+const VersionedHeader &versionedSalaryRow()
+{
+    static const VersionedHeader row{-1, -1, "oa_salary", "salaryid"};
+    return row;
+}
+
 const QList<VersionedHeader> &changeRaised()
 {
     static const QList<VersionedHeader> records = QList<VersionedHeader>(updateRaised())

@@ -67,6 +67,11 @@ void raiseOnEveryUpdate(db::Connection &db, const VersionedHeader &h);
 // version every change of a row raises; the serial editor's change through AA_Update1
 // sends the version it read (schema step 1519).
 const VersionedHeader &versionedSerialRow();
+// The salary rows of a month (oa_salary), whose version every change of a row raises;
+// the salary sheet's save of the other deduction and the remark through AA_Update1
+// sends the version it read (schema step 1521). Not among changeRaised(), whose step
+// made its triggers before the salary rows had the column.
+const VersionedHeader &versionedSalaryRow();
 // Every record whose version the database raises when its row changes: updateRaised(),
 // the commission lines and the serial rows.
 const QList<VersionedHeader> &changeRaised();

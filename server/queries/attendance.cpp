@@ -239,8 +239,9 @@ const Registrar attendanceQueries({
      .aliases = {{"a", "oa_salary"}, {"b", "aa_staff"}},
      .orderBy = "a.iyear, a.imonth, b.tablecode, a.salaryid",
      .paged = false,
-     .columns = {"salaryid", "staffid", "iyear", "imonth", "absepay", "subsidy", "otheramount", "remark", "by_staffno",
-                 "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt", "by_salaryaccount"},
+     .columns = {"salaryid", "staffid", "iyear", "imonth", "absepay", "subsidy", "otheramount", "remark", "billversion",
+                 "by_staffno", "by_staffname", "by_dispatchamt", "by_awardamt", "by_fineamt", "by_checkinginamt",
+                 "by_salaryaccount"},
      .readRights = {"2401802"}, // 员工月度薪资
      .completeRows = completeSalaries},
 });

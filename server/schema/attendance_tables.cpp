@@ -7,10 +7,12 @@
 // attendance row's billdate is the day at midnight. Attendance rows are written by
 // the attendance rules only (server/procs/attendance.cpp); of a salary row a client
 // changes the other deduction and the remark.
+#include "common/billversion.h"
 #include "common/decimal.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/bill_versions.h"
 
 #include <QTime>
 
@@ -64,6 +66,17 @@ VENDREL_SCHEMA_STEP(acc_1050_attendance_tables, AccountSet, "1050-attendance-tab
         // The last day the preparation of attendance rows ran for.
         "create table oa_checkingin_run (runid {id}, lastday {dt} not null)",
     });
+}
+
+// The version of the salary rows: 0 for every row on file, raised when a row's values
+// change (the sheet's save sends the version it read, so that a clerk saving over a row
+// another clerk saved since, his panel showing the row as it was, is refused).
+VENDREL_SCHEMA_STEP(acc_1521_salary_row_versions, AccountSet, "1521-salary-row-versions")
+{
+    const vendrel::server::bills::VersionedHeader &h = vendrel::server::bills::versionedSalaryRow();
+    db.exec(QStringLiteral("alter table %1 add column %2 integer not null default 0")
+                .arg(QString::fromLatin1(h.table), QString::fromLatin1(vendrel::billversion::kColumn)));
+    vendrel::server::bills::raiseOnChange(db, h);
 }
 
 namespace {
@@ -170,15 +183,32 @@ QString onlyHandRewardLines(const RowWrite &w)
 }
 
 const Registrar attendanceRules({
-    {.table = "oa_checkingin_time", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
-     .unique = {{"week"}}, .wholeTableDelete = true, .checkAfter = settingsRowsHold},
-    {.table = "oa_checkingin_late", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
-     .wholeTableDelete = true, .checkAfter = settingsRowsHold},
+    {.table = "oa_checkingin_time",
+     .add = {"2400103"},
+     .change = {"2400104"},
+     .remove = {"2400105"},
+     .unique = {{"week"}},
+     .wholeTableDelete = true,
+     .checkAfter = settingsRowsHold},
+    {.table = "oa_checkingin_late",
+     .add = {"2400103"},
+     .change = {"2400104"},
+     .remove = {"2400105"},
+     .wholeTableDelete = true,
+     .checkAfter = settingsRowsHold},
     // Absence types are told apart by their key: two may share a name.
-    {.table = "oa_checkingin_absence", .add = {"2400103"}, .change = {"2400104"}, .remove = {"2400105"},
-     .wholeTableDelete = true, .checkAfter = settingsRowsHold,
+    {.table = "oa_checkingin_absence",
+     .add = {"2400103"},
+     .change = {"2400104"},
+     .remove = {"2400105"},
+     .wholeTableDelete = true,
+     .checkAfter = settingsRowsHold,
      .required = {{.column = "name", .caption = "类别"}}},
-    {.table = "oa_salary", .change = {"2401804"}, .writable = {"otheramount", "remark"}, .checkAfter = salaryRowHolds},
+    {.table = "oa_salary",
+     .change = {"2401804"},
+     .version = true,
+     .writable = {"otheramount", "remark"},
+     .checkAfter = salaryRowHolds},
     {.table = "aa_dispatchdetail", .remove = {"2401605"}, .checkBefore = onlyHandRewardLines},
 });
 

@@ -791,6 +791,63 @@ TEST_P(AttendanceTest, TheMonthsSalaryRowsAndTheirFigures)
     EXPECT_EQ(count("select count(*) from oa_salary where imonth=10"), 0);
 }
 
+// Two clerks on one salary row: the second saves what his sheet showed before the first
+// saved, naming the version he read, and is refused, the first clerk's other deduction
+// kept; read again, his save goes through. Making the month again raises no version of
+// a row it leaves as it was, and raises it where the base pay changed. A save naming no
+// version saves as before.
+TEST_P(AttendanceTest, ASalaryRowSavedSinceItWasReadIsNotSavedOver)
+{
+    const qint64 staff = attendee("甲");
+    acc().exec("update aa_staff set absepay=3000 where staffid=?", {staff});
+    QVariantList november{2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const auto read = [&] {
+        const RowPacket r = query(127, QStringLiteral("a.iyear=2026 and a.imonth=11 and a.staffid=%1").arg(staff));
+        EXPECT_EQ(r.rows.size(), 1);
+        return r;
+    };
+    const RowPacket first = read();
+    const QString id = first.value(0, "salaryid").toString(), version = first.value(0, "billversion").toString();
+    ASSERT_FALSE(version.isEmpty());
+    const auto save = [&](const QString &set, const QString &v) {
+        QStringList request{"oa_salary", set, "salaryid=" + id, "salaryid<0", "salaryid=" + id, "0"};
+        if (!v.isNull())
+            request << ""
+                    << ""
+                    << ""
+                    << ""
+                    << "" << v;
+        return simple(AA_Update1, request);
+    };
+    const Answer a = save("otheramount=20,remark=''", version);
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const int lines = logLines();
+    const Answer b = save("otheramount=0,remark='乙的备注'", version);
+    EXPECT_EQ(b.status, E_FAIL_);
+    EXPECT_EQ(b.result.value(0), QStringLiteral("单据已被修改，请刷新后重试！"));
+    EXPECT_EQ(logLines(), lines);
+    RowPacket r = read();
+    EXPECT_DOUBLE_EQ(r.value(0, "otheramount").toDouble(), 20);
+    EXPECT_EQ(r.value(0, "remark").toString(), QString());
+    EXPECT_EQ(r.value(0, "billversion").toString(), a.result.value(1));
+    ASSERT_EQ(save("otheramount=20,remark='乙的备注'", a.result.value(1)).status, S_OK_);
+
+    const QString saved = read().value(0, "billversion").toString();
+    november = {2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
+    EXPECT_EQ(read().value(0, "billversion").toString(), saved) << "made again, the row as it was";
+    acc().exec("update aa_staff set absepay=3200 where staffid=?", {staff});
+    november = {2026, 11};
+    ASSERT_EQ(fx->call(OA_CreateSalary, november).status, S_OK_);
+    EXPECT_NE(read().value(0, "billversion").toString(), saved) << "made again with another base pay";
+    EXPECT_EQ(save("otheramount=5,remark=''", saved).status, E_FAIL_);
+    ASSERT_EQ(save("otheramount=5,remark=''", QString()).status, S_OK_);
+    r = read();
+    EXPECT_DOUBLE_EQ(r.value(0, "otheramount").toDouble(), 5);
+    EXPECT_DOUBLE_EQ(r.value(0, "absepay").toDouble(), 3200);
+}
+
 // The salary rows and the commission and reward lines go only to the operators whom
 // their lists are open to: a crafted request of anyone else is refused, with no rows and
 // nothing in the error log; the commission lines go to the holders of their list's

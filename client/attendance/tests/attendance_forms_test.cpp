@@ -395,6 +395,62 @@ TEST_P(AttendanceSignIn, SalarySheetsFiguresAreKeptToTheCent)
     EXPECT_DOUBLE_EQ(server->scalar("select otheramount from oa_salary where staffid=?", {staff}).toDouble(), 12.35);
 }
 
+// Two clerks' sheets on one month: the first saves an other deduction of 20; the second,
+// still showing 0, saves a remark and is told the row changed, the 20 kept. The first
+// saves that row again (its sheet holds the version its save was answered), and the
+// second, read again, saves.
+TEST_P(AttendanceSignIn, SalarySheetSavesNoRowOverAnotherClerksSave)
+{
+    const QDate today(2031, 3, 14);
+    server->clock().set(QDateTime(today, QTime(9, 0)));
+    const qint64 staff =
+        server->insert("insert into aa_staff (tablecode, name, absepay) values ('A1', '甲', 3000)", {}, "staffid");
+    auto first = open<QDialog>("TForm_OA_Salary");
+    ASSERT_TRUE(first);
+    press(first.get(), "SpeedButton2");
+    auto second = open<QDialog>("TForm_OA_Salary");
+    ASSERT_TRUE(second);
+    const auto pick = [&](QDialog *sheet) {
+        auto *rows = sheet->findChild<RowSet *>("ClientDataSet1");
+        for (int r = 0; rows && r < rows->rowCount(); ++r)
+            if (rows->value(r, rows->fieldIndex(u"staffid")).toLongLong() == staff) {
+                rows->setCurrentRow(r);
+                return r;
+            }
+        return -1;
+    };
+    const QString stored = QStringLiteral("select otheramount from oa_salary where staffid=%1").arg(staff);
+    ASSERT_GE(pick(first.get()), 0);
+    ASSERT_GE(pick(second.get()), 0);
+    type(first.get(), "Edit1", "20");
+    press(first.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+
+    h.clear();
+    type(second.get(), "Edit2", "乙的备注");
+    EXPECT_EQ(second->findChild<QLineEdit *>("Edit1")->text(), "0");
+    press(second.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"单据已被修改，请刷新后重试！"});
+    EXPECT_DOUBLE_EQ(server->scalar(stored).toDouble(), 20);
+    EXPECT_EQ(server->scalar(QStringLiteral("select remark from oa_salary where staffid=%1").arg(staff)).toString(),
+              QString());
+
+    h.clear();
+    type(first.get(), "Edit1", "25");
+    press(first.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_DOUBLE_EQ(server->scalar(stored).toDouble(), 25);
+
+    h.clear();
+    trigger(second.get(), "Refresh1");
+    ASSERT_GE(pick(second.get()), 0);
+    EXPECT_EQ(second->findChild<QLineEdit *>("Edit1")->text(), "25");
+    type(second.get(), "Edit2", "乙的备注");
+    press(second.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{"保存成功！"});
+    EXPECT_DOUBLE_EQ(server->scalar(stored).toDouble(), 25);
+}
+
 // The sheet tests the right of generating and of saving before it sends anything, and
 // the typed figures: a number for the other deduction, 100 bytes of remark.
 TEST_P(AttendanceSignIn, SalarySheetTestsRightsAndInputsBeforeSending)
