@@ -3,12 +3,11 @@
 // backends (crew.h: their calls start together, each on a session and a connection of
 // its own): a member's last points redeemed by two sales audited at once or taken off
 // by hand beside an audit; two new records of one code saved at once; a coupon kind
-// added to a sale while it is deleted or added by another; one serial number received
-// on two units and taken out on two; one staff member signing on and off twice at the
-// same second. Whatever order the calls take, where only one may win one wins and the
-// other hears why in the system's words (no error-log line), the points balance never
-// goes below 0 and is what its ledger sums to, no code or serial number is held twice,
-// and a day has one attendance row.
+// added to a sale while it is deleted or added by another; a visit reminder confirmed
+// by two; one serial number received on two units and taken out on two; one staff
+// member signing on and off twice at the same second. Whatever order the calls take, where only one may win one wins
+// and the other hears why in the system's words (no error-log line), the points balance never goes below 0 and is what
+// its ledger sums to, no code or serial number is held twice, and a day has one attendance row.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "crew.h"
@@ -399,6 +398,44 @@ TEST_P(Races, ACouponKindIsOnASaleOnceAndNeverGoneFromUnderIt)
                       0);
             EXPECT_EQ(logLines(), logBefore) << log();
         }
+}
+
+// One visit reminder confirmed by two clerks at once, each with his own opinion: one
+// confirms it and the other is told it is confirmed; the reminder holds the winner's
+// opinion, once.
+TEST_P(Races, AVisitReminderIsConfirmedOnce)
+{
+    Crew<Answer> crew(*fx, 2, fx->session().operatorId);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 reminder =
+            acc().insert("insert into aa_callconfirm (billtype, customerid, billcode, awoke, reminddate) values "
+                         "(1, ?, ?, 0, ?)",
+                         {customer, QStringLiteral("CX%1").arg(round), QDateTime(QDate(2026, 12, 16), QTime(0, 0))},
+                         "callconfirmid");
+        const int logBefore = logLines();
+        const auto confirm = [&](const QString &opinion) {
+            return [&, opinion](Session &s) {
+                const QString own = QStringLiteral("callconfirmid=%1").arg(reminder);
+                return call(s, AA_Update1,
+                            {texts({"aa_callconfirm", QStringLiteral("opinion='%1',awoke=1").arg(opinion), own,
+                                    "callconfirmid<0", own, "0"}),
+                             QVariant()});
+            };
+        };
+        const QString opinions[] = {QStringLiteral("已上门"), QStringLiteral("电话回访")};
+        const std::vector<Answer> answers = crew.run({confirm(opinions[0]), confirm(opinions[1])});
+        const int won =
+            int(std::count_if(answers.begin(), answers.end(), [](const Answer &a) { return a.status == S_OK_; }));
+        ASSERT_EQ(won, 1) << told(answers) << log();
+        const int lost = answers[0].status == S_OK_ ? 1 : 0;
+        EXPECT_EQ(answers[lost].result.value(0), QStringLiteral("该拜访已确认，请刷新后重试！")) << told(answers);
+        const RowPacket r =
+            acc().query("select awoke, opinion from aa_callconfirm where callconfirmid = ?", {reminder});
+        EXPECT_EQ(r.value(0, "awoke").toInt(), 1);
+        EXPECT_EQ(r.value(0, "opinion").toString(), opinions[1 - lost]);
+        EXPECT_EQ(logLines(), logBefore) << log();
+    }
 }
 
 // One serial number received on two units at once, each by a serial bill of its own,
