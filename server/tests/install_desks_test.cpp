@@ -292,13 +292,24 @@ TEST_P(InstallDesksTest, DeletingAnOrderRemovesItsVisits)
 }
 
 // 回访客户 saves a visit (family 5, kind = the order's) with one row per content ticked;
-// the save's check judges it on its order, its visitor on the 回访员 picker's rule (in
-// use, with the visitor flag), and its rows on the results catalogue (a content under a
-// title in use, one result per title), and marks the order visited.
+// the save's check judges it on its order (in settlement, so never a cancelled one), its
+// visitor on the 回访员 picker's rule (in use, with the visitor flag), and its rows on the
+// results catalogue (a content under a title in use, one result per title), and marks
+// the order visited.
 TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
 {
     const qint64 settling = order(1, "AZ-S");
     const qint64 open = order(0, "AZ-O");
+    // An order cancelled in dispatch goes to audit and never comes back to settlement.
+    const qint64 cancelled = order(0, "AZ-C");
+    actAs(operatorWith({"1000102", "1000106"}));
+    ASSERT_EQ(step(cancelled, 100,
+                   QStringLiteral("cancelid=%1,uncomment='不装了'")
+                       .arg(acc().insert("insert into aa_cancel (name) values ('客户不装了')", {}, "cancelid")))
+                  .status,
+              S_OK_);
+    actAs(1, true);
+    ASSERT_EQ(step(cancelled, 20).status, E_FAIL_) << "返回结算 of a cancelled order";
     const qint64 repair = acc().insert("insert into rp_repair (billcode, billstate, customerid) values ('WX1', 2, ?)",
                                        {customer}, "repairid");
     const qint64 department = acc().insert("insert into aa_department (name) values ('客服部')", {}, "departmentid");
@@ -361,6 +372,7 @@ TEST_P(InstallDesksTest, AVisitIsSavedOnItsOrderAndMarksItVisited)
         {"no department", 0, 1, settling, "王", 0, "回访部门不能为空"},
         {"nobody visited", 0, 1, settling, "", -1, "被回访人不能为空"},
         {"an order in dispatch", 0, 1, open, "王", -1, "不在结算中"},
+        {"a cancelled order", 0, 1, cancelled, "王", -1, "不在结算中"},
         {"without 1100103", browser, 1, settling, "王", -1, "没有此项权限"},
         {"a repair order number as an installation", 0, 1, 999, "王", -1, "不存在"},
         {"two results of one title", 0, 1, settling, "王", -1, "同一回访标题只能选择一个结果", {good, bad}},
