@@ -165,6 +165,32 @@ TEST_P(VisitBillTest, ANewBillMakesTheVisitsOfItsPlan)
          {"2026-03-04:三天", "2026-03-31:一月"},
          0},
         {"a cycle of 0 days plans nothing", 0, 0, false, "2026-03-01", "2026-03-25", {}, 0},
+        // Month ends and a leap day: a cycle counts days, day 28 is in every month, a
+        // programme's step may fall on 29 February.
+        {"every 29 days from a month's end over a leap day",
+         0,
+         29,
+         false,
+         "2028-01-31",
+         "2028-03-31",
+         {"2028-01-31:固定周期", "2028-02-29:固定周期", "2028-03-29:固定周期"},
+         0},
+        {"day 28 of a leap February and of a month of 31 days",
+         2,
+         28,
+         false,
+         "2028-01-29",
+         "2028-03-31",
+         {"2028-02-28:固定日期", "2028-03-28:固定日期"},
+         0},
+        {"a programme's step on a leap day",
+         1,
+         0,
+         true,
+         "2028-02-26",
+         "2028-03-31",
+         {"2028-02-29:三天", "2028-03-27:一月"},
+         0},
     };
     int n = 0;
     for (const Case &c : cases) {
