@@ -36,6 +36,10 @@ void RequestSlots::clearBatch()
 ClientSession::ClientSession()
     : m_callKeys(std::make_shared<net::CallKeys>()), m_recorder(std::make_shared<net::CallRecorder>())
 {
+    // A bill's audit (a save of AA_EditBill) and its un-audit or delete (AA_NoPassDelBill):
+    // a lost un-audit sent again after the clerk audited the bill once more would be
+    // answered as done and leave the bill audited.
+    m_callKeys->undoEachOther(AA_EditBill, AA_NoPassDelBill);
 }
 ClientSession::~ClientSession() { disconnect(); }
 

@@ -53,10 +53,24 @@ void CallKeys::lost(int dispid, const QByteArray &frame, const QByteArray &key)
     m_key = key;
 }
 
+bool CallKeys::undoes(int dispid) const
+{
+    for (const auto &[first, second] : m_undoing)
+        if ((dispid == first && m_dispid == second) || (dispid == second && m_dispid == first))
+            return true;
+    return false;
+}
+
+void CallKeys::undoEachOther(int first, int second)
+{
+    std::lock_guard lock(m_mutex);
+    m_undoing.emplace_back(first, second);
+}
+
 void CallKeys::answered(int dispid)
 {
     std::lock_guard lock(m_mutex);
-    if (dispid == m_dispid) {
+    if (dispid == m_dispid || undoes(dispid)) {
         m_dispid = -1;
         m_digest.clear();
         m_key.clear();

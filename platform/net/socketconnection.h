@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace vendrel::net {
 
@@ -24,8 +26,11 @@ namespace vendrel::net {
 // no answer came) is remembered, and a later call of the same method with the same
 // arguments carries that call's key again, so that the server answers what it
 // answered then instead of carrying it out twice. A definite answer (a status or a
-// fault) to a call of that method forgets it; other methods' calls in between (the
-// reconnect's own, a list read) do not.
+// fault) to a call of that method forgets it, and so does one to a call of a method
+// declared to undo it (a bill's audit and its un-audit): the same call after that is the
+// clerk's next step, which the server would otherwise answer as the lost one without
+// carrying it out. Other methods' calls in between (the reconnect's own, a list read)
+// do not.
 class CallKeys {
 public:
     // The key of the call whose frame is frame (encoded with a key of zeros, which it
@@ -34,13 +39,18 @@ public:
     // The call went out and its answer was lost / it was answered.
     void lost(int dispid, const QByteArray &frame, const QByteArray &key);
     void answered(int dispid);
+    // Calls of the two methods undo what the other's did: an answer to either forgets a
+    // lost call of the other.
+    void undoEachOther(int first, int second);
 
 private:
     static QByteArray digest(const QByteArray &frame);
+    bool undoes(int dispid) const;
     std::mutex m_mutex;
     int m_dispid = -1; // the lost call's method (-1: none)
     QByteArray m_digest;
     QByteArray m_key;
+    std::vector<std::pair<int, int>> m_undoing;
 };
 
 // The key of one form's save of a new record (a bill, a record of a list). A save

@@ -741,8 +741,8 @@ TEST(WireTransport, ALookEndsWhenItsProcessorIsWanted)
 
 // The request keys of one session's calls: a new key for every call, the lost call's key
 // again for the same call sent again (same method, same arguments, on any connection
-// of the session), until a definite answer to a call of that method forgets it; calls of
-// other methods in between change nothing.
+// of the session), until a definite answer to a call of that method, or of one declared
+// to undo it, forgets it; calls of other methods in between change nothing.
 TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
 {
     using vendrel::net::CallKeys;
@@ -763,6 +763,18 @@ TEST(CallKeysTest, OnlyTheLostCallSentAgainCarriesItsKeyAgain)
     EXPECT_EQ(keys.keyFor(64, frame(64, "单据")), first) << "another method's answer keeps it";
     keys.answered(64);
     EXPECT_NE(keys.keyFor(64, frame(64, "单据")), first) << "answered: forgotten";
+
+    // Methods that undo one another (an audit, an un-audit): an answer to either forgets
+    // the other's lost call, and only theirs.
+    keys.undoEachOther(64, 66);
+    for (const int between : {65, 64}) {
+        SCOPED_TRACE(between);
+        const QByteArray lost = keys.keyFor(66, frame(66, "单据"));
+        keys.lost(66, frame(66, "单据"), lost);
+        keys.answered(between);
+        EXPECT_EQ(keys.keyFor(66, frame(66, "单据")) == lost, between == 65);
+        keys.answered(66);
+    }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 
 #include <QAbstractButton>
@@ -254,6 +255,46 @@ TEST_P(SaleList, TheAdvancedFilterSeeksATextWithoutItsBlanks)
         codes.sort();
         EXPECT_EQ(codes, c.codes);
     }
+}
+
+// A bill un-audited while the answer was lost (the server carried it out), audited again
+// and then un-audited once more: that un-audit is the clerk's new step and is carried
+// out, the points the second audit earned taken back, rather than answered as the lost
+// one was while the bill stays audited and the list shows it open.
+TEST_P(SaleList, AnUnauditAfterALostOneAndAnotherAuditIsCarriedOut)
+{
+    server->exec("update aa_company set memberflag = 1 where companyid = ?", {customer});
+    server->exec("update xt_accountset set saleintegralnorm = 0.1");
+    const qint64 id = sale("XS1", 0, 0);
+    server->exec("update ss_saledetail set amount = 100, goodsamount = 100 where saleid = ?", {id});
+    LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto l = list();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    const auto run = [&](const char *command) {
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(l.get(), command);
+    };
+    const auto state = [&] { return count("select billstate from ss_sale where saleid = ?", {id}); };
+    const auto points = [&] {
+        return server->scalar("select totalintegral from aa_company where companyid = ?", {customer}).toDouble();
+    };
+    run("audit");
+    ASSERT_EQ(state(), 1) << h.last().toStdString();
+    EXPECT_EQ(points(), 10);
+    ASSERT_TRUE(scene.lose(AA_NoPassDelBill, [&] { run("unaudit"); }));
+    ASSERT_EQ(state(), 0) << "carried out, its answer lost";
+    EXPECT_EQ(points(), 0);
+    l->refresh();
+    run("audit");
+    ASSERT_EQ(state(), 1) << h.last().toStdString();
+    EXPECT_EQ(points(), 10);
+    run("unaudit");
+    EXPECT_EQ(state(), 0) << h.last().toStdString();
+    EXPECT_EQ(points(), 0);
+    EXPECT_EQ(count("select count(*) from aa_integraldetail where referbillid = ?", {id}), 0);
+    EXPECT_EQ(l->rows().fieldValue(u"billstate").toInt(), state()) << "the list shows the bill as it stands";
 }
 
 } // namespace
