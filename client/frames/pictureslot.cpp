@@ -17,6 +17,8 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace vendrel::client::frames {
 
 namespace {
@@ -24,7 +26,35 @@ const QString kImportFailed = QStringLiteral("导入的图片有误，请重新�
 const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
 const QString kFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
 const QString kPictureWord = QStringLiteral("图片"); // as the refusal of a file too large names it
+const QString kReplaceExisting = QStringLiteral("文件已存在，是否覆盖？");
 } // namespace
+
+QString exportFileName(const QString &chosen)
+{
+    if (chosen.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
+        chosen.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive))
+        return chosen;
+    return chosen + QStringLiteral(".jpg");
+}
+
+QString offeredExportName(const QString &storedName)
+{
+    const qsizetype cut = std::max(storedName.lastIndexOf(QLatin1Char('/')), storedName.lastIndexOf(QLatin1Char('\\')));
+    QString name = storedName.mid(cut + 1);
+    name.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+}
+
+QString choosePictureExport(QWidget *owner, const QString &storedName)
+{
+    const QString chosen = GetSaveFileName(owner, QStringLiteral("导出"), offeredExportName(storedName), kFilter);
+    if (chosen.isEmpty())
+        return QString();
+    const QString path = exportFileName(chosen);
+    if (path != chosen && QFileInfo::exists(path) && !AskYesNo(owner, kReplaceExisting))
+        return QString();
+    return path;
+}
 
 PictureSlot::PictureSlot(int kind, QLabel *image, QWidget *owner, QString defaultName)
     : m_kind(kind), m_image(image), m_owner(owner), m_defaultName(std::move(defaultName))
@@ -109,12 +139,9 @@ void PictureSlot::exportFile()
 {
     if (m_shown.isEmpty())
         return;
-    QString path = GetSaveFileName(m_owner, QStringLiteral("导出"), m_name, kFilter);
+    const QString path = choosePictureExport(m_owner, m_name);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive) &&
-        !path.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
-        path += QStringLiteral(".jpg");
     // Whole or not at all: a picture the disk took only in part is told, and a file that
     // was under the name stays.
     if (!saveWholeFile(path, m_shown))

@@ -11,8 +11,8 @@
 //   same picture again is none; one that merely shares the stored one's first bytes
 //   is).
 // - 删除 over no stored picture forgets the import; over a stored one it is a change
-//   (the save removes it). 导出 writes the shown bytes, adding ".jpg" to a name
-//   without it ("导出的图片有误，请重新导出！" when the file cannot be written).
+//   (the save removes it). 导出 writes the shown bytes as choosePictureExport names
+//   the file ("导出的图片有误，请重新导出！" when the file cannot be written).
 // - The save: a new record sends the shown picture, if any; a change sends action 0
 //   (new), 1 (replace) or 2 (remove) only when the picture changed, else an empty
 //   name (no picture step).
@@ -67,6 +67,23 @@ private:
     QByteArray m_shown;  // what the box shows
     bool m_changed = false;
 };
+
+// The file an export writes: the chosen path, with ".jpg" appended unless it ends in
+// ".jpg" or ".jpeg" in any letter case.
+QString exportFileName(const QString &chosen);
+
+// The name 导出 offers for a stored picture: the last part of the stored name (after
+// "/" or "\"), without control characters. A picture's name is whatever a workstation
+// sent, and one holding a folder ("../../x.jpg", "/home/u/x.jpg") would otherwise open
+// the dialog in that folder.
+QString offeredExportName(const QString &storedName);
+
+// The file 导出 of a picture writes, asked for in the save dialog (offering
+// offeredExportName of the stored name): exportFileName of the chosen path. The dialog
+// asked before replacing the file it was given; a file under the name with ".jpg"
+// added is only replaced when the user says so ("文件已存在，是否覆盖？"). Empty
+// when nothing is to be written.
+QString choosePictureExport(QWidget *owner, const QString &storedName);
 
 // The picture page of a record editor: the box (Image1, in the style given) over 导入
 // 删除 导出, the three buttons named as given; the slot over the box, which the buttons

@@ -42,8 +42,4 @@ struct PageButtons {
 };
 PageButtons pageButtons(int total, int current);
 
-// The file an export writes: the chosen path, with ".jpg" appended unless it ends in
-// ".jpg" or ".jpeg" in any letter case.
-QString exportFileName(const QString &chosen);
-
 } // namespace vendrel::client::frames

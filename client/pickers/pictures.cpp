@@ -20,6 +20,7 @@
 #include "client/common/sentfiles.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pictureslot.h"
 #include "client/session/appsrvdisp.h"
 #include "common/wholefile.h"
 
@@ -49,14 +50,6 @@ PageButtons pageButtons(int total, int current)
     b.first = b.prior = total > 1 && current > 1;
     b.next = b.last = total > 1 && current < total;
     return b;
-}
-
-QString exportFileName(const QString &chosen)
-{
-    if (chosen.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
-        chosen.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive))
-        return chosen;
-    return chosen + QStringLiteral(".jpg");
 }
 
 namespace {
@@ -377,12 +370,12 @@ private:
     {
         if (!pictureShown())
             return;
-        const QString chosen = GetSaveFileName(this, QStringLiteral("导出"), currentName(), kFilter);
-        if (chosen.isEmpty())
+        const QString path = choosePictureExport(this, currentName());
+        if (path.isEmpty())
             return;
         // Whole or not at all: a picture the disk took only in part is told, and a file
         // that was under the name stays.
-        if (!saveWholeFile(exportFileName(chosen), m_bytes))
+        if (!saveWholeFile(path, m_bytes))
             ShowMessage(this, kExportFailed);
     }
 

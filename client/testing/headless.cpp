@@ -74,7 +74,8 @@ Headless::Headless() : m_exports(std::make_unique<QTemporaryDir>()), m_oldExport
         return result;
     });
     m_oldFiles =
-        setFileDialogHandler([this](QWidget *, FileDialogKind, const QString &, const QString &, const QString &) {
+        setFileDialogHandler([this](QWidget *, FileDialogKind, const QString &, const QString &dir, const QString &) {
+            offered << dir;
             if (files.empty())
                 return QString();
             QString f = files.front();
@@ -116,6 +117,7 @@ void Headless::clear()
     drivers.clear();
     dialogsRun.clear();
     files.clear();
+    offered.clear();
     opened.clear();
     progress.clear();
 }

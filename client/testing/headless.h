@@ -62,6 +62,7 @@ public:
     std::deque<Driver> drivers;                      // to modal dialogs, in order
     QStringList dialogsRun;                          // object names of the dialogs run
     std::deque<QString> files;                       // answers of file and folder choosers
+    QStringList offered;                             // the name or folder each chooser was opened on
     QVector<QUrl> opened;
     QVector<Progress> progress;
 

@@ -3,8 +3,11 @@
 // texts and page buttons while pictures are added, paged, replaced and deleted; 全部删除
 // of one order only; a picture whose file is missing leaves the box as it was; files
 // that are no JPEG picture never leave the client; the server's refusal of an
-// operator without the picture right; the export names, and an export the disk cuts off.
+// operator without the picture right; the export names (the offered one only the last
+// part of the stored name; a file under the name with ".jpg" added replaced only when
+// the user says so), and an export the disk cuts off.
 #include "client/common/statuspanels.h"
+#include "client/frames/pictureslot.h"
 #include "client/frames/tests/frametest.h"
 #include "client/pickers/pickerforms.h"
 #include "common/wire.h"
@@ -115,6 +118,20 @@ TEST(PictureRequests, PageButtonsAndExportNames)
     };
     for (const auto &n : names)
         EXPECT_EQ(exportFileName(n.chosen), n.written) << n.chosen.toStdString();
+    const struct {
+        QString stored, offered;
+    } offers[] = {{"red.jpg", "red.jpg"},
+                  {"../../escape.jpg", "escape.jpg"},
+                  {"/home/clerk/.bashrc", ".bashrc"},
+                  {"C:\\pics\\old.jpg", "old.jpg"},
+                  {"a\nb\tc.jpg", "abc.jpg"},
+                  {"..", ""},
+                  {"dir/", ""},
+                  {".jpg", ".jpg"},
+                  {QStringLiteral("维修照片.jpg"), QStringLiteral("维修照片.jpg")},
+                  {"", ""}};
+    for (const auto &o : offers)
+        EXPECT_EQ(offeredExportName(o.stored), o.offered) << o.stored.toStdString();
     EXPECT_EQ(texts(pictureEditRequest(1, PictureEdit::DeleteAll, 41, 9, QString(), 7)),
               (QStringList{"1", "3", "41", "9", "", "7", ""}));
 }
@@ -194,6 +211,55 @@ TEST_P(PictureDialogTest, AnExportTheDiskCutsOffIsToldAndKeepsTheOldFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList({"week*"}, QDir::Files | QDir::Hidden), QStringList{"week.jpg"});
+}
+
+// The export offers the stored name's last part only, whatever a workstation stored, and
+// asks before it replaces a file under the name it made by adding ".jpg": No leaves
+// that file as it was.
+TEST_P(PictureDialogTest, AnExportOffersTheBareNameAndAsksBeforeReplacingTheNameItMade)
+{
+    auto d = openPictures(0, 41);
+    ASSERT_TRUE(d);
+    add(d.get(), "red.jpg");
+    server->exec("update aa_pic set name = '../../escape.jpg' where repairid = 41");
+    trigger(d.get(), cmd::refresh);
+    ASSERT_EQ(shown(d.get()), QColor(Qt::red));
+
+    const QByteArray before("a picture kept by the clerk");
+    {
+        QFile old(file("kept.jpg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write(before) == before.size());
+    }
+    QFile red(file("red.jpg"));
+    ASSERT_TRUE(red.open(QIODevice::ReadOnly));
+    const QByteArray picture = red.readAll();
+    const auto content = [&](const QString &name) {
+        QFile f(file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    h.offered.clear();
+    h.answers = {QMessageBox::No};
+    h.files.push_back(file("kept"));
+    trigger(d.get(), "exportPicture");
+    EXPECT_EQ(h.offered, QStringList{"escape.jpg"});
+    EXPECT_EQ(h.last(), "文件已存在，是否覆盖？");
+    EXPECT_EQ(content("kept.jpg"), before) << "No keeps the file";
+
+    h.answers = {QMessageBox::Yes};
+    h.files.push_back(file("kept"));
+    trigger(d.get(), "exportPicture");
+    EXPECT_EQ(content("kept.jpg"), picture) << "Yes replaces it";
+
+    // A name the dialog was given whole is the dialog's to ask about; a new name asks nothing.
+    h.shown.clear();
+    h.files.push_back(file("kept.jpg"));
+    trigger(d.get(), "exportPicture");
+    h.files.push_back(file("fresh"));
+    trigger(d.get(), "exportPicture");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(content("fresh.jpg"), picture);
+    EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).filePath("../../escape.jpg")));
 }
 
 TEST_P(PictureDialogTest, DeletesOneAndAllOfThisOrderOnly)
