@@ -833,8 +833,8 @@ bool printContract(PagedList &list, qint64 id)
     return PrintReport(0, int(id), QString(), kContractPrint, &list).done();
 }
 
-// 打开文档: the stored document into the client's Tmp folder, under its name part
-// only, then opened by the desktop.
+// 打开文档: the stored document into the client's Tmp folder, under the name part
+// only of the name the server answers with it, then opened by the desktop.
 void openDocument(PagedList &list)
 {
     const RowSet &rows = list.rows();
@@ -848,7 +848,11 @@ void openDocument(PagedList &list)
     });
     if (!a.ok || a.text(0).toInt() == 0)
         return;
-    const QString target = writeFetchedDocument(clientTmpFolder(), name, bytes.toByteArray());
+    // The server names the bytes it answers: another clerk may have replaced the
+    // document, a PDF for a Word file, since the list was read.
+    const QString answered = a.text(2);
+    const QString target =
+        writeFetchedDocument(clientTmpFolder(), answered.isEmpty() ? name : answered, bytes.toByteArray());
     if (!target.isEmpty())
         OpenDesktopUrl(QUrl::fromLocalFile(target));
 }

@@ -19,6 +19,7 @@
 #include "client/testing/filemodes.h"
 #include "common/wire.h"
 #include "server/core/clock.h"
+#include "server/core/testing/serverfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -257,6 +258,38 @@ TEST_P(ContractForms, TheQueryApprovesUnapprovesEditsOpensTheDocumentAndDeletes)
     EXPECT_EQ(count("select count(*) from oa_draftcontract where draftcontractid = ?", {id}), 0)
         << h.texts().join('|').toStdString();
     EXPECT_EQ(other->rows().rowCount(), 0);
+}
+
+// 打开文档 after another clerk replaced the document since the list was read: the bytes
+// the server answers land under the name it answers with them, not the list's older
+// name, so that the desktop opens a PDF as a PDF.
+TEST_P(ContractForms, ADocumentReplacedSinceTheListWasReadOpensUnderItsNewName)
+{
+    {
+        auto f = open<frames::BillForm>("TForm_OA_DraftContract");
+        draft(*f, false);
+    }
+    const qint64 id = lastContract();
+    auto l = query();
+    ASSERT_EQ(l->rows().rowCount(), 1);
+    ASSERT_EQ(l->rows().fieldValue(u"filename").toString(), "CONTRACT.DOC");
+    const QByteArray pdf("%PDF-1.4 the terms signed again");
+    {
+        QFile stored(
+            QDir(server->fixture().home())
+                .filePath(QStringLiteral("files/%1/contractdoc/%2").arg(server->fixture().accountDbName()).arg(id)));
+        ASSERT_TRUE(stored.open(QIODevice::WriteOnly) && stored.write(pdf) == pdf.size());
+    }
+    server->exec("update oa_draftcontract set filename = 'SIGNED.PDF', filetype = '.PDF' where draftcontractid = ?",
+                 {id});
+    trigger(l.get(), "N7");
+    ASSERT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
+    const QString path = h.opened.first().toLocalFile();
+    EXPECT_TRUE(path.endsWith("/Tmp/SIGNED.PDF")) << path.toStdString();
+    QFile opened(path);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(opened.readAll(), pdf);
+    opened.remove();
 }
 
 // 打开文档 in the program: the document goes into the client's own Tmp folder (the one
