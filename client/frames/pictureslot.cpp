@@ -173,7 +173,9 @@ void PictureSlot::saved(int mode, qint64 answeredPicId)
     if (mode == 0) {
         m_storedId = shown() ? answeredPicId : 0;
     } else if (m_changed) {
-        m_storedId = shown() ? (m_storedId > 0 ? m_storedId : answeredPicId) : 0;
+        // A replacement answers the picture it stored: a new one where another clerk
+        // had removed the stored one meanwhile.
+        m_storedId = shown() ? (answeredPicId > 0 ? answeredPicId : m_storedId) : 0;
     }
     m_stored = m_shown;
     m_changed = false;

@@ -50,8 +50,8 @@ public:
     // vPicName and vPicData of a save: mode 0 a new record, otherwise a change of
     // recordId by the operator op.
     void request(int mode, qint64 recordId, const QString &op, QVariant *names, QVariant *data) const;
-    // After a successful save: the shown picture is the stored one (a new record's
-    // picture id as the server answered it).
+    // After a successful save: the shown picture is the stored one (its picture id as
+    // the server answered it).
     void saved(int mode, qint64 answeredPicId);
 
 private:

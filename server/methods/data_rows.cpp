@@ -493,6 +493,17 @@ struct PictureStep {
 
 struct PictureFailure {};
 struct PictureNameTooLong {};
+struct PictureGone {};
+
+// Whether picture picId is still one of owner's (of the owner column of kind).
+bool ownersPicture(db::Connection &db, qint32 kind, qint64 picId, qint64 owner)
+{
+    static const char *const owners[] = {"repairid", "installid", "goodsid", "staffid"};
+    return db.scalar(QStringLiteral("select count(*) from aa_pic where picid = ? and %1 = ?")
+                         .arg(QLatin1String(owners[kind])),
+                     {picId, owner})
+               .toLongLong() > 0;
+}
 
 // Whose pictures a record's save changes, by picture kind: the order pictures need
 // one of their desks' "图片管理" codes, as AA_EditPic does; a goods picture or a staff
@@ -578,7 +589,9 @@ bool masterGone(db::Connection &db, const QString &table, const QString &key, qi
 // change or delete that selects another record's rows (tables::DetailScope). The
 // picture is the record's too: a goods picture or staff photo only of the master saved
 // (checkPictureOwner), with its rights also when nothing else is saved (a staff photo
-// then only of a member whose record the operator may change). Result 0..4:
+// then only of a member whose record the operator may change); a replacement of a
+// picture the record no longer has (removed by another clerk meanwhile) stores the
+// picture as a new one, and a removal of it does nothing. Result 0..4:
 // [0] message, [1] master id, [2] drawn code, [3] picture id.
 VENDREL_METHOD(AA_MutliTB)
 {
@@ -683,6 +696,14 @@ VENDREL_METHOD(AA_MutliTB)
                     if (ps.action != 2 && textWidth(ps.name) > kPictureNameBytes)
                         throw PictureNameTooLong();
                     const QString folder = storage::folder(c.app, c.session, tx.db(), ps.kind);
+                    // Another clerk may have removed the record's picture since this editor
+                    // read it: a replacement is then the record's new picture, and a
+                    // removal finds nothing left to remove.
+                    if (ps.action != 0 && !ownersPicture(tx.db(), ps.kind, ps.picId, owner)) {
+                        if (ps.action == 2)
+                            throw PictureGone();
+                        ps.action = 0;
+                    }
                     const ProcResult out = tx.run(QStringLiteral("aa_picconfig"),
                                                   ProcArgs()
                                                       .integer(QStringLiteral("@iFlag1"), ps.kind)
@@ -704,6 +725,8 @@ VENDREL_METHOD(AA_MutliTB)
                     }
                 } catch (const FragmentRefused &) {
                     throw;
+                } catch (const PictureGone &) {
+                    // Nothing of the picture is left to change.
                 } catch (const PictureNameTooLong &) {
                     // A name its row cannot hold: the picture itself may be sound, so the
                     // text says what to do, as AA_EditPic's does.

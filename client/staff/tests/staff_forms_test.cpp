@@ -466,6 +466,64 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
     EXPECT_EQ(pictures(), 0);
 }
 
+// Two clerks on one member's photo: one removes it while the other's editor still shows
+// it. The other's new photo is then stored as the member's new one (and a further one
+// replaces that), and his removal of the photo already gone saves the rest of his change;
+// neither is refused as a broken picture.
+TEST_P(StaffForms, APhotoRemovedByAnotherClerkMeanwhileIsReplacedOrRemovedAsTheClerkAsks)
+{
+    const qint64 m = member("P2", "钱七");
+    QTemporaryDir dir;
+    auto jpeg = [&](const QString &name, Qt::GlobalColor colour) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(colour);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, "JPG"));
+        return path;
+    };
+    const QString red = jpeg("red.jpg", Qt::red), blue = jpeg("blue.jpg", Qt::blue),
+                  green = jpeg("green.jpg", Qt::green);
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "P2"));
+    auto pictures = [&] { return count("select count(*) from aa_pic where staffid=?", {m}); };
+    auto stored = [&] { return server->scalar("select name from aa_pic where staffid=?", {m}).toString(); };
+    auto removeOnce = [&] {
+        auto other = changeEditor(*list);
+        other->photo().remove();
+        ASSERT_TRUE(other->saveRecord(1)) << h.texts().join('|').toStdString();
+        ASSERT_EQ(pictures(), 0);
+    };
+    {
+        auto first = changeEditor(*list);
+        h.files.push_back(red);
+        first->photo().importFile();
+        ASSERT_TRUE(first->saveRecord(1)) << h.texts().join('|').toStdString();
+    }
+
+    auto mine = changeEditor(*list);
+    ASSERT_TRUE(mine->photo().shown());
+    removeOnce();
+    h.files.push_back(blue);
+    mine->photo().importFile();
+    ASSERT_TRUE(mine->saveRecord(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(pictures(), 1);
+    EXPECT_EQ(stored(), "blue.jpg");
+    h.files.push_back(green);
+    mine->photo().importFile();
+    ASSERT_TRUE(mine->saveRecord(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(pictures(), 1) << "the new photo replaced";
+    EXPECT_EQ(stored(), "green.jpg");
+
+    auto again = changeEditor(*list);
+    ASSERT_TRUE(again->photo().shown());
+    removeOnce();
+    type(again.get(), "Edit1", "P2-1");
+    again->photo().remove();
+    EXPECT_TRUE(again->saveRecord(1)) << h.texts().join('|').toStdString();
+    EXPECT_EQ(pictures(), 0);
+    EXPECT_EQ(server->scalar("select tablecode from aa_staff where staffid=?", {m}).toString(), "P2-1");
+}
+
 // Closing with a change asks, unless the mode's save button is disabled; 取消退出 never
 // asks; a new-member dialog closed untouched does not ask.
 TEST_P(StaffForms, CloseAsksBeforeAChangeIsLost)
