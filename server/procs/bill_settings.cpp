@@ -8,10 +8,13 @@
 #include "server/core/tableregistry.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 
 #include <span>
+#include <utility>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -134,6 +137,44 @@ void checkStoredTexts(ProcCall &p, const QString &table, const QString &key, qin
 // Refuses (BillRefused) a folder assignment that is not one plain folder name given
 // as a text; an empty text leaves the kind's default folder.
 const QString kDocumentsShareAFolder = QStringLiteral("共享文档与合同文档不能存放在同一文件夹，请重新输入！");
+const QString kFilesLeftBehind = QStringLiteral("原文件夹中还有文件，请先将其移到新文件夹后再更改！");
+
+// The folder setting of each storage kind, by the kind's number.
+const char *const kKindFolders[] = {"repairpic", "installpic", "goodspic", "staffpic", "sharedoc", "contractdoc"};
+
+// Whether a stored file of the kind (one its rows name) lies in the folder from and not
+// in the folder to: moving the kind to that folder would leave it where nothing finds it.
+bool filesLeftBehind(db::Connection &db, int kind, const QString &from, const QString &to)
+{
+    static const char *const rows[] = {"select picid from aa_pic where repairid is not null",
+                                       "select picid from aa_pic where installid is not null",
+                                       "select picid from aa_pic where goodsid is not null",
+                                       "select picid from aa_pic where staffid is not null",
+                                       "select sharedocid from oa_sharedoc",
+                                       "select draftcontractid from oa_draftcontract"};
+    const bool picture = kind <= storage::StaffPicture;
+    for (const auto &r : db.query(QString::fromLatin1(rows[kind])).rows) {
+        const qint64 id = r.value(0).toLongLong();
+        const auto path = [&](const QString &folder) {
+            return picture ? storage::picturePath(folder, id) : storage::documentPath(folder, id);
+        };
+        if (QFileInfo::exists(path(from)) && !QFileInfo::exists(path(to)))
+            return true;
+    }
+    return false;
+}
+
+// The folders, as they stand, of the kinds whose folder setting the SET list names.
+std::vector<std::pair<int, QString>> namedFolders(ProcCall &p, const QStringList &names)
+{
+    std::vector<std::pair<int, QString>> out;
+    if (!p.app || !p.session)
+        return out;
+    for (int kind = 0; kind < int(std::size(kKindFolders)); ++kind)
+        if (names.contains(QLatin1String(kKindFolders[kind]), Qt::CaseInsensitive))
+            out.emplace_back(kind, storage::folder(*p.app, *p.session, p.db, kind));
+    return out;
+}
 
 void checkFolders(const gate::Fragment &set, const QHash<QString, QVariant> &bound)
 {
@@ -178,6 +219,8 @@ bool updateSettings(ProcCall &p)
     checkTexts(bound, kSettingTexts);
     if (administrator)
         checkFolders(set, bound);
+    const std::vector<std::pair<int, QString>> before =
+        administrator ? namedFolders(p, set.names) : std::vector<std::pair<int, QString>>();
     const qint64 id = p.integer(QStringLiteral("@iTbid"));
     if (p.db.exec(QStringLiteral("update xt_accountset set %1 where accountsetid = ?").arg(set.sql),
                   set.params + QVariantList{id}) == 0)
@@ -187,6 +230,12 @@ bool updateSettings(ProcCall &p)
         throw bills::BillRefused(why);
     if (administrator && storage::documentsShareAFolder(p.db))
         throw bills::BillRefused(kDocumentsShareAFolder);
+    // A kind's stored files stay where its folder is; a change that would leave some in
+    // the old folder, where nothing reads them any more, waits until they were moved.
+    for (const auto &[kind, from] : before)
+        if (const QString to = storage::folder(*p.app, *p.session, p.db, kind);
+            to != from && filesLeftBehind(p.db, kind, from, to))
+            throw bills::BillRefused(kFilesLeftBehind);
     return true;
 }
 
@@ -196,7 +245,9 @@ bool updateSettings(ProcCall &p)
 // @iFlag2 0: the SET list @strFldContent on the settings row @iTbid of xt_accountset;
 //   the schema version and the key are not the client's to set. The storage folders
 //   are an administrator's, each one plain folder name under the storage root (or
-//   empty: the default folder); anything else is refused with a message. Secrets stay
+//   empty: the default folder); anything else is refused with a message, and so is a
+//   change of a kind's folder while files of its rows lie in the old folder and not in
+//   the new one (nothing would find them there). Secrets stay
 //   out (the gate). The warranty terms and the folders keep to the dialog's byte
 //   limits, refused with its messages. Refuses when there is no such row.
 // @iFlag2 2: the SET list on one bill-number rule of xt_billconfig, named by the

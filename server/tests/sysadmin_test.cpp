@@ -475,6 +475,65 @@ TEST_P(SysAdminTest, ListsReadTheSettingsAsTheyAreNowWhoeverChangedThem)
     EXPECT_EQ(accountSetting(acc(), QStringLiteral("nosuchsetting")), QVariant());
 }
 
+// A kind's folder moves only once its files did: a change that would leave a goods
+// picture or a shared document in the old folder, where nothing reads it any more, is
+// refused and saves nothing; once the file lies in the new folder (moved by whoever looks
+// after the server) the change is saved, and a folder holding no files of its rows moves
+// freely.
+TEST_P(SysAdminTest, AStorageFolderMovesOnlyOnceItsFilesDid)
+{
+    const QString refusal = QStringLiteral("原文件夹中还有文件，请先将其移到新文件夹后再更改！");
+    const QString account = fx->home() + QStringLiteral("/files/") + fx->accountDbName();
+    const auto place = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("stored") == 6;
+    };
+    acc().exec("insert into aa_goods (name) values ('空调')");
+    const qint64 goods = count("select max(goodsid) from aa_goods");
+    acc().exec("insert into aa_pic (name, goodsid) values ('front.jpg', ?)", {goods});
+    const qint64 pic = count("select max(picid) from aa_pic");
+    acc().exec("insert into oa_sharedoc (filename, opid) values ('报告.DOC', 1)");
+    const qint64 doc = count("select max(sharedocid) from oa_sharedoc");
+    ASSERT_TRUE(place(QStringLiteral("%1/goodspic/%2.jpg").arg(account).arg(pic)));
+    ASSERT_TRUE(place(QStringLiteral("%1/sharedoc/%2").arg(account).arg(doc)));
+
+    const struct {
+        const char *set, *column, *moved;
+        QString from, to;
+    } cases[] = {{"goodspic='产品图片'", "goodspic", "产品图片",
+                  QStringLiteral("%1/goodspic/%2.jpg").arg(account).arg(pic),
+                  QStringLiteral("%1/产品图片/%2.jpg").arg(account).arg(pic)},
+                 {"sharedoc='文档'", "sharedoc", "文档", QStringLiteral("%1/sharedoc/%2").arg(account).arg(doc),
+                  QStringLiteral("%1/文档/%2").arg(account).arg(doc)}};
+    int pages = 70;
+    for (const auto &c : cases) {
+        const QString set = QString::fromUtf8(c.set) + QStringLiteral(",pagecount=%1").arg(++pages);
+        const Answer refused = saveSettings(set);
+        EXPECT_EQ(refused.status, E_FAIL_) << c.set;
+        EXPECT_EQ(refused.result.value(0), refusal) << c.set;
+        EXPECT_NE(count("select pagecount from xt_accountset"), pages) << c.set;
+        EXPECT_TRUE(acc()
+                        .scalar(QStringLiteral("select %1 from xt_accountset").arg(QLatin1String(c.column)))
+                        .toString()
+                        .isEmpty());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c.to).absolutePath()));
+        ASSERT_TRUE(QFile::rename(c.from, c.to));
+        const Answer moved = saveSettings(set);
+        EXPECT_EQ(moved.status, S_OK_) << c.set << moved.result.join('|').toStdString();
+        EXPECT_EQ(acc().scalar(QStringLiteral("select %1 from xt_accountset").arg(QLatin1String(c.column))).toString(),
+                  QString::fromUtf8(c.moved));
+    }
+    // The picture is found where its folder now is.
+    QVariantList view{texts({"2", QString::number(goods)}), QVariant(), QVariant()};
+    ASSERT_EQ(fx->call(AA_ViewPic, view).status, S_OK_);
+    EXPECT_EQ(view.value(2).toList().value(0).toString(), QStringLiteral("1"));
+    EXPECT_EQ(view.value(1).toByteArray(), QByteArray("stored"));
+    // No file of the kind's rows in the old folder: the folder moves.
+    EXPECT_EQ(saveSettings("staffpic='员工照片'").status, S_OK_);
+    EXPECT_EQ(saveSettings("contractdoc='合同'").status, S_OK_);
+}
+
 TEST_P(SysAdminTest, StorageFoldersArePlainNamesOfAnAdministrator)
 {
     const qint64 set = settingsRow();
