@@ -20,6 +20,10 @@ inline const QStringList &orderPictureRights(int kind)
     return kind == 0 ? repair : install;
 }
 
+// The refusal of a picture above the server's file limit (storage::maxFileBytes), by
+// the order pictures and the record saves alike.
+inline const QString kPictureTooLarge = QStringLiteral("图片太大，不能保存！");
+
 // The body of a write method whose refused client fragments name the method in the
 // error-log line (a right refusal stays one, with its text).
 inline std::function<void(WriteTx &)> naming(CallContext &c, std::function<void(WriteTx &)> body)

@@ -248,7 +248,6 @@ VENDREL_METHOD(AA_ViewPic)
 namespace {
 
 const QString kNotJpeg = QStringLiteral("图片有误，只能保存JPEG格式的图片！");
-const QString kPictureTooLarge = QStringLiteral("图片太大，不能保存！");
 const QString kPictureNameTooLong = QStringLiteral("图片名称太长，请修改文件名后重新导入！");
 
 // Bytes of a text in the system code page (ASCII 1, anything else 2).
@@ -300,7 +299,7 @@ VENDREL_METHOD(AA_EditPic)
     if (action <= 1) {
         if (bytes.size() > storage::maxFileBytes(c.app))
             return refused(QStringLiteral("picture of %1 bytes refused: above the file limit").arg(bytes.size()),
-                          kPictureTooLarge);
+                           data::kPictureTooLarge);
         if (!storage::isJpegPicture(bytes))
             return refused(QStringLiteral("picture refused: not a JPEG picture"), kNotJpeg);
         if (codePageBytes(name) > 50)

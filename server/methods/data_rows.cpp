@@ -476,9 +476,8 @@ ProcArgs saveUpdateArgs(const QString &table, const QString &set, const QString 
         .text(QStringLiteral("@strCondition"), condition, kSaveCondition);
 }
 
-// A stored picture is a whole JPEG picture of at most this size, as AA_EditPic stores
-// them: a start marker alone would store bytes that no viewer can show.
-constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
+// A stored picture is a whole JPEG picture within the server's file limit, as AA_EditPic
+// stores them: a start marker alone would store bytes that no viewer can show.
 // The picture's file name as the picture row keeps it (aa_pic.name), in bytes.
 constexpr int kPictureNameBytes = 50;
 const QString kPictureFailed = QStringLiteral("图片错误，请重新导入！");
@@ -493,6 +492,7 @@ struct PictureStep {
 
 struct PictureFailure {};
 struct PictureNameTooLong {};
+struct PictureTooLarge {};
 struct PictureGone {};
 
 // Whether picture picId is still one of owner's (of the owner column of kind).
@@ -719,7 +719,9 @@ VENDREL_METHOD(AA_MutliTB)
                         files.remove(path);
                     } else {
                         const QByteArray bytes = c.bytesArg(3);
-                        if (bytes.size() > kMaxPictureBytes || !storage::isJpegPicture(bytes))
+                        if (bytes.size() > storage::maxFileBytes(c.app))
+                            throw PictureTooLarge();
+                        if (!storage::isJpegPicture(bytes))
                             throw PictureFailure();
                         files.write(path, bytes);
                     }
@@ -727,6 +729,9 @@ VENDREL_METHOD(AA_MutliTB)
                     throw;
                 } catch (const PictureGone &) {
                     // Nothing of the picture is left to change.
+                } catch (const PictureTooLarge &) {
+                    pictureRefusal = data::kPictureTooLarge;
+                    throw Refusal();
                 } catch (const PictureNameTooLong &) {
                     // A name its row cannot hold: the picture itself may be sound, so the
                     // text says what to do, as AA_EditPic's does.

@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -879,6 +880,49 @@ TEST_P(DataTest, MultiTableSaveWithPicture)
     EXPECT_EQ(a.status, E_FAIL_);
     EXPECT_EQ(a.result[0], QStringLiteral("图片错误，请重新导入！"));
     EXPECT_EQ(count("select count(*) from aa_goods where name='空调C'"), 0);
+}
+
+// A record's picture is held to the server's file limit, as the order pictures are: a
+// whole JPEG picture of 9 MiB (a phone's photo) is stored with its goods, and one above
+// the limit is refused as too large, in those words, with nothing written.
+TEST_P(DataTest, ARecordsPictureIsHeldToTheServersFileLimit)
+{
+    // A whole picture made large by comment segments after its start marker.
+    QByteArray large = server::testing::jpegSample();
+    const QByteArray comment(60000, 'c');
+    while (large.size() < 9 * 1024 * 1024)
+        large.insert(2, QByteArray("\xff\xfe", 2) + char((comment.size() + 2) >> 8) +
+                            char((comment.size() + 2) & 0xff) + comment);
+    ASSERT_TRUE(storage::isJpegPicture(large));
+    auto save = [&](const QString &name, const QByteArray &picture) {
+        return call(AA_MutliTB,
+                    {0, 0, texts({"2", "0", "0", "0", "front.jpg", "1"}), QVariant(picture), texts({"0", "0", "1"}),
+                     texts({"aa_goods", "name,namecode", QStringLiteral("'%1','X'").arg(name),
+                            QStringLiteral("name='%1'").arg(name), "名称", "goodsid"}),
+                     texts({}), 0, texts({}), texts({}), texts({}), texts({}), texts({}), texts({}), texts({}),
+                     QVariant()},
+                    15);
+    };
+    Answer a = save("大图空调", large);
+    ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << fx->errorLogLines().join('\n').toStdString();
+    QVariantList view{texts({"2", a.result.value(1)}), QVariant(), QVariant()};
+    ASSERT_EQ(fx->call(AA_ViewPic, view).status, S_OK_);
+    EXPECT_EQ(view.value(1).toByteArray().size(), large.size());
+
+    const QByteArray was = qgetenv("VENDREL_STORAGE_MAX_BYTES");
+    qputenv("VENDREL_STORAGE_MAX_BYTES", "4096");
+    const auto restore = qScopeGuard([&] {
+        if (was.isEmpty())
+            qunsetenv("VENDREL_STORAGE_MAX_BYTES");
+        else
+            qputenv("VENDREL_STORAGE_MAX_BYTES", was);
+    });
+    const qint64 pictures = count("select count(*) from aa_pic");
+    a = save("超限空调", server::testing::jpegSample(QByteArray(5000, 'p')));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("图片太大，不能保存！"));
+    EXPECT_EQ(count("select count(*) from aa_goods where name='超限空调'"), 0);
+    EXPECT_EQ(count("select count(*) from aa_pic"), pictures);
 }
 
 // A value beyond what its column holds (a text longer than its characters, a number
