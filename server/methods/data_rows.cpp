@@ -476,8 +476,6 @@ ProcArgs saveUpdateArgs(const QString &table, const QString &set, const QString 
         .text(QStringLiteral("@strCondition"), condition, kSaveCondition);
 }
 
-// A stored picture is a whole JPEG picture within the server's file limit, as AA_EditPic
-// stores them: a start marker alone would store bytes that no viewer can show.
 // The picture's file name as the picture row keeps it (aa_pic.name), in bytes.
 constexpr int kPictureNameBytes = 50;
 const QString kPictureFailed = QStringLiteral("图片错误，请重新导入！");
@@ -718,6 +716,8 @@ VENDREL_METHOD(AA_MutliTB)
                     if (ps.action == 2) {
                         files.remove(path);
                     } else {
+                        // A whole JPEG picture within the server's file limit, as AA_EditPic
+                        // stores them: a start marker alone would store bytes no viewer shows.
                         const QByteArray bytes = c.bytesArg(3);
                         if (bytes.size() > storage::maxFileBytes(c.app))
                             throw PictureTooLarge();
