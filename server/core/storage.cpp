@@ -108,6 +108,16 @@ bool isSafeFileName(const QString &name)
     return !name.contains(QLatin1String(".."));
 }
 
+bool isBareDocumentName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return std::none_of(name.cbegin(), name.cend(), [](QChar ch) {
+        return ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 0x20 ||
+               ch.unicode() == 0x7f;
+    });
+}
+
 namespace {
 
 int be16(const QByteArray &b, qsizetype at) { return (quint8(b[at]) << 8) | quint8(b[at + 1]); }

@@ -64,9 +64,16 @@ qint64 maxFileBytes();
 // out too large for the wire says so).
 qint64 maxFetchedBytes(const AppServer &app);
 
-// A bare file name: not empty, no separators, not "." or "..", no control
-// characters, at most 100 characters.
+// A name the server makes a path from (a folder setting, an account set's folder): not
+// empty, no separators, not "." or ".." nor holding "..", no control characters, at
+// most 100 characters.
 bool isSafeFileName(const QString &name);
+
+// A document's name as its row keeps it: not empty, not "." or "..", no separators
+// ("/", "\\", ":") and no control characters. The file lies under the row's id and the
+// client fetches it under this name into a folder of its own, so two dots within the
+// name ("报价..V2.XLS") are harmless; a name's length is its caller's to hold.
+bool isBareDocumentName(const QString &name);
 
 // The folder of a kind for the session's account set: root/<account set>/<subfolder>,
 // the subfolder from the settings row when it is a plain name, else the default

@@ -197,7 +197,7 @@ qint32 saveBill(CallContext &c, bool document)
     if (rejected.isEmpty() && document && !h.document.isEmpty()) {
         // The document's name is a bare file name: nothing the client sends names a
         // place of its own choosing.
-        if (!storage::isSafeFileName(h.document)) {
+        if (!storage::isBareDocumentName(h.document)) {
             c.message = kBadDocumentName;
             rejected = QStringLiteral("document name refused");
         } else if (textWidth(h.document) > 50) {

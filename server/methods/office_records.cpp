@@ -162,10 +162,7 @@ QString bareFileName(const QString &name)
 // "..", control characters and more than kFileNameBytes are not.
 bool documentNameFits(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || textWidth(name) > kFileNameBytes)
-        return false;
-    return std::none_of(name.cbegin(), name.cend(),
-                        [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+    return storage::isBareDocumentName(name) && textWidth(name) <= kFileNameBytes;
 }
 
 // The type of a file name as a document is listed with: its extension with the dot,

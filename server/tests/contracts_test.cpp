@@ -540,6 +540,17 @@ TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
     EXPECT_EQ(document(id).first, text);
     a = create(Contract(), 0, QString(51, QLatin1Char('x')), QByteArray("long"));
     EXPECT_EQ(a.result.value(0), QStringLiteral("文件名称太长，请修改文件名称！"));
+
+    // Two dots within a name are no folder: the document is kept under it, as a shared
+    // document's is, and so is a name that is only an extension.
+    for (const QString &name : {QStringLiteral("合同..终稿.DOC"), QStringLiteral("..DOC"), QStringLiteral(".PDF")}) {
+        SCOPED_TRACE(name.toStdString());
+        a = create(Contract(), 0, name, QByteArray("kept"));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const auto [bytes, answer] = document(a.result.value(2).toLongLong());
+        EXPECT_EQ(bytes, QByteArray("kept"));
+        EXPECT_EQ(answer.value(2), name);
+    }
 }
 
 // A document above the largest file the server keeps is refused before any step of the
