@@ -20,6 +20,8 @@
 // - The contract type (0 sales, 1 repair, 2 installation) never changes once saved.
 // - A bill date (a save without one fails and logs, as every bill's does; approval asks
 //   nothing of it, so contracts on file stay approvable).
+// - The start, end and settlement dates are days, as the form's date boxes give them: a
+//   time of day sent with one is dropped, and the start comes on a day before the end.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
 //   and a customer on file (one the save puts there a customer, a salesman one in use
 //   with the salesman flag), and the department,
@@ -31,6 +33,7 @@
 //   or 2 免服务费.
 // - A contract that a repair order, an installation order or a sale line names is
 //   neither unapproved nor deleted: the registration's terms rest on it.
+#include "common/datetext.h"
 #include "common/decimal.h"
 #include "common/text.h"
 #include "server/core/admission.h"
@@ -297,6 +300,29 @@ void checkRows(ProcCall &p, qint64 id, const Contract &c)
     }
 }
 
+// The start, end and settlement dates of a saved contract at the midnight of their days,
+// as the lists and the registrations that quote it read them (a day is in force whole).
+void keepDays(ProcCall &p, qint64 id)
+{
+    static const char *const kDays[] = {"startdate", "enddate", "chargedate"};
+    const RowPacket r = p.db.query(
+        QStringLiteral("select startdate, enddate, chargedate from oa_draftcontract where draftcontractid = ?"), {id});
+    if (r.rows.isEmpty())
+        return;
+    for (int i = 0; i < int(std::size(kDays)); ++i) {
+        const QVariant stored = r.rows.first().value(i);
+        const QDate day = stored.isNull() ? QDate() : vendrel::dayOf(stored);
+        if (!day.isValid())
+            continue;
+        const QDateTime midnight(day, QTime(0, 0));
+        if (vendrel::timeOf(stored) == midnight)
+            continue;
+        p.db.exec(
+            QStringLiteral("update oa_draftcontract set %1 = ? where draftcontractid = ?").arg(QLatin1String(kDays[i])),
+            {midnight, id});
+    }
+}
+
 // The saved contract's checks, in the order the forms make them; saving: those of the
 // save, which also asks the customer's role of one the save put there.
 void checkContract(ProcCall &p, qint64 id, bool saving)
@@ -312,7 +338,9 @@ void checkContract(ProcCall &p, qint64 id, bool saving)
         throw bills::BillRefused(kNoStart);
     if (bills::noBillDate(c.end) || !c.end.toDateTime().isValid())
         throw bills::BillRefused(kNoEnd);
-    if (!(c.start.toDateTime() < c.end.toDateTime()))
+    // By day, as the form compares its "yyyy-mm-dd" texts: a start and an end on one day
+    // are refused whatever times of day a crafted client wrote with them.
+    if (!(vendrel::dayOf(c.start) < vendrel::dayOf(c.end)))
         throw bills::BillRefused(kBadPeriod);
     if (!exists(p, "select count(*) from aa_staff where staffid = ?", c.salesman))
         throw bills::BillRefused(kNoSalesman);
@@ -416,8 +444,10 @@ VENDREL_PROCEDURE(oa_checkbill)
 {
     return bills::guarded(p, [&] {
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
-        if (contractOf(p, id).state == 0)
+        if (contractOf(p, id).state == 0) {
+            keepDays(p, id);
             checkContract(p, id, true);
+        }
         return 0;
     });
 }

@@ -350,6 +350,45 @@ TEST_P(Contracts, AChangeEmptyingAValidityDateIsRefused)
     }
 }
 
+// The validity dates are days, as the form's date boxes give them and its check compares
+// them: a start and an end sent with times of day on one day are refused as the same day
+// is, new or changed, and the dates of a contract saved with times (its settlement date
+// too) are kept at the midnight of their days, which the lists and the registrations
+// read as days.
+TEST_P(Contracts, TheValidityDatesAreDays)
+{
+    const auto kept = [&](qint64 id) {
+        const RowPacket r =
+            acc().query("select startdate, enddate, chargedate from oa_draftcontract where draftcontractid = ?", {id});
+        QStringList out;
+        for (int i = 0; i < 3; ++i)
+            out << timeOf(r.rows.value(0).value(i)).toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+        return out.join(QLatin1Char('/'));
+    };
+    Contract sameDay;
+    sameDay.start = "'2026-06-01 08:00:00'";
+    sameDay.end = "'2026-06-01 18:00:00'";
+    Answer a = create(sameDay);
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("时间不正确，请重新选择！")) << log().toStdString();
+    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+
+    Contract timed;
+    timed.start = "'2026-06-01 08:00:00'";
+    timed.end = "'2026-06-02 18:00:00'";
+    timed.more = "chargedate='2026-06-05 09:30:00'";
+    a = create(timed);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    EXPECT_EQ(kept(id), "2026-06-01 00:00/2026-06-02 00:00/2026-06-05 00:00");
+
+    a = saveDoc(header(0, 2, id, {}, "enddate='2026-06-01 23:00'", 0, 0, 0, 0), {}, {}, {}, QVariant());
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("时间不正确，请重新选择！"));
+    EXPECT_EQ(kept(id), "2026-06-01 00:00/2026-06-02 00:00/2026-06-05 00:00");
+    EXPECT_EQ(log(), QString());
+}
+
 // A text longer than its column's characters (letters, one byte each) is refused with
 // its field's message as one longer in bytes is, on a new contract and on a change of
 // its header and rows, with nothing written and no line in the error log.
