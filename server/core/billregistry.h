@@ -193,7 +193,7 @@ inline const HeaderLookup kInvoice{"invoiceid", "aa_invoice", "invoiceid",
                                    QStringLiteral("该发票类别不存在，请重新选择！")};
 inline const HeaderLookup kShop{"shopid", "aa_company", "companyid", QStringLiteral("该购买商场不存在，请重新选择！"),
                                 "x.shop = 1"};
-// The customer a sale, order or contract is made to; the walk-in customer (company 1) too.
+// The customer a sale or order is made to; the walk-in customer (company 1) too.
 inline const HeaderLookup kCustomer{"customerid", "aa_company", "companyid",
                                     QStringLiteral("该客户名称不存在，请重新选择！"),
                                     "(x.customer = 1 or x.companyid = 1)"};

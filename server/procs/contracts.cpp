@@ -23,8 +23,8 @@
 // - The start, end and settlement dates are days, as the form's date boxes give them: a
 //   time of day sent with one is dropped, and the start comes on a day before the end.
 // - A number of at most 20 bytes; a start date earlier than the end date; a salesman
-//   and a customer on file (one the save puts there a customer, a salesman one in use
-//   with the salesman flag), and the department,
+//   and a customer on file (one the save puts there a customer in use other than the
+//   walk-in customer, a salesman one in use with the salesman flag), and the department,
 //   invoice kind and settlement method when named; the texts within their columns' byte sizes (GBK: a Chinese
 //   character counts two); amounts not below 0 and below 10^14 (what a figure holds).
 // - At least one row. A sales contract lists goods on file, each once; a repair or
@@ -90,6 +90,12 @@ const QString kAffixTooLong = QStringLiteral("附件太长！");
 const QString kRemarkTooLong = QStringLiteral("备注内容太长！");
 const QString kQuotedUnapprove = QStringLiteral("该合同已被业务单据引用，不能反审核！");
 const QString kQuotedDelete = QStringLiteral("该合同已被业务单据引用，不能删除！");
+
+// The customer box lists customers in use other than the walk-in customer (company 1),
+// whom no contract binds: a sale to anyone would be a sale to him.
+const bills::HeaderLookup kContractCustomer{"customerid", "aa_company", "companyid",
+                                            QStringLiteral("该客户名称不存在，请重新选择！"),
+                                            "(x.customer = 1 and x.useflag = 0 and x.companyid > 1)"};
 
 const bills::BillTables &contractTables()
 {
@@ -354,8 +360,7 @@ void checkContract(ProcCall &p, qint64 id, bool saving)
     // contract without one (null, '' or 1900-01-01) falls out of every date range of
     // the contract lists, so the save fails as any bill's does.
     if (saving)
-        bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kSalesman, bills::lookups::kCustomer},
-                                  "billdate");
+        bills::checkHeaderLookups(p, contractTables(), id, {bills::lookups::kSalesman, kContractCustomer}, "billdate");
     // The lookups a contract names are on file: its lists show them by name.
     const struct {
         qint64 id;

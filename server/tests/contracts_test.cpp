@@ -392,19 +392,31 @@ TEST_P(Contracts, TheValidityDatesAreDays)
 // A text longer than its column's characters (letters, one byte each) is refused with
 // its field's message as one longer in bytes is, on a new contract and on a change of
 // its header and rows, with nothing written and no line in the error log.
-// The customer is a partner that is a customer, as the box lists them: a provider is
-// refused, in a new contract and in a change, and nothing is written. A contract whose
+// The customer is a partner that is a customer, as the box lists them: a provider, the
+// walk-in customer or a stopped customer is refused, in a new contract and in a change,
+// and nothing is written. A contract whose
 // customer is no customer any longer still changes in its other fields and is approved.
 TEST_P(Contracts, TheCustomerIsACustomer)
 {
     const QString refused = QStringLiteral("该客户名称不存在，请重新选择！");
     const qint64 provider =
         acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, customer, useflag) values ('停用客户', 1, 1)", {}, "companyid");
     const int lines = logLines();
-    Contract toProvider;
-    toProvider.customer = QString::number(provider);
-    EXPECT_EQ(create(toProvider).result.value(0), refused) << log().toStdString();
-    EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+    // The box lists customers in use, never the walk-in customer (company 1), whom no
+    // contract binds.
+    const struct {
+        const char *what;
+        qint64 partner;
+    } notListed[] = {{"a provider", provider}, {"the walk-in customer", 1}, {"a stopped customer", stopped}};
+    for (const auto &n : notListed) {
+        SCOPED_TRACE(n.what);
+        Contract to;
+        to.customer = QString::number(n.partner);
+        EXPECT_EQ(create(to).result.value(0), refused) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from oa_draftcontract"), 0);
+    }
 
     const qint64 id = made();
     auto change = [&](const QString &set) { return saveDoc(header(0, 2, id, {}, set, 0, 0, 0, 0), {}, {}, {}, {}); };
