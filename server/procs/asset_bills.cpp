@@ -11,8 +11,11 @@
 //   The applicant may be any staff in use, or nobody: asked of one a new bill or a
 //   header change puts there, so that a bill whose applicant left since stays editable
 //   and auditable.
-// The header's freight mode, department and salesman are on file or none, with the bill
-// date, on a new bill and a header change (the audit alone does not ask again).
+// The header's provider, freight mode, department and salesman are on file or none, with
+// the bill date, on a new bill and a header change (the audit alone does not ask again);
+// a provider a save puts there is one the box lists, a provider in use other than company
+// 1, so that one who lost the role or was stopped since keeps his receipts editable and
+// auditable.
 // No count goes below 0. A remark holds 500 bytes, a receipt's freight-bill number 20
 // (a Chinese character two). Row amounts and the receipt's total are the server's, each
 // below 10^14 ("单据的总金额太大！" for a total beyond). Every step keeps to the scope of
@@ -34,7 +37,6 @@ constexpr int kReceiptList = 183;
 constexpr int kBorrowList = 185;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
-const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
 const QString kNoProvider = QStringLiteral("厂商不存在！");
 const QString kBadType = QStringLiteral("单据类型错误！");
 const QString kNoApplicant = QStringLiteral("该申请人不存在，请重新选择！");
@@ -118,7 +120,7 @@ void moveCounts(ProcCall &p, const AssetRow &r, int inStore, int onLoan, const Q
 // ---------------------------------------------------------------- receipts
 
 // A freight-bill number of at most 20 bytes; a provider, when named, is a known company
-// with the provider role.
+// (the provider role, in use, is asked by the lookups of one a save puts there).
 void checkReceiptHeader(ProcCall &p, qint64 id)
 {
     const RowPacket h =
@@ -130,12 +132,8 @@ void checkReceiptHeader(ProcCall &p, qint64 id)
     const QVariant provider = h.rows.first().value(0);
     if (provider.isNull() || provider.toLongLong() <= 0)
         return;
-    const RowPacket c =
-        p.db.query(QStringLiteral("select name, provider from aa_company where companyid = ?"), {provider});
-    if (c.rows.isEmpty())
+    if (!p.onFile("aa_company", "companyid", provider.toLongLong()))
         throw bills::BillRefused(kNoProvider);
-    if (c.rows.first().value(1).toInt() == 0)
-        throw bills::BillRefused(kNotAProvider.arg(c.rows.first().value(0).toString()));
 }
 
 // A saved row: an asset in use, a quantity above 0, a price not below 0; the amount is
@@ -261,21 +259,21 @@ bills::BillTables receiptTables()
 struct Registration {
     Registration()
     {
-        stockbills::registerOwnKind(
-            {.kind = kReceiptKind,
-             .name = "st_assetsin",
-             .codeSeries = 32,
-             .tables = receiptTables(),
-             .createColumns = {QStringLiteral("totalamount")},
-             .createValues = {0},
-             .checkHeader = checkReceiptHeader,
-             .checkRow = checkReceiptRow,
-             .afterChange = receiptTotal,
-             .move = receiptMove,
-             .undo = receiptUndo,
-             .scopeQuery = kReceiptList,
-             .remarkBytes = kRemarkBytes,
-             .lookups = {bills::lookups::kTraffic, bills::lookups::kDepartment, bills::lookups::kSalesman}});
+        stockbills::registerOwnKind({.kind = kReceiptKind,
+                                     .name = "st_assetsin",
+                                     .codeSeries = 32,
+                                     .tables = receiptTables(),
+                                     .createColumns = {QStringLiteral("totalamount")},
+                                     .createValues = {0},
+                                     .checkHeader = checkReceiptHeader,
+                                     .checkRow = checkReceiptRow,
+                                     .afterChange = receiptTotal,
+                                     .move = receiptMove,
+                                     .undo = receiptUndo,
+                                     .scopeQuery = kReceiptList,
+                                     .remarkBytes = kRemarkBytes,
+                                     .lookups = {bills::lookups::kProvider, bills::lookups::kTraffic,
+                                                 bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind({.kind = kBorrowKind,
                                      .name = "st_assetsborrow",
                                      .codeSeries = 35,

@@ -430,12 +430,19 @@ TEST_P(AssetTest, TheFormsAuditRightAloneSavesAndAudits)
 TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
 {
     acc().exec("update st_assets set useflag = 1 where assetsid = ?", {desk});
+    const qint64 stopped =
+        acc().insert("insert into aa_company (name, provider, useflag) values ('停用厂商', 1, 1)", {}, "companyid");
+    acc().exec("update aa_company set provider = 1 where companyid = 1");
+    // The provider box lists providers in use other than company 1.
+    const char *const notListed = "该厂商名称不存在，请重新选择！";
     struct Case {
         const char *what;
         qint64 asset, provider;
         const char *qty, *price, *message;
     } cases[] = {
-        {"a customer as provider", pc, customer, "1", "2", "【客户甲】不是厂商！"},
+        {"a customer as provider", pc, customer, "1", "2", notListed},
+        {"a stopped provider", pc, stopped, "1", "2", notListed},
+        {"company 1 as provider", pc, 1, "1", "2", notListed},
         {"a provider not on file", pc, 999999, "1", "2", "厂商不存在！"},
         {"a stopped asset", desk, -1, "1", "2", "资产【办公桌】已停用！"},
         {"a zero quantity", pc, -1, "0", "2", "资产【电脑】的数量必须大于零！"},
@@ -461,7 +468,7 @@ TEST_P(AssetTest, ReceiptSaveRefusesWhatIsNotAReceiptAndTotalsItself)
         << log().toStdString();
     EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
     EXPECT_EQ(save(header(10, 2, id, {}, QStringLiteral("providerid=%1").arg(customer), 0)).result.value(0),
-              QStringLiteral("【客户甲】不是厂商！"));
+              QString::fromUtf8(notListed));
     EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
     EXPECT_DOUBLE_EQ(acc().scalar("select totalamount from st_assetsin where assetsinid = ?", {id}).toDouble(), 7.5);
 }
@@ -819,6 +826,26 @@ TEST_P(AssetTest, ABorrowsApplicantWhoLeftSinceKeepsItsBillEditable)
     EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
     EXPECT_EQ(count("select billstate from st_assetsborrow where assetsborrowid = ?", {id}), 1);
     EXPECT_EQ(applicant(), member);
+}
+
+// A receipt's provider is asked for the role where a save puts him there: one who lost
+// it since, or was stopped, keeps his open receipts editable and auditable.
+TEST_P(AssetTest, AReceiptsProviderWhoLostTheRoleSinceKeepsItsBillEditableAndAuditable)
+{
+    for (const char *since : {"provider = 0", "useflag = 1"}) {
+        SCOPED_TRACE(since);
+        acc().exec("update aa_company set provider = 1, useflag = 0 where companyid = ?", {maker});
+        const qint64 id = billOf(receipt(pc, "1", "10", 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        acc().exec(QStringLiteral("update aa_company set %1 where companyid = ?").arg(QLatin1String(since)), {maker});
+        Answer a = save(header(10, 2, id, {}, QStringLiteral("remark='改'"), 0));
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        a = audit(10, id);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(count("select billstate from st_assetsin where assetsinid = ?", {id}), 1);
+        EXPECT_EQ(count("select providerid from st_assetsin where assetsinid = ?", {id}), maker);
+    }
+    EXPECT_EQ(counts(pc), QStringLiteral("2/0"));
 }
 
 // ---------------------------------------------------------------- reports
