@@ -20,7 +20,6 @@ constexpr int kReceivableKind = 14;
 
 const QString kNoBill = QStringLiteral("单据不存在，请刷新后重试！");
 const QString kNoProvider = QStringLiteral("厂商名称不能为空，请重新选择！");
-const QString kNotAProvider = QStringLiteral("【%1】不是厂商！");
 const QString kNoStore = QStringLiteral("废品仓库不能为空，请重新选择！");
 const QString kNotWasteStore = QStringLiteral("仓库【%1】不是废品仓库！");
 const QString kStoreStopped = QStringLiteral("仓库【%1】已停用！");
@@ -49,20 +48,17 @@ Head head(ProcCall &p, qint64 id)
             row.value(3).toString(), row.value(4).toDateTime(), Decimal::fromVariant(row.value(5))};
 }
 
-// A manufacturer and a waste store in use, of the operator's stores. The manufacturer a
-// save puts on the bill is in use too, as the box lists them (the lookups); one stopped
-// since keeps his open write-offs editable and auditable.
+// A manufacturer on file and a waste store in use, of the operator's stores. The
+// manufacturer a save puts on the bill is a provider in use, as the box lists them (the
+// lookups); one stopped or no longer a provider since keeps his open write-offs editable
+// and auditable.
 void checkHeader(ProcCall &p, qint64 id)
 {
     const Head h = head(p, id);
     if (h.provider <= 0)
         throw bills::BillRefused(kNoProvider);
-    const RowPacket c =
-        p.db.query(QStringLiteral("select name, provider from aa_company where companyid = ?"), {h.provider});
-    if (c.rows.isEmpty())
+    if (!p.onFile("aa_company", "companyid", h.provider))
         throw bills::BillRefused(kNoProvider);
-    if (c.rows.first().value(1).toInt() == 0)
-        throw bills::BillRefused(kNotAProvider.arg(c.rows.first().value(0).toString()));
     if (h.store <= 0)
         throw bills::BillRefused(kNoStore);
     const RowPacket s =

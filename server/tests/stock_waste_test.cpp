@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -194,7 +195,7 @@ TEST_P(StockWasteTest, SaveRefusesWhatIsNotAWriteOff)
         qint64 goodsId = 0; // the fixture's goods when 0
     } cases[] = {
         {"no manufacturer", 0, waste, "1", "2", "厂商名称不能为空，请重新选择！"},
-        {"a customer", customer, waste, "1", "2", "【客户甲】不是厂商！"},
+        {"a customer", customer, waste, "1", "2", "该厂商名称不存在，请重新选择！"},
         {"no store", maker, 0, "1", "2", "废品仓库不能为空，请重新选择！"},
         {"a good-goods store", maker, good, "1", "2", "仓库【良品仓】不是废品仓库！"},
         // What a window open since names: records another clerk stopped or removed.
@@ -457,16 +458,26 @@ TEST_P(StockWasteTest, TheAuditWritesOffNoMoreThanTheWasteStoreHolds)
 
 // A write-off names a manufacturer in use, as the box lists them: a new one, or a change
 // to one, naming a stopped manufacturer is refused with the box's message and nothing
-// written; a manufacturer stopped since keeps his open write-off editable and auditable.
+// written; a manufacturer stopped since, or no longer a provider since, keeps his open
+// write-off editable and auditable.
 TEST_P(StockWasteTest, AStoppedManufacturerTakesNoNewWriteOffButKeepsHisOpenOnes)
 {
     const qint64 stopped =
         acc().insert("insert into aa_company (name, provider, useflag) values ('厂商丙', 1, 1)", {}, "companyid");
-    const qint64 later = acc().insert("insert into aa_company (name, provider) values ('厂商丁', 1)", {}, "companyid");
     const qint64 open = billOf(newBill(maker, waste, "1", "2"));
-    const qint64 his = billOf(newBill(later, waste, "1", "2"));
-    ASSERT_GT(open * his, 0) << log().toStdString();
-    acc().exec("update aa_company set useflag = 1 where companyid = ?", {later});
+    ASSERT_GT(open, 0) << log().toStdString();
+    struct Since {
+        const char *what, *change;
+    } since[] = {{"stopped", "useflag = 1"}, {"no longer a provider", "provider = 0"}};
+    std::vector<qint64> his;
+    for (const Since &c : since) {
+        const qint64 later = acc().insert("insert into aa_company (name, provider) values (?, 1)",
+                                          {QString::fromUtf8(c.what)}, "companyid");
+        his.push_back(billOf(newBill(later, waste, "1", "2")));
+        ASSERT_GT(his.back(), 0) << log().toStdString();
+        acc().exec(QStringLiteral("update aa_company set %1 where companyid = ?").arg(QLatin1String(c.change)),
+                   {later});
+    }
     const qint64 bills = count("select count(*) from st_wastemanage");
     const int lines = logLines();
 
@@ -478,11 +489,14 @@ TEST_P(StockWasteTest, AStoppedManufacturerTakesNoNewWriteOffButKeepsHisOpenOnes
     EXPECT_EQ(count("select providerid from st_wastemanage where wastemanageid = ?", {open}), maker);
     EXPECT_EQ(logLines(), lines);
 
-    const Answer changed = save(header(2, his, {}, QStringLiteral("remark='改'"), 0, 0));
-    EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
-    const Answer audited = audit(his);
-    EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
-    EXPECT_EQ(billState(his), 1);
+    for (size_t i = 0; i < his.size(); ++i) {
+        SCOPED_TRACE(since[i].what);
+        const Answer changed = save(header(2, his[i], {}, QStringLiteral("remark='改'"), 0, 0));
+        EXPECT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+        const Answer audited = audit(his[i]);
+        EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+        EXPECT_EQ(billState(his[i]), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockWasteTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
