@@ -81,6 +81,10 @@ int Gateway::request(const QUrl &url, QString *why)
     req.setTransferTimeout(m_o.timeoutMs);
     QNetworkReply *reply = m_net->get(req);
     QEventLoop loop;
+    // Once the request went out the gateway may send the message before it answers: silence after it is no failure
+    // that may be tried again.
+    bool requestSent = false;
+    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&requestSent] { requestSent = true; });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // The reply keeps what arrives until it is read: an answer past the limit ends the request, so that an
     // endless or huge body cannot fill the agent's memory.
@@ -95,18 +99,26 @@ int Gateway::request(const QUrl &url, QString *why)
     if (!reply->isFinished())
         loop.exec();
     int code = -1;
+    // No HTTP answer at all: the gateway said nothing (a time-out, a connection it closed or reset), as opposed to
+    // an error page it answered with.
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (tooLong) {
         *why = QStringLiteral("网关应答过长");
-    } else if (!reply->isFinished()) {
-        reply->abort();
-        *why = QStringLiteral("网关无应答");
-    } else if (reply->error() != QNetworkReply::NoError) {
+    } else if (!reply->isFinished() || (reply->error() != QNetworkReply::NoError && !answered)) {
+        if (!reply->isFinished())
+            reply->abort();
+        const QNetworkReply::NetworkError e = reply->error();
+        *why = e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError
+                   ? kGatewaySilent
+                   : QStringLiteral("网关请求失败（%1）").arg(int(e));
         // The error text names the address, which holds the password: only its kind is kept.
-        *why = reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError
-                   ? QStringLiteral("网关无应答")
-                   : QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
-        if (neverReached(reply->error()))
-            code = kNoConnection;
+        if (requestSent)
+            code = kMaybeSentCode;
+        else if (neverReached(e) || e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
+            code = kNoConnection; // the connection (or its encryption) was never made: nothing went to the gateway
+    } else if (reply->error() != QNetworkReply::NoError) {
+        // An error page of the gateway's (or of a proxy before it): an answer, if none of its own.
+        *why = QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
     } else {
         const QString body = QString::fromLatin1(reply->read(4096));
         // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
@@ -135,12 +147,13 @@ bool Gateway::ready()
     if (now() < m_recheckAt)
         return false;
     QString why;
-    // A gateway still out of reach is asked again after the shorter wait. Only an account the gateway calls
-    // invalid or without balance stays suspended; any other answer, none included, lets the channel send again,
-    // as at the start.
+    // A gateway still out of reach, or still silent, is asked again after the shorter wait. Only an account the
+    // gateway calls invalid or without balance stays suspended; any other answer, an error page included, lets the
+    // channel send again, as at the start.
     const int code = request(address(QString(), QString()), &why);
-    if (code == kNoConnection) {
-        suspend(kGatewayUnreachable, m_o.reconnectMs);
+    // A gateway that is silent still would leave the next message unanswered, and so given up.
+    if (code == kNoConnection || code == kMaybeSentCode) {
+        suspend(code == kNoConnection ? kGatewayUnreachable : kGatewaySilent, m_o.reconnectMs);
         return false;
     }
     if (code != 0 && code != 2) {
@@ -176,6 +189,12 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
             break;
         case kNoConnection:
             suspend(kGatewayUnreachable, m_o.reconnectMs);
+            o.channelDown = true;
+            break;
+        case kMaybeSentCode:
+            o.kind = SendOutcome::Kind::Refused;
+            o.reason = why + kMaybeSent;
+            suspend(kGatewaySilent, m_o.reconnectMs);
             o.channelDown = true;
             break;
         case 3:

@@ -2,10 +2,12 @@
 // The web SMS gateway: one HTTP GET per piece of at most 70 characters, the text URL-encoded in GBK, an
 // answer "return value is:N" (1 sent; 0 invalid account and 2 no balance suspend the channel, which is
 // checked again every 10 minutes and sends again on any answer but 0 or 2; 3 refused for good; anything
-// else, a failed request or 15 s of silence fail for now). A request that cannot reach the gateway at all (no
-// network, a host not found or refusing) fails for now and suspends the channel too, until the gateway answers
-// the account check again (asked every minute), so that an outage does not fail every message of the queue in
-// turn. A failure after a piece went out leaves the
+// else, an error page fail for now). A request that cannot reach the gateway at all (no network, a host not
+// found or refusing, a connection never made within the time-out) fails for now and suspends the channel too,
+// until the gateway answers the account check again (asked every minute), so that an outage does not fail every
+// message of the queue in turn. A request the gateway got and never answered (15 s of silence, a connection it
+// closed) may have sent the message: it is given up as maybe sent (kMaybeSent), never sent again, and the channel
+// waits as for an outage. A failure after a piece went out leaves the
 // message sent, the failure noted. The request's address holds the account's password: it is never
 // logged. Synchronous: it runs a local event loop on the calling thread.
 #pragma once
@@ -25,6 +27,7 @@ inline const QString kGatewayAccountInvalid = QStringLiteral("账户无效");
 inline const QString kGatewayNoBalance = QStringLiteral("余额不足");
 inline const QString kGatewayRefused = QStringLiteral("网关拒绝");
 inline const QString kGatewayUnreachable = QStringLiteral("网关无法连接");
+inline const QString kGatewaySilent = QStringLiteral("网关无应答");
 
 struct GatewayOptions {
     QString host;           // "host[:port]", or with "https://" (or "http://") in front
@@ -51,9 +54,10 @@ public:
     QUrl address(const QString &number, const QString &text) const;
 
 private:
-    // The gateway's answer code, or -1 (no answer, a failed request, an answer of another form), or
-    // kNoConnection when the request never reached the gateway.
+    // The gateway's answer code, or -1 (an error page, an answer of another form), kNoConnection when the request
+    // never reached the gateway, kMaybeSentCode when the gateway got it and said nothing.
     static constexpr int kNoConnection = -2;
+    static constexpr int kMaybeSentCode = -3;
     int request(const QUrl &url, QString *why);
     void suspend(const QString &why, qint64 waitMs);
     qint64 now() const;

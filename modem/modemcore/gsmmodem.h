@@ -34,9 +34,6 @@ inline const QString kUndecodable = QStringLiteral("[无法解码]");
 // or the messages of a modem that counts the length otherwise, do not stay there for ever.
 inline constexpr int kDamagedListings = 3;
 inline const QString kStartStopped = QStringLiteral("已停止");
-// A message the modem took but never answered (silence, or a lost port): it may have gone out, so it is given up
-// rather than sent again; the text follows the reason ("调制解调器无应答", "串口已断开").
-inline const QString kMaybeSent = QStringLiteral("，未知是否已发出，请核实后再重发");
 
 struct ModemOptions {
     enum class Format { Auto, Pdu, Text };

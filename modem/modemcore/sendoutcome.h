@@ -19,6 +19,11 @@ struct SendOutcome {
     bool channelDown = false;
 };
 
+// A message the channel took but never answered (the modem's silence or a lost port, a gateway silent after the
+// request): it may have gone out, so it is given up rather than sent again; the text follows the reason
+// ("调制解调器无应答", "串口已断开", "网关无应答").
+inline const QString kMaybeSent = QStringLiteral("，未知是否已发出，请核实后再重发");
+
 inline const QString kPartlySent = QStringLiteral("仅发出%1/%2条：%3");
 
 // What a failure after `sent` of `total` pieces comes to: the failure itself when nothing went out, else

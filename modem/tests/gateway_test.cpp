@@ -45,7 +45,9 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"<html>maintenance</html>", K::Retry, "网关应答：<html>maintenance</html>", false},
         {"Error line:1", K::Retry, "网关应答：Error line:1", false},
         {"<b>Quota:0</b> return value is:1", K::Retry, "网关应答：<b>Quota:0</b> return value is:1", false},
-        {"", K::Retry, "网关无应答", false},
+        // Silent after the request: the gateway may have sent it, so it is given up, never sent again, and the
+        // channel waits for the gateway to answer again.
+        {"", K::Refused, "网关无应答" + modem::kMaybeSent, true},
         // A number past any int is no answer of the gateway's (never its 0 of an invalid account).
         {"return value is:4294967296", K::Retry, "网关应答：return value is:4294967296", false},
         // A host streaming more than a gateway's line is cut off, not kept in memory to its end.
@@ -143,7 +145,7 @@ TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalan
     const struct {
         QString check;
         bool ready;
-    } cases[] = {{"return value is:1", true},  {"return value is:5", true}, {"12.50", true}, {"", true},
+    } cases[] = {{"return value is:1", true},  {"return value is:5", true}, {"12.50", true}, {"", false},
                  {"return value is:0", false}, {"return value is:2", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.check.toStdString());
@@ -192,6 +194,41 @@ TEST(Gateway, AGatewayOutOfReachSuspendsTheChannelUntilItAnswersAgain)
     EXPECT_TRUE(g.ready());
     ASSERT_EQ(http.targets.size(), 1);
     EXPECT_TRUE(http.targets.last().endsWith(QLatin1String("&Msg=smsAU&enc=1&longrev=0&gb=1")));
+}
+
+// A gateway silent after a request may have sent the message: it is given up as maybe sent, whichever piece it was,
+// and nothing more is sent until the gateway answers its account check again. A connection never made within the
+// time-out (here the encryption never agreed) reached nothing: the message fails for now.
+TEST(Gateway, SilenceAfterTheRequestGivesTheMessageUpAndTheChannelWaitsForAnAnswer)
+{
+    TinyHttp http({"return value is:1", "", "", "return value is:1"});
+    qint64 clock = 0;
+    GatewayOptions options = optionsFor(http, &clock);
+    options.timeoutMs = 1500; // the answers that come are not cut off on a busy machine
+    Gateway g(options);
+    const SendOutcome cut = g.send(QStringLiteral("13912345678"), QString(150, QChar(0x77ED)));
+    EXPECT_EQ(cut.kind, SendOutcome::Kind::Sent) << "a piece went out";
+    EXPECT_EQ(cut.reason, QStringLiteral("仅发出1/3条：网关无应答") + modem::kMaybeSent);
+    EXPECT_EQ(http.targets.size(), 2) << "no piece after the silent one";
+    EXPECT_FALSE(g.ready());
+    EXPECT_EQ(g.suspendedWhy(), modem::kGatewaySilent);
+    clock += 60 * 1000;
+    EXPECT_FALSE(g.ready()) << "the check is not answered either";
+    EXPECT_EQ(http.targets.size(), 3);
+    clock += 60 * 1000;
+    EXPECT_TRUE(g.ready());
+    EXPECT_EQ(http.targets.size(), 4);
+
+    TinyHttp tlsSilent({"return value is:1"});
+    GatewayOptions o = optionsFor(tlsSilent, &clock);
+    o.timeoutMs = 1500;
+    o.host.prepend(QStringLiteral("https://"));
+    Gateway secure(o);
+    const SendOutcome never = secure.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    EXPECT_EQ(never.kind, SendOutcome::Kind::Retry);
+    EXPECT_TRUE(never.channelDown);
+    EXPECT_EQ(secure.suspendedWhy(), modem::kGatewayUnreachable);
+    EXPECT_TRUE(tlsSilent.targets.isEmpty());
 }
 
 } // namespace
