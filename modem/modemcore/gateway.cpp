@@ -120,7 +120,12 @@ int Gateway::request(const QUrl &url, QString *why)
         // An error page of the gateway's (or of a proxy before it): an answer, if none of its own.
         *why = QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
     } else {
-        const QString body = QString::fromLatin1(reply->read(4096));
+        QByteArray raw = reply->read(4096);
+        // A page saved or written as UTF-8 with its byte-order mark: "return value is:1" all the same, and misread it
+        // was failed and sent again.
+        if (raw.startsWith("\xEF\xBB\xBF"))
+            raw.remove(0, 3);
+        const QString body = QString::fromLatin1(raw);
         // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
         static const QRegularExpression answer(QStringLiteral("^return value is:\\s*(-?\\d+)$"));
         const QRegularExpressionMatch m = answer.match(body.trimmed());

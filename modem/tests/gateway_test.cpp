@@ -42,6 +42,7 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"return value is:0", K::Retry, "账户无效", true},
         {"return value is:2", K::Retry, "余额不足", true},
         {"return value is:3", K::Refused, "网关拒绝", false},
+        {QString::fromLatin1("\xEF\xBB\xBFreturn value is:1\r\n"), K::Sent, "", false},
         {"<html>maintenance</html>", K::Retry, "网关应答：<html>maintenance</html>", false},
         {"Error line:1", K::Retry, "网关应答：Error line:1", false},
         {"<b>Quota:0</b> return value is:1", K::Retry, "网关应答：<b>Quota:0</b> return value is:1", false},
