@@ -5,10 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QStringEncoder>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace modem {
@@ -25,25 +25,163 @@ QString percent(const QString &text) { return QString::fromLatin1(QUrl::toPercen
 
 // The longest answer read: the gateway's are a line, and a host that streams more is no gateway.
 constexpr qint64 kMaxAnswerBytes = 64 * 1024;
+constexpr int kMaxRedirects = 3;
 
-// Errors by which a request never reached the gateway: no message can have gone out.
-bool neverReached(QNetworkReply::NetworkError e)
+// What one GET came to.
+struct HttpAnswer {
+    enum class End {
+        Answered,   // a whole answer: status, body (and where a redirect points)
+        NotReached, // no connection (or no encryption) within the time-out: the request was never written
+        NoAnswer,   // the request was written, and no whole answer came (silence, a connection closed or reset)
+        TooLong,    // an answer past kMaxAnswerBytes
+    };
+    End end = End::NotReached;
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+};
+
+// The answer in `in` once it is whole (the connection closed when `closed`): its status line, its headers and a body
+// by Content-Length, in chunks, or to the close. False while more is to come, or when it never will be whole.
+bool wholeAnswer(const QByteArray &in, bool closed, HttpAnswer *a)
 {
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::UnknownNetworkError: return true;
-    default: return false;
+    const qsizetype headEnd = in.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return false;
+    const QList<QByteArray> lines = in.left(headEnd).split('\n');
+    const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+    if (!status.value(0).startsWith("HTTP/"))
+        return false;
+    bool ok = false;
+    a->status = status.value(1).toInt(&ok);
+    if (!ok)
+        return false;
+    qint64 length = -1;
+    bool chunked = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length")
+            length = value.toLongLong(&ok);
+        else if (name == "transfer-encoding")
+            chunked = value.toLower().contains("chunked");
+        else if (name == "location")
+            a->location = value;
     }
+    const QByteArray rest = in.mid(headEnd + 4);
+    if (chunked) {
+        QByteArray body;
+        for (qsizetype pos = 0;;) {
+            const qsizetype eol = rest.indexOf("\r\n", pos);
+            if (eol < 0)
+                return false;
+            const qint64 size = rest.mid(pos, eol - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            if (!ok || size < 0)
+                return false;
+            if (size == 0) {
+                a->body = body;
+                return true;
+            }
+            if (rest.size() < eol + 2 + size)
+                return false;
+            body += rest.mid(eol + 2, size);
+            pos = eol + 2 + size + 2;
+        }
+    }
+    if (length >= 0) {
+        if (rest.size() < length)
+            return false;
+        a->body = rest.left(length);
+        return true;
+    }
+    if (a->status == 204 || a->status == 304 || (a->status >= 100 && a->status < 200)) {
+        a->body.clear();
+        return true;
+    }
+    a->body = rest;
+    return closed;
+}
+
+// One GET of `url` over a connection of its own, written once. Qt's own HTTP client writes a GET again when the
+// connection closes before its answer, and a gateway that sent the message and then dropped the connection sent it
+// twice. Runs a local event loop on the calling thread; timeoutMs bounds the connection and every silence after it,
+// and the whole request takes at most twice that.
+HttpAnswer getOnce(const QUrl &url, int timeoutMs)
+{
+    HttpAnswer a;
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    std::unique_ptr<QTcpSocket> socket;
+    if (tls) {
+        if (!QSslSocket::supportsSsl())
+            return a;
+        socket = std::make_unique<QSslSocket>();
+    } else {
+        socket = std::make_unique<QTcpSocket>();
+    }
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty())
+        target = "/";
+    const QByteArray head =
+        "GET " + target + " HTTP/1.1\r\nHost: " + url.authority(QUrl::RemoveUserInfo | QUrl::FullyEncoded).toLatin1() +
+        "\r\nAccept: */*\r\nConnection: close\r\nUser-Agent: Vendrel-modem\r\n\r\n";
+    QEventLoop loop;
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setInterval(timeoutMs);
+    QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(2 * qint64(timeoutMs), &loop, &QEventLoop::quit);
+    bool written = false, whole = false, tooLong = false;
+    QByteArray in;
+    const auto send = [&] {
+        written = true;
+        socket->write(head);
+        silence.start();
+    };
+    const auto read = [&] {
+        in += socket->readAll();
+        silence.start();
+        if (in.size() > kMaxAnswerBytes) {
+            tooLong = true;
+            loop.quit();
+        } else if (wholeAnswer(in, false, &a)) {
+            whole = true;
+            loop.quit();
+        }
+    };
+    if (tls)
+        QObject::connect(static_cast<QSslSocket *>(socket.get()), &QSslSocket::encrypted, &loop, send);
+    else
+        QObject::connect(socket.get(), &QAbstractSocket::connected, &loop, send);
+    QObject::connect(socket.get(), &QIODevice::readyRead, &loop, read);
+    QObject::connect(socket.get(), &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(socket.get(), &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    const quint16 port = quint16(url.port(tls ? 443 : 80));
+    if (tls)
+        static_cast<QSslSocket *>(socket.get())->connectToHostEncrypted(url.host(), port);
+    else
+        socket->connectToHost(url.host(), port);
+    silence.start();
+    loop.exec();
+    if (!whole && !tooLong && socket->bytesAvailable() > 0)
+        in += socket->readAll();
+    const bool closed = socket->state() != QAbstractSocket::ConnectedState;
+    socket->abort();
+    if (tooLong || in.size() > kMaxAnswerBytes)
+        a.end = HttpAnswer::End::TooLong;
+    else if (whole || (written && wholeAnswer(in, closed, &a)))
+        a.end = HttpAnswer::End::Answered;
+    else
+        a.end = written ? HttpAnswer::End::NoAnswer : HttpAnswer::End::NotReached;
+    return a;
 }
 
 } // namespace
 
-Gateway::Gateway(GatewayOptions options) : m_o(std::move(options)), m_net(std::make_unique<QNetworkAccessManager>()) {}
+Gateway::Gateway(GatewayOptions options) : m_o(std::move(options)) {}
 
 Gateway::~Gateway() = default;
 
@@ -77,65 +215,55 @@ QUrl Gateway::address(const QString &number, const QString &text) const
 
 int Gateway::request(const QUrl &url, QString *why)
 {
-    QNetworkRequest req(url);
-    req.setTransferTimeout(m_o.timeoutMs);
-    QNetworkReply *reply = m_net->get(req);
-    QEventLoop loop;
-    // Once the request went out the gateway may send the message before it answers: silence after it is no failure
-    // that may be tried again.
-    bool requestSent = false;
-    QObject::connect(reply, &QNetworkReply::requestSent, &loop, [&requestSent] { requestSent = true; });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // The reply keeps what arrives until it is read: an answer past the limit ends the request, so that an
-    // endless or huge body cannot fill the agent's memory.
-    bool tooLong = false;
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, &tooLong](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes && !tooLong) {
-            tooLong = true;
-            reply->abort();
-        }
-    });
-    QTimer::singleShot(m_o.timeoutMs + 1000, &loop, &QEventLoop::quit); // should the transfer time-out not fire
-    if (!reply->isFinished())
-        loop.exec();
-    int code = -1;
-    // No HTTP answer at all: the gateway said nothing (a time-out, a connection it closed or reset), as opposed to
-    // an error page it answered with.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (tooLong) {
-        *why = QStringLiteral("网关应答过长");
-    } else if (!reply->isFinished() || (reply->error() != QNetworkReply::NoError && !answered)) {
-        if (!reply->isFinished())
-            reply->abort();
-        const QNetworkReply::NetworkError e = reply->error();
-        *why = e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError
-                   ? kGatewaySilent
-                   : QStringLiteral("网关请求失败（%1）").arg(int(e));
-        // The error text names the address, which holds the password: only its kind is kept.
-        if (requestSent)
-            code = kMaybeSentCode;
-        else if (neverReached(e) || e == QNetworkReply::OperationCanceledError || e == QNetworkReply::TimeoutError)
-            code = kNoConnection; // the connection (or its encryption) was never made: nothing went to the gateway
-    } else if (reply->error() != QNetworkReply::NoError) {
-        // An error page of the gateway's (or of a proxy before it): an answer, if none of its own.
-        *why = QStringLiteral("网关请求失败（%1）").arg(int(reply->error()));
-    } else {
-        QByteArray raw = reply->read(4096);
-        // A page saved or written as UTF-8 with its byte-order mark: "return value is:1" all the same, and misread it
-        // was failed and sent again.
-        if (raw.startsWith("\xEF\xBB\xBF"))
-            raw.remove(0, 3);
-        const QString body = QString::fromLatin1(raw);
-        // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
-        static const QRegularExpression answer(QStringLiteral("^return value is:\\s*(-?\\d+)$"));
-        const QRegularExpressionMatch m = answer.match(body.trimmed());
-        // A number past any answer is none of them: read as 0 it would suspend the channel.
-        bool ok = false;
-        if (const int n = m.hasMatch() ? m.captured(1).toInt(&ok) : -1; ok)
-            code = n;
-        *why = QStringLiteral("网关应答：") + body.trimmed().left(60);
+    HttpAnswer a;
+    QUrl at = url;
+    // A gateway that moved answers with a redirect, which sent nothing: followed a few times, never from an encrypted
+    // address to a plain one (the address holds the password).
+    for (int hops = 0;; ++hops) {
+        a = getOnce(at, m_o.timeoutMs);
+        if (a.end != HttpAnswer::End::Answered || a.status < 300 || a.status >= 400 || a.location.isEmpty() ||
+            hops >= kMaxRedirects)
+            break;
+        const QUrl next = at.resolved(QUrl::fromEncoded(a.location));
+        const QString scheme = next.scheme().toLower();
+        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+            (at.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http")))
+            break;
+        at = next;
     }
-    reply->deleteLater();
+    switch (a.end) {
+    case HttpAnswer::End::TooLong:
+        *why = QStringLiteral("网关应答过长");
+        return -1;
+    case HttpAnswer::End::NotReached:
+        *why = kGatewayUnreachable;
+        return kNoConnection;
+    case HttpAnswer::End::NoAnswer:
+        *why = kGatewaySilent;
+        return kMaybeSentCode;
+    case HttpAnswer::End::Answered:
+        break;
+    }
+    if (a.status < 200 || a.status >= 300) {
+        // An error page of the gateway's (or of a proxy before it): an answer, if none of its own.
+        *why = QStringLiteral("网关请求失败（HTTP %1）").arg(a.status);
+        return -1;
+    }
+    QByteArray raw = a.body.left(4096);
+    // A page saved or written as UTF-8 with its byte-order mark: "return value is:1" all the same, and misread it
+    // was failed and sent again.
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        raw.remove(0, 3);
+    const QString body = QString::fromLatin1(raw);
+    // The gateway's own answer line alone: another text that happens to end in ":1" is no sending.
+    static const QRegularExpression answer(QStringLiteral("^return value is:\\s*(-?\\d+)$"));
+    const QRegularExpressionMatch m = answer.match(body.trimmed());
+    // A number past any answer is none of them: read as 0 it would suspend the channel.
+    bool ok = false;
+    int code = -1;
+    if (const int n = m.hasMatch() ? m.captured(1).toInt(&ok) : -1; ok)
+        code = n;
+    *why = QStringLiteral("网关应答：") + body.trimmed().left(60);
     return code;
 }
 

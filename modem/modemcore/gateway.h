@@ -7,9 +7,10 @@
 // until the gateway answers the account check again (asked every minute), so that an outage does not fail every
 // message of the queue in turn. A request the gateway got and never answered (15 s of silence, a connection it
 // closed) may have sent the message: it is given up as maybe sent (kMaybeSent), never sent again, and the channel
-// waits as for an outage. A failure after a piece went out leaves the
-// message sent, the failure noted. The request's address holds the account's password: it is never
-// logged. Synchronous: it runs a local event loop on the calling thread.
+// waits as for an outage. Each request is written once, over a connection of its own (an HTTP client that writes
+// a GET again on a new connection when the first closed unanswered sends the message twice). A failure after a
+// piece went out leaves the message sent, the failure noted. The request's address holds the account's password:
+// it is never logged. Synchronous: it runs a local event loop on the calling thread.
 #pragma once
 
 #include "modemcore/sendoutcome.h"
@@ -18,8 +19,6 @@
 #include <QUrl>
 
 #include <functional>
-
-class QNetworkAccessManager;
 
 namespace modem {
 
@@ -63,7 +62,6 @@ private:
     qint64 now() const;
 
     GatewayOptions m_o;
-    std::unique_ptr<QNetworkAccessManager> m_net;
     QString m_suspendedWhy;
     qint64 m_recheckAt = 0;
 };

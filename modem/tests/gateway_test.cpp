@@ -49,6 +49,16 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         // Silent after the request: the gateway may have sent it, so it is given up, never sent again, and the
         // channel waits for the gateway to answer again.
         {"", K::Refused, "网关无应答" + modem::kMaybeSent, true},
+        // Taken and dropped without an answer: the same, and the request is not written again on a new connection
+        // (the gateway would send the message twice).
+        {TinyHttp::kClose, K::Refused, "网关无应答" + modem::kMaybeSent, true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\nreturn value", K::Refused, "网关无应答" + modem::kMaybeSent,
+         true},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nreturn \r\na\r\nvalue is:1\r\n0\r\n\r\n", K::Sent,
+         "", false},
+        {"HTTP/1.1 200 OK\r\n\r\nreturn value is:3", K::Refused, "网关拒绝", false},
+        {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 17\r\n\r\nreturn value is:1", K::Retry,
+         "网关请求失败（HTTP 500）", false},
         // A number past any int is no answer of the gateway's (never its 0 of an invalid account).
         {"return value is:4294967296", K::Retry, "网关应答：return value is:4294967296", false},
         // A host streaming more than a gateway's line is cut off, not kept in memory to its end.
@@ -230,6 +240,23 @@ TEST(Gateway, SilenceAfterTheRequestGivesTheMessageUpAndTheChannelWaitsForAnAnsw
     EXPECT_TRUE(never.channelDown);
     EXPECT_EQ(secure.suspendedWhy(), modem::kGatewayUnreachable);
     EXPECT_TRUE(tlsSilent.targets.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A gateway that moved answers with a redirect: followed, the request written once at each address.
+TEST(Gateway, ARedirectIsFollowedAndEachAddressAskedOnce)
+{
+    TinyHttp http({"HTTP/1.1 302 Found\r\nLocation: /moved/smsAPI.aspx?User=shop\r\nContent-Length: 0\r\n\r\n",
+                   "return value is:1"});
+    qint64 clock = 0;
+    Gateway g(optionsFor(http, &clock));
+    const SendOutcome o = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    EXPECT_EQ(o.kind, SendOutcome::Kind::Sent) << o.reason.toStdString();
+    ASSERT_EQ(http.targets.size(), 2);
+    EXPECT_EQ(http.targets[1], QStringLiteral("/moved/smsAPI.aspx?User=shop"));
 }
 
 } // namespace

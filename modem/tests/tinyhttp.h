@@ -9,9 +9,11 @@
 
 namespace modem::testing {
 
-// Answers every GET with the next of its bodies (the last repeats); an empty body: no answer at all.
+// Answers every GET with the next of its bodies (the last repeats); an empty body: no answer at all; kClose: the
+// connection closed without an answer; a body beginning with "HTTP/": the whole answer as it stands.
 class TinyHttp {
 public:
+    static inline const QString kClose = QStringLiteral("<close>");
     explicit TinyHttp(QStringList bodies, quint16 port = 0) : m_bodies(std::move(bodies))
     {
         m_server.listen(QHostAddress::LocalHost, port);
@@ -33,6 +35,12 @@ private:
         const QString body = m_bodies.value(std::min<qsizetype>(m_used++, m_bodies.size() - 1));
         if (body.isEmpty())
             return;
+        if (body == kClose || body.startsWith(QLatin1String("HTTP/"))) {
+            if (body != kClose)
+                s->write(body.toLatin1());
+            s->disconnectFromHost();
+            return;
+        }
         const QByteArray b = body.toLatin1();
         s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
                  QByteArray::number(b.size()) + "\r\n\r\n" + b);
