@@ -75,7 +75,9 @@ AgentSettings loadSettings(const QString &home)
     s.modem.pin = ini.value("modem/pin").toString();
     s.modem.centre = ini.value("modem/centre").toString();
     s.modem.validity = std::clamp(ini.value("modem/validity", s.modem.validity).toInt(), 0, 255);
-    s.countryCode = countryDigits(ini.value("modem/countryCode", s.countryCode).toString());
+    // A field left without digits is the default: without a code a national mobile cannot be made international.
+    if (const QString code = countryDigits(ini.value("modem/countryCode").toString()); !code.isEmpty())
+        s.countryCode = code;
     s.gateway.host = ini.value("gateway/host").toString();
     s.gateway.user = ini.value("gateway/user").toString();
     s.gateway.password = ini.value("gateway/password").toString();

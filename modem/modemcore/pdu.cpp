@@ -249,6 +249,10 @@ std::optional<QString> normalizeNumber(const QString &raw, const QString &countr
         if (!countryCode.isEmpty() && out.startsWith(countryCode + QLatin1Char('0')) &&
             nationalMobile.match(out.mid(countryCode.size() + 1)).hasMatch())
             out.remove(countryCode.size(), 1);
+    } else if (countryCode.isEmpty()) {
+        // Without the own country's code a national number has no international form; its digits alone would be
+        // another country's number ("13912345678" is +1 391…), and the message would go to a stranger.
+        return std::nullopt;
     } else if (nationalMobile.match(s).hasMatch())
         out = countryCode + s;
     else if (s.startsWith(QLatin1Char('0')) && nationalMobile.match(s.mid(1)).hasMatch())

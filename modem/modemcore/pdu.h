@@ -23,7 +23,7 @@ inline constexpr int kPartUnits = 67;
 // brackets and invisible format characters (direction marks, zero-width spaces) are dropped; "+cc" and
 // "00cc" are international already; a national mobile (1, then 3-9, then 9 digits) gets `countryCode`, and
 // keeps it when it has it already without "+"; written with the trunk prefix "0" it loses that first.
-// Anything else is no number a message can go to (nullopt).
+// Anything else is no number a message can go to (nullopt), and so is a national number without a `countryCode`.
 std::optional<QString> normalizeNumber(const QString &raw, const QString &countryCode);
 
 // The sender of a received message as the queue keeps it: a number of the agent's own country without its

@@ -266,12 +266,13 @@ TEST_P(AgentLoop, TheGatewayGetsNationalMobilesAndNothingElse)
 }
 
 // A country code as people write it ("+86", "0086", full-width) is its digits: with the "+" every national number
-// would be given up as no number.
+// would be given up as no number. A field left empty is the default: the national digits alone went out as another
+// country's number.
 TEST(AgentSettings, ACountryCodeIsKeptAsItsDigits)
 {
     const struct {
         const char *typed, *kept;
-    } cases[] = {{"86", "86"}, {"+86", "86"}, {" 0086 ", "86"}, {"＋８６", "86"}, {"", ""}};
+    } cases[] = {{"86", "86"}, {"+86", "86"}, {" 0086 ", "86"}, {"＋８６", "86"}, {"", "86"}, {" + ", "86"}};
     for (const auto &c : cases) {
         QTemporaryDir home;
         modem::AgentSettings s;

@@ -164,6 +164,11 @@ TEST(Pdu, NumbersAreNormalisedOrRefused)
         else
             EXPECT_FALSE(got) << c.raw << " became " << got->toStdString();
     }
+    // Without a country code only a number written internationally is one: the national digits alone are another
+    // country's number (+1 391…).
+    for (const char *national : {"13912345678", "013912345678", "8613912345678"})
+        EXPECT_FALSE(pdu::normalizeNumber(QString::fromUtf8(national), QString())) << national;
+    EXPECT_EQ(pdu::normalizeNumber(QStringLiteral("+86 139 1234 5678"), QString()), QStringLiteral("8613912345678"));
 }
 
 // A received sender is kept as customers' and staff's numbers are: a number of the agent's country without
