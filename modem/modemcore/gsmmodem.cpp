@@ -252,12 +252,14 @@ at::Reply GsmModem::sendPart(const QByteArray &command, const QByteArray &payloa
 std::optional<SendOutcome> GsmModem::afterPart(const at::Reply &r, QStringList &refs, int total) const
 {
     const QByteArray confirmation = answerLine(r, "+CMGS:");
-    const bool silentAfterIt = r.payloadWritten && !confirmation.isEmpty() &&
-                               (r.end == at::Reply::End::TimedOut || r.end == at::Reply::End::PortLost);
-    if (!r.ok() && !silentAfterIt)
+    // The network's reference says the part went out, whatever final line follows it: an error in the place of its
+    // OK (a modem's quirk) taken as a failure had the message sent again.
+    const bool confirmed = r.payloadWritten && !confirmation.isEmpty();
+    const bool silentAfterIt = confirmed && (r.end == at::Reply::End::TimedOut || r.end == at::Reply::End::PortLost);
+    if (!r.ok() && !confirmed)
         return cutOff(outcomeOf(r), int(refs.size()), total, refs.join(QLatin1Char(',')));
     refs << QString::fromLatin1(fields(confirmation).value(0));
-    if (r.ok())
+    if (!silentAfterIt)
         return std::nullopt;
     // The modem confirmed the part and then fell silent or was lost before its OK: the part went out, the rest
     // is not tried on that modem.

@@ -76,10 +76,11 @@ public:
     // the SIM stayed locked).
     QString start();
     bool textMode() const { return m_text; }
-    // Sends text to number (international digits): Sent once every part got +CMGS, also when the modem fell silent
-    // or the port was lost after it. Silence or a lost port mark the outcome channelDown: the modem must be started
-    // again. Once the modem took a part's text and did not confirm it (after the longer wait of lateAnswerMs),
-    // they give the message up (Refused, kMaybeSent): sent again, the recipient might get it twice.
+    // Sends text to number (international digits): Sent once every part got +CMGS, also when the modem fell silent,
+    // the port was lost or the modem wrote an error in the place of the OK after it. Silence or a lost port mark the
+    // outcome channelDown: the modem must be started again. Once the modem took a part's text and did not confirm it
+    // (after the longer wait of lateAnswerMs), they give the message up (Refused, kMaybeSent): sent again, the
+    // recipient might get it twice.
     SendOutcome send(const QString &number, const QString &text);
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"

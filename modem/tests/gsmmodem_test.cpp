@@ -179,6 +179,14 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
         {"number refused", "你好", {"> "}, {"+CMS ERROR: 1"}, K::Refused, "网络拒绝：+CMS ERROR: 1"},
         {"barred", "你好", {"> "}, {"+CMS ERROR: 21"}, K::Refused, "网络拒绝：+CMS ERROR: 21"},
         {"plain error", "你好", {"> "}, {"ERROR"}, K::Retry, "ERROR"},
+        // Confirmed by the network, then an error in the place of the OK: the part went out, and the rest goes on.
+        {"confirmed, then an error", "你好", {"> "}, {"+CMGS: 7|ERROR"}, K::Sent, "7"},
+        {"a part confirmed, then an error",
+         longText,
+         {"> "},
+         {"+CMGS: 1|+CMS ERROR: 500", "+CMGS: 2|OK", "+CMGS: 3|OK"},
+         K::Sent,
+         "1,2,3"},
         {"no prompt", "你好", {"OK"}, {}, K::Retry, "无发送提示符"},
         // The modem took the message and never answered: it may have gone out, so it is given up, not sent again.
         {"silence", "你好", {"> "}, {""}, K::Refused, "调制解调器无应答，未知是否已发出，请核实后再重发", true},
