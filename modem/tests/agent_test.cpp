@@ -4,7 +4,8 @@
 // message is taken, so that a hung modem costs one attempt of one message, not every message of the queue. Nothing
 // is sent while the journal cannot keep what becomes of it; a message the modem took but never answered is not sent
 // again. An empty message listed in text mode is stored and deleted from the SIM. The web gateway gets national
-// mobiles alone. A country code is read as its digits.
+// mobiles alone, and a message it took but never answered is given up, not sent again. A country code is read as
+// its digits.
 #include "agent/agent.h"
 #include "agent/settings.h"
 #include "agentloop.h"
@@ -263,6 +264,49 @@ TEST_P(AgentLoop, TheGatewayGetsNationalMobilesAndNothingElse)
                 acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {ids[i]}).toString(),
                 QString::fromUtf8(cases[i].result));
     }
+}
+
+// A gateway that took a message's request and dropped the connection unanswered may have sent it: the message is given
+// up with that said, its request is not written again, and the next message waits until the gateway answers its
+// account check.
+TEST_P(AgentLoop, AMessageTheGatewayTookButNeverAnsweredIsGivenUpAndTheNextWaitsForTheGateway)
+{
+    const qint64 unanswered = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    const qint64 next = queue(QStringLiteral("13912345679"), QStringLiteral("再见"));
+    modem::testing::TinyHttp http({modem::testing::TinyHttp::kClose, "return value is:1"});
+    qint64 clock = 0;
+    modem::AgentSettings s = settings();
+    s.channel = modem::AgentSettings::Channel::Gateway;
+    s.gateway.host = http.host();
+    s.gateway.user = QStringLiteral("shop");
+    s.gateway.password = QStringLiteral("pw");
+    s.gateway.steadyMs = [&clock] { return clock; };
+    // On this thread, so that the gateway's wait for its answer runs the local server's event loop.
+    modem::Agent gatewayAgent(s, {}, [this](const QString &e) {
+        std::lock_guard lock(eventsMutex);
+        events << e;
+    });
+    int passesSuspended = 0;
+    qsizetype requestsWhileSuspended = -1;
+    QDeadlineTimer patience(60000);
+    gatewayAgent.onPass([&] {
+        if (state(unanswered) == 4 && clock == 0 && ++passesSuspended == 5) {
+            requestsWhileSuspended = http.targets.size();
+            clock += 60 * 1000;
+        }
+        if (state(next) == 1 || patience.hasExpired())
+            gatewayAgent.stop();
+    });
+    gatewayAgent.run();
+    EXPECT_EQ(state(unanswered), 4) << allEvents().toStdString();
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {unanswered}).toString(),
+              QStringLiteral("网关无应答") + modem::kMaybeSent);
+    EXPECT_EQ(requestsWhileSuspended, 1)
+        << "neither written again nor the next message sent while the gateway is silent";
+    EXPECT_EQ(state(next), 1);
+    ASSERT_EQ(http.targets.size(), 3);
+    EXPECT_TRUE(http.targets[1].contains(QLatin1String("&Msg=smsAU&")));
+    EXPECT_TRUE(http.targets[2].contains(QLatin1String("&Tel=13912345679&")));
 }
 
 // A country code as people write it ("+86", "0086", full-width) is its digits: with the "+" every national number
