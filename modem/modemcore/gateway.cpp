@@ -80,7 +80,8 @@ bool wholeAnswer(const QByteArray &in, bool closed, HttpAnswer *a)
             if (eol < 0)
                 return false;
             const qint64 size = rest.mid(pos, eol - pos).split(';').value(0).trimmed().toLongLong(&ok, 16);
-            if (!ok || size < 0)
+            // A chunk past the longest answer kept is none the gateway writes (and its size no sum to trust).
+            if (!ok || size < 0 || size > kMaxAnswerBytes)
                 return false;
             if (size == 0) {
                 a->body = body;

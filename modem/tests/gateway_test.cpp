@@ -57,6 +57,8 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nreturn \r\na\r\nvalue is:1\r\n0\r\n\r\n", K::Sent,
          "", false},
         {"HTTP/1.1 200 OK\r\n\r\nreturn value is:3", K::Refused, "网关拒绝", false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7FFFFFFFFFFFFFFF\r\nreturn value is:1\r\n0\r\n\r\n",
+         K::Refused, "网关无应答" + modem::kMaybeSent, true},
         {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 17\r\n\r\nreturn value is:1", K::Retry,
          "网关请求失败（HTTP 500）", false},
         // A number past any int is no answer of the gateway's (never its 0 of an invalid account).
