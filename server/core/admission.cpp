@@ -52,6 +52,7 @@ struct LoginState {
     LoginThrottle throttle;
     std::mutex agentsMutex;
     QHash<QString, quint64> agents; // account-set database -> the session of its newest SMS agent
+    QHash<QString, QHash<qint64, quint64>> claims; // account-set database -> smsid -> the session that took it
     // The discount approvals of the open logins (loginApprovalsKey -> approvalKey ->
     // list): the client makes a new connection for every unlock and reconnect, and the
     // approvals given for the windows it keeps open go on with the login.
@@ -623,6 +624,31 @@ bool isNewestSmsAgent(const Session &s)
     std::lock_guard lock(st.agentsMutex);
     const auto it = st.agents.constFind(s.accountDbName());
     return it != st.agents.constEnd() && *it == s.id;
+}
+
+void noteSmsClaim(const Session &s, qint64 smsId)
+{
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.agentsMutex);
+    st.claims[s.accountDbName()].insert(smsId, s.id);
+}
+
+void forgetSmsClaim(const Session &s, qint64 smsId)
+{
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.agentsMutex);
+    const auto set = st.claims.find(s.accountDbName());
+    if (set != st.claims.end())
+        set->remove(smsId);
+}
+
+bool claimedByNewestSmsAgent(const Session &s, qint64 smsId)
+{
+    LoginState &st = stateOf(s.app);
+    std::lock_guard lock(st.agentsMutex);
+    const auto newest = st.agents.constFind(s.accountDbName());
+    const auto set = st.claims.constFind(s.accountDbName());
+    return newest != st.agents.constEnd() && set != st.claims.constEnd() && set->value(smsId) == *newest;
 }
 
 QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).toString(); }

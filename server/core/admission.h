@@ -242,6 +242,12 @@ void dropOperator(Session &s);
 void bindSmsAgent(Session &s);
 // Whether the session is the newest agent bound for its account set.
 bool isNewestSmsAgent(const Session &s);
+// The messages the set's agents took and have not reported on, by the connection that took them: noted at a take,
+// forgotten at the report on it.
+void noteSmsClaim(const Session &s, qint64 smsId);
+void forgetSmsClaim(const Session &s, qint64 smsId);
+// Whether the set's newest agent took the message and has not reported on it.
+bool claimedByNewestSmsAgent(const Session &s, qint64 smsId);
 // The login token of the session's login record (empty when none).
 QString sessionLoginToken(const Session &s);
 

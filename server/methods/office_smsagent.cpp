@@ -3,7 +3,8 @@
 // failed for now or refused for good, and store a received message. Only a connection
 // logged in with the account set's agent key reaches them (stage AgentIn), and only the
 // newest agent of a set; an agent a newer one replaced may still report on the messages it
-// took itself, so that none of them falls back and is sent again. Every message ends sent,
+// took itself (also through a connection it lost since), so that none of them falls back and
+// is sent again. Every message ends sent,
 // retrying or given up with its reason: claims expire, failures are paced and counted,
 // replays change nothing.
 #include "office_smsagent.h"
@@ -214,6 +215,25 @@ void keepClaims(Session &s, const QList<qint64> &ids)
     s.values.insert(kClaimsKey, list);
 }
 
+// A message still being sent (state 5) that the set's newest agent did not take: a connection of the agent that took
+// it is gone (lost, or the server started again since), and the agent, logged in anew and replaced since by another,
+// reports on it from this one. Refused, its report stayed in that agent's journal while the claim ran out and the
+// newer agent sent the message a second time.
+bool takenByAGoneAgent(CallContext &c, qint64 id)
+{
+    if (id <= 0 || claimedByNewestSmsAgent(c.session, id))
+        return false;
+    try {
+        return c.account()
+                   .scalar(QStringLiteral("select count(*) from oa_sms where smsid = ? and billstate = %1")
+                               .arg(kStateSending),
+                           {id})
+                   .toLongLong() > 0;
+    } catch (const std::exception &) {
+        return false; // refused as any report of a replaced agent; its journal keeps it
+    }
+}
+
 } // namespace
 
 namespace vendrel::server::service {
@@ -225,7 +245,7 @@ qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
     Result res(4);
     const qint64 id = m.integer(1);
     QList<qint64> claims = claimsOf(c.session);
-    if (!isNewestSmsAgent(c.session) && !(isClaimReport(flag) && claims.contains(id)))
+    if (!isNewestSmsAgent(c.session) && !(isClaimReport(flag) && (claims.contains(id) || takenByAGoneAgent(c, id))))
         return refuse(c, res, 2, 10037, QStringLiteral("an SMS agent replaced by a newer login"), kAgentElsewhere);
     const QString text = reported(m.text(3));
     const int channel = m.integer(5) == 1 ? 1 : 0;
@@ -244,10 +264,13 @@ qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
         }
     });
     if (st == S_OK_) {
-        if (isClaimReport(flag))
+        if (isClaimReport(flag)) {
             claims.removeAll(id);
-        else if (flag == 5 && res.at(1) != QStringLiteral("0"))
+            forgetSmsClaim(c.session, id);
+        } else if (flag == 5 && res.at(1) != QStringLiteral("0")) {
             claims << res.at(1).toLongLong();
+            noteSmsClaim(c.session, res.at(1).toLongLong());
+        }
         keepClaims(c.session, claims);
     }
     res.set(0, c.message);

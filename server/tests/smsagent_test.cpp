@@ -189,6 +189,36 @@ TEST_P(SmsAgentTest, AReplacedAgentStillReportsOnWhatItTookAndNothingElse)
     EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 0);
 }
 
+// An agent whose connection was lost logs in anew; replaced then by another agent of the set before it could report
+// on what the lost connection took, it still reports on that message: refused, the report stayed in its journal
+// while the claim ran out, and the other agent sent the message again. The newer agent's messages stay its own.
+TEST_P(SmsAgentTest, AnAgentLoggedInAnewStillReportsOnWhatItsLostConnectionTook)
+{
+    setKey(QStringLiteral("k"));
+    Session *lost = agent(QStringLiteral("k"));
+    ASSERT_NE(lost, nullptr);
+    const qint64 first = queue("13800000001", "一");
+    const qint64 second = queue("13800000002", "二");
+    ASSERT_EQ(taken(*lost), first);
+    Session *again = agent(QStringLiteral("k"));
+    ASSERT_NE(again, nullptr);
+    Session *other = agent(QStringLiteral("k"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(taken(*other), second);
+
+    const Answer told = act(*again, 1, first, "7");
+    EXPECT_EQ(told.status, S_OK_) << told.result.join('/').toStdString();
+    EXPECT_EQ(row(first).state, 1) << "sent, so that its claim cannot run out into a second sending";
+
+    // Not the newer agent's message, nor a message no longer being sent, nor a take.
+    for (const auto &[flag, id] : std::vector<std::pair<int, qint64>>{{1, second}, {2, second}, {1, first}, {5, 0}}) {
+        const Answer refused = act(*again, flag, id, "x");
+        EXPECT_NE(refused.status, S_OK_) << flag << " " << id;
+        EXPECT_EQ(refused.result.value(0), kElsewhere) << flag << " " << id;
+    }
+    EXPECT_EQ(row(second).state, 5);
+}
+
 TEST_P(SmsAgentTest, WrongKeysAreThrottledByAddress)
 {
     setKey(QStringLiteral("right"));
