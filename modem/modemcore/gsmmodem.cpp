@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QIODevice>
+#include <QRegularExpression>
 
 namespace modem {
 namespace {
@@ -177,6 +178,11 @@ QString GsmModem::start()
     m_at.run("AT+CMEE=1", m_o.commandTimeoutMs);
     QByteArray pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
     if (pin.contains("SIM PIN") && !m_o.pin.isEmpty()) {
+        // A PIN is 4 to 8 digits. Anything else is no PIN, and written into the command it would end it: what
+        // followed a quote and a line end went to the modem as commands of their own.
+        static const QRegularExpression pinForm(QStringLiteral("^[0-9]{4,8}$"));
+        if (!pinForm.match(m_o.pin).hasMatch())
+            return kPinRefused;
         m_at.run("AT+CPIN=\"" + m_o.pin.toLatin1() + '"', m_o.commandTimeoutMs);
         pin = answerLine(m_at.run("AT+CPIN?", m_o.commandTimeoutMs), "+CPIN:");
         if (!pin.contains("READY"))

@@ -45,17 +45,45 @@ TEST(GsmModem, StartsUpOrSaysWhy)
     };
     const QList<Case> cases = {
         {"ready", {}, ModemOptions::Format::Auto, "", "", false},
-        {"pin", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK", "+CPIN: READY|OK"}}, {"AT\\+CPIN=\"1234\"", {"OK"}}},
-         ModemOptions::Format::Auto, "1234", "", false},
-        {"pin missing", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
-        {"pin wrong", {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}, {"AT\\+CPIN=\"1234\"", {"+CME ERROR: 16"}}},
-         ModemOptions::Format::Auto, "1234", "PIN码错误，请改正设置", false},
+        {"pin",
+         {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK", "+CPIN: READY|OK"}}, {"AT\\+CPIN=\"1234\"", {"OK"}}},
+         ModemOptions::Format::Auto,
+         "1234",
+         "",
+         false},
+        {"pin missing",
+         {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}},
+         ModemOptions::Format::Auto,
+         "",
+         "SIM卡未就绪",
+         false},
+        {"pin wrong",
+         {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}, {"AT\\+CPIN=\"1234\"", {"+CME ERROR: 16"}}},
+         ModemOptions::Format::Auto,
+         "1234",
+         "PIN码错误，请改正设置",
+         false},
         {"no sim", {{"AT\\+CPIN\\?", {"+CME ERROR: 10"}}}, ModemOptions::Format::Auto, "", "SIM卡未就绪", false},
-        {"late registration", {{"AT\\+CREG\\?", {"+CREG: 0,2|OK", "+CREG: 0,2|OK", "+CREG: 0,5|OK"}}},
-         ModemOptions::Format::Auto, "", "", false},
+        // A PIN that is no PIN is not sent: its quote and line end would make the rest a command of its own.
+        {"no pin",
+         {{"AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"}}},
+         ModemOptions::Format::Auto,
+         "12\"\rAT+CMGD=1,4\r",
+         "PIN码错误，请改正设置",
+         false},
+        {"late registration",
+         {{"AT\\+CREG\\?", {"+CREG: 0,2|OK", "+CREG: 0,2|OK", "+CREG: 0,5|OK"}}},
+         ModemOptions::Format::Auto,
+         "",
+         "",
+         false},
         {"no network", {{"AT\\+CREG\\?", {"+CREG: 0,0|OK"}}}, ModemOptions::Format::Auto, "", "网络未注册", false},
-        {"text fallback", {{"AT\\+CMGF=0", {"ERROR"}}, {"AT\\+CMGF=1|AT\\+CSCS=\"UCS2\"|AT\\+CSMP=17,167,0,8", {"OK"}}},
-         ModemOptions::Format::Auto, "", "", true},
+        {"text fallback",
+         {{"AT\\+CMGF=0", {"ERROR"}}, {"AT\\+CMGF=1|AT\\+CSCS=\"UCS2\"|AT\\+CSMP=17,167,0,8", {"OK"}}},
+         ModemOptions::Format::Auto,
+         "",
+         "",
+         true},
         {"pdu only", {{"AT\\+CMGF=0", {"ERROR"}}}, ModemOptions::Format::Pdu, "", "ERROR", false},
         {"silent", {{"AT", {""}}}, ModemOptions::Format::Auto, "", "调制解调器无应答", false},
     };
@@ -70,6 +98,8 @@ TEST(GsmModem, StartsUpOrSaysWhy)
         o.pin = c.pin;
         GsmModem m(d, o);
         EXPECT_EQ(m.start(), c.error);
+        for (const QString &command : d.commands)
+            EXPECT_FALSE(command.contains(QLatin1String("CMGD"))) << command.toStdString();
         if (c.error.isEmpty()) {
             EXPECT_EQ(m.textMode(), c.textMode);
             EXPECT_TRUE(d.commands.contains(QStringLiteral("AT+CNMI=2,1,0,0,0")));
