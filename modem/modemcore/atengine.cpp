@@ -13,6 +13,8 @@ QString Reply::describe() const
     case End::Ok: return QStringLiteral("OK");
     case End::Prompt: return QStringLiteral(">");
     case End::NoPrompt: return QStringLiteral("无发送提示符");
+    case End::Withheld:
+        return QStringLiteral("未发送");
     case End::TimedOut: return QStringLiteral("调制解调器无应答");
     case End::PortLost: return QStringLiteral("串口已断开");
     default: return QString::fromLatin1(finalLine.left(80));
@@ -145,7 +147,8 @@ Reply Engine::run(const QByteArray &command, int timeoutMs, int quietMs)
     return waitFinal(Reply{}, now() + timeoutMs, false, quietMs);
 }
 
-Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs)
+Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs,
+                            const std::function<bool()> &beforePayload)
 {
     dropStale();
     if (!write(command + '\r'))
@@ -160,6 +163,10 @@ Reply Engine::runWithPrompt(const QByteArray &command, const QByteArray &payload
         if (r.end == Reply::End::Ok)
             r.end = Reply::End::NoPrompt;
         return r;
+    }
+    if (beforePayload && !beforePayload()) {
+        cancelInput();
+        return Reply::ended(Reply::End::Withheld);
     }
     // From here the modem may send the message, even when the write seems to fail part-way.
     Reply written;

@@ -18,7 +18,7 @@ class QIODevice;
 namespace modem::at {
 
 struct Reply {
-    enum class End { Ok, Error, CmeError, CmsError, Prompt, NoPrompt, TimedOut, PortLost };
+    enum class End { Ok, Error, CmeError, CmsError, Prompt, NoPrompt, Withheld, TimedOut, PortLost };
     End end = End::TimedOut;
     int code = -1;             // the error number of +CME/+CMS ERROR
     QList<QByteArray> lines;   // the data lines of the answer, in order
@@ -50,7 +50,10 @@ public:
     // waits for the final result (the reply then marked payloadWritten). Without a prompt the answer ends as
     // it came (End::TimedOut, an error), or End::NoPrompt when the modem said OK instead; the modem then gets Esc,
     // should it show its prompt after all.
-    Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs);
+    // With beforePayload, the payload goes only once it answered true (End::Withheld otherwise, the modem told to
+    // leave its input mode).
+    Reply runWithPrompt(const QByteArray &command, const QByteArray &payload, int timeoutMs,
+                        const std::function<bool()> &beforePayload = {});
     // A reply that timed out (r.end End::TimedOut): waits up to ms more for the rest of its answer, looking at
     // `stopping` about every second; the lines that come are added to r.
     Reply waitLonger(Reply r, int ms, const std::function<bool()> &stopping = {});

@@ -245,9 +245,10 @@ SendOutcome GsmModem::outcomeOf(const at::Reply &r) const
     return o;
 }
 
-at::Reply GsmModem::sendPart(const QByteArray &command, const QByteArray &payload)
+at::Reply GsmModem::sendPart(const QByteArray &command, const QByteArray &payload,
+                             const std::function<bool()> &beforeText)
 {
-    at::Reply r = m_at.runWithPrompt(command, payload, m_o.sendTimeoutMs);
+    at::Reply r = m_at.runWithPrompt(command, payload, m_o.sendTimeoutMs, beforeText);
     // Given up, the message would stay 'maybe sent' however the modem answers later (the answer is dropped as no
     // answer of the next command): a slow network's confirmation is waited for a while longer.
     if (r.payloadWritten && r.end == at::Reply::End::TimedOut && answerLine(r, "+CMGS:").isEmpty())
@@ -275,12 +276,12 @@ std::optional<SendOutcome> GsmModem::afterPart(const at::Reply &r, QStringList &
     return cutOff(down, int(refs.size()), total, refs.join(QLatin1Char(',')));
 }
 
-SendOutcome GsmModem::send(const QString &number, const QString &text)
+SendOutcome GsmModem::send(const QString &number, const QString &text, const std::function<bool()> &beforeText)
 {
-    return m_text ? sendText(number, text) : sendPdu(number, text);
+    return m_text ? sendText(number, text, beforeText) : sendPdu(number, text, beforeText);
 }
 
-SendOutcome GsmModem::sendPdu(const QString &number, const QString &text)
+SendOutcome GsmModem::sendPdu(const QString &number, const QString &text, const std::function<bool()> &beforeText)
 {
     pdu::SubmitOptions so;
     so.centre = m_o.centre;
@@ -289,20 +290,20 @@ SendOutcome GsmModem::sendPdu(const QString &number, const QString &text)
     QStringList refs;
     const QList<pdu::SubmitPdu> parts = pdu::encodeSubmit(number, text, so);
     for (const pdu::SubmitPdu &p : parts)
-        if (const std::optional<SendOutcome> o =
-                afterPart(sendPart("AT+CMGS=" + QByteArray::number(p.length), p.hex), refs, int(parts.size())))
+        if (const std::optional<SendOutcome> o = afterPart(
+                sendPart("AT+CMGS=" + QByteArray::number(p.length), p.hex, beforeText), refs, int(parts.size())))
             return *o;
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
 }
 
-SendOutcome GsmModem::sendText(const QString &number, const QString &text)
+SendOutcome GsmModem::sendText(const QString &number, const QString &text, const std::function<bool()> &beforeText)
 {
     const QByteArray to = '"' + ucs2Hex(QLatin1Char('+') + number) + '"';
     QStringList refs;
     const QStringList pieces = numberedPieces(text);
     for (const QString &piece : pieces)
         if (const std::optional<SendOutcome> o =
-                afterPart(sendPart("AT+CMGS=" + to, ucs2Hex(piece)), refs, int(pieces.size())))
+                afterPart(sendPart("AT+CMGS=" + to, ucs2Hex(piece), beforeText), refs, int(pieces.size())))
             return *o;
     return SendOutcome{SendOutcome::Kind::Sent, QString(), refs.join(QLatin1Char(','))};
 }

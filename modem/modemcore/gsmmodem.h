@@ -81,7 +81,9 @@ public:
     // outcome channelDown: the modem must be started again. Once the modem took a part's text and did not confirm it
     // (after the longer wait of lateAnswerMs), they give the message up (Refused, kMaybeSent): sent again, the
     // recipient might get it twice.
-    SendOutcome send(const QString &number, const QString &text);
+    // beforeText, when given, is asked before each part's text goes to the modem (from then on the part may go out);
+    // answering false, that part is not written and the message fails for now.
+    SendOutcome send(const QString &number, const QString &text, const std::function<bool()> &beforeText = {});
     // Lists the messages the SIM received (outgoing ones it holds stay as they are): whole ones and those whose parts
     // are complete (or waited for too long, marked incomplete). A PDU that does not decode comes back as "[无法解码]"
     // and its hex, to be deleted; one damaged in the reading is left on the SIM (see kDamagedListings).
@@ -104,11 +106,11 @@ public:
 private:
     bool stopping() const { return m_o.stopping && m_o.stopping(); }
     QString registration();
-    SendOutcome sendPdu(const QString &number, const QString &text);
-    SendOutcome sendText(const QString &number, const QString &text);
+    SendOutcome sendPdu(const QString &number, const QString &text, const std::function<bool()> &beforeText);
+    SendOutcome sendText(const QString &number, const QString &text, const std::function<bool()> &beforeText);
     SendOutcome outcomeOf(const at::Reply &r) const;
     // One message (part) past its prompt, with the longer wait for a late answer.
-    at::Reply sendPart(const QByteArray &command, const QByteArray &payload);
+    at::Reply sendPart(const QByteArray &command, const QByteArray &payload, const std::function<bool()> &beforeText);
     // What sending the parts came to once `r` answered the part after the ones whose references are in refs.
     std::optional<SendOutcome> afterPart(const at::Reply &r, QStringList &refs, int total) const;
     QList<StoredMessage> receivePdu(const QDateTime &now);

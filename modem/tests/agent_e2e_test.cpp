@@ -238,6 +238,56 @@ TEST_P(AgentEndToEnd, AMessageWhoseSendingWasCutOffIsGivenUpNotSentAgain)
     EXPECT_EQ(pdus.load(), 0) << "not sent a second time";
 }
 
+// An agent killed while it waits for the modem's prompt had not given the modem the message: the next agent tells the
+// server it failed for now, and it is sent once its pause is over.
+TEST_P(AgentEndToEnd, AMessageCutOffBeforeTheModemTookItIsSentAgain)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    modem::testing::PtyModem first;
+    ASSERT_TRUE(first.ok());
+    std::atomic_bool asked{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    first.on("AT\\+CMGS=\\d+", [&](const QString &) {
+        asked = true;
+        released.wait();
+        return QByteArray();
+    });
+    readyForPdus(first);
+    first.on("AT\\+CMGL=4", QStringList{"OK"});
+    first.start();
+    const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(first.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    const bool reached = eventually([&] { return asked.load(); });
+    agent.kill();
+    agent.waitForFinished(60000);
+    release.set_value();
+    ASSERT_TRUE(reached) << output.toStdString();
+    EXPECT_EQ(state(id), 5);
+
+    modem::testing::PtyModem second;
+    ASSERT_TRUE(second.ok());
+    readyForPdus(second);
+    second.on("AT\\+CMGL=4", QStringList{"OK"});
+    std::atomic_int pdus{0};
+    second.on("<pdu>.*", [&pdus](const QString &) {
+        ++pdus;
+        return modem::testing::PtyModem::format({"+CMGS: 8", "OK"});
+    });
+    second.start();
+    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(second.slavePath())));
+    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_TRUE(eventually([&] { return state(id) == 2; })) << output.toStdString();
+    EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {id}).toString(),
+              modem::kSendInterruptedUnsent);
+    fx->clock().advance(6 * 60 * 1000); // past the pause after one failure
+    ASSERT_TRUE(eventually([&] { return state(id) == 1; })) << output.toStdString();
+    EXPECT_EQ(pdus.load(), 1);
+}
+
 TEST_P(AgentEndToEnd, AReportTheServerKeepsRefusingStaysAndNothingIsTakenUntilItIsTold)
 {
     // Every mark of a message as sent fails, as while the account database is away.

@@ -274,6 +274,32 @@ TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
     }
 }
 
+// The caller is asked before each part's text goes to the modem (it notes the message as maybe sent): told no, the
+// part is not written, the modem leaves its input mode, and the message fails for now.
+TEST(GsmModem, APartsTextGoesToTheModemOnlyOnceTheCallerAgrees)
+{
+    ScriptedDevice d;
+    d.on("AT\\+CMGS=\\d+", {"> "}).on("<pdu>.*", {"+CMGS: 1|OK", "+CMGS: 2|OK", "+CMGS: 3|OK"});
+    readyModem(d);
+    GsmModem m(d, quick());
+    ASSERT_EQ(m.start(), QString());
+    const SendOutcome withheld = m.send(QStringLiteral("8613912345678"), QStringLiteral("你好"), [] { return false; });
+    EXPECT_EQ(withheld.kind, SendOutcome::Kind::Retry);
+    EXPECT_EQ(withheld.reason, QStringLiteral("未发送"));
+    EXPECT_FALSE(withheld.channelDown);
+    for (const QString &command : d.commands)
+        EXPECT_FALSE(command.startsWith(QLatin1String("<pdu>"))) << command.toStdString();
+
+    int asked = 0;
+    const SendOutcome sent = m.send(QStringLiteral("8613912345678"), QString(150, QChar(0x77ED)), [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(sent.kind, SendOutcome::Kind::Sent);
+    EXPECT_EQ(sent.references, QStringLiteral("1,2,3"));
+    EXPECT_EQ(asked, 3);
+}
+
 TEST(GsmModem, ThePduGoesOutWithItsLengthAndAReportMidSendIsKept)
 {
     ScriptedDevice d;
