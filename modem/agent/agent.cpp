@@ -219,11 +219,9 @@ bool Agent::sendOne()
     }
     // While the modem or the gateway sends, the journal holds the message as given up: an agent that dies
     // before the answer tells the server so at its next start, and the message's claim does not run out
-    // into a second sending. The answer takes that entry's place. The modem's message is held as failed for now
-    // until its text goes to the modem: one that died waiting for the modem's prompt had sent nothing.
-    const qint64 pending =
-        m_journal.add(m_gateway ? outcome(Report::Kind::Refused, job.smsId, channel, kSendInterrupted)
-                                : outcome(Report::Kind::Failed, job.smsId, channel, kSendInterruptedUnsent));
+    // into a second sending. The answer takes that entry's place. Until its text goes to the modem or its request to
+    // the gateway the message is held as failed for now: one that died before had sent nothing.
+    const qint64 pending = m_journal.add(outcome(Report::Kind::Failed, job.smsId, channel, kSendInterruptedUnsent));
     if (!m_journal.sound()) {
         m_event(QStringLiteral("短信 %1 未发送：%2").arg(job.smsId).arg(kJournalUnwritable));
         m_journal.replace(pending, outcome(Report::Kind::Failed, job.smsId, channel, kJournalUnwritable));
@@ -231,7 +229,8 @@ bool Agent::sendOne()
         return true;
     }
     bool mayGoOut = false;
-    // Before the text goes to the modem the journal must hold the message as maybe sent, or it is not written.
+    // Before the text goes to the modem (the request to the gateway) the journal must hold the message as maybe sent,
+    // or it is not written.
     const auto beforeText = [&] {
         if (!mayGoOut) {
             m_journal.replace(pending, outcome(Report::Kind::Refused, job.smsId, channel, kSendInterrupted));
@@ -240,7 +239,7 @@ bool Agent::sendOne()
         return mayGoOut;
     };
     const SendOutcome o =
-        m_gateway ? m_gateway->send(*number, job.content) : m_modem->send(*number, job.content, beforeText);
+        m_gateway ? m_gateway->send(*number, job.content, beforeText) : m_modem->send(*number, job.content, beforeText);
     Report r;
     switch (o.kind) {
     case SendOutcome::Kind::Sent:

@@ -30,8 +30,8 @@ inline const QString kGatewayMobilesOnly = QStringLiteral("号码无效：短信
 // What the server is told of a message whose sending the agent did not see end (it stopped
 // or died meanwhile): it may or may not have gone out, so it is not sent again by itself.
 inline const QString kSendInterrupted = QStringLiteral("发送中断，未知是否已发出，请核实后再重发");
-// The same of a message the modem had not been given yet (the agent stopped or died waiting for its prompt): it did not
-// go out, and fails for now, to be sent again.
+// The same of a message the modem or the gateway had not been given yet (the agent stopped or died waiting for the
+// modem's prompt, or for the gateway's connection): it did not go out, and fails for now, to be sent again.
 inline const QString kSendInterruptedUnsent = QStringLiteral("发送中断，未发出");
 // What the server is told of a message taken while the journal could not keep the report on it: it did not go out,
 // since the agent, should it stop while sending, could not tell the server so and the message would go out twice.

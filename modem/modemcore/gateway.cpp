@@ -32,6 +32,7 @@ struct HttpAnswer {
     enum class End {
         Answered,   // a whole answer: status, body (and where a redirect points)
         NotReached, // no connection (or no encryption) within the time-out: the request was never written
+        Withheld,   // connected, but the caller did not let the request go
         NoAnswer,   // the request was written, and no whole answer came (silence, a connection closed or reset)
         TooLong,    // an answer past kMaxAnswerBytes
     };
@@ -110,8 +111,9 @@ bool wholeAnswer(const QByteArray &in, bool closed, HttpAnswer *a)
 // One GET of `url` over a connection of its own, written once. Qt's own HTTP client writes a GET again when the
 // connection closes before its answer, and a gateway that sent the message and then dropped the connection sent it
 // twice. Runs a local event loop on the calling thread; timeoutMs bounds the connection and every silence after it,
-// and the whole request takes at most twice that.
-HttpAnswer getOnce(const QUrl &url, int timeoutMs)
+// and the whole request takes at most twice that. beforeRequest, when given, is asked once the connection is made:
+// answering false, nothing is written.
+HttpAnswer getOnce(const QUrl &url, int timeoutMs, const std::function<bool()> &beforeRequest)
 {
     HttpAnswer a;
     const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -135,9 +137,14 @@ HttpAnswer getOnce(const QUrl &url, int timeoutMs)
     silence.setInterval(timeoutMs);
     QObject::connect(&silence, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer::singleShot(2 * qint64(timeoutMs), &loop, &QEventLoop::quit);
-    bool written = false, whole = false, tooLong = false;
+    bool written = false, whole = false, tooLong = false, withheld = false;
     QByteArray in;
     const auto send = [&] {
+        if (beforeRequest && !beforeRequest()) {
+            withheld = true;
+            loop.quit();
+            return;
+        }
         written = true;
         socket->write(head);
         silence.start();
@@ -171,7 +178,9 @@ HttpAnswer getOnce(const QUrl &url, int timeoutMs)
         in += socket->readAll();
     const bool closed = socket->state() != QAbstractSocket::ConnectedState;
     socket->abort();
-    if (tooLong || in.size() > kMaxAnswerBytes)
+    if (withheld)
+        a.end = HttpAnswer::End::Withheld;
+    else if (tooLong || in.size() > kMaxAnswerBytes)
         a.end = HttpAnswer::End::TooLong;
     else if (whole || (written && wholeAnswer(in, closed, &a)))
         a.end = HttpAnswer::End::Answered;
@@ -214,14 +223,14 @@ QUrl Gateway::address(const QString &number, const QString &text) const
     return QUrl(q, QUrl::StrictMode);
 }
 
-int Gateway::request(const QUrl &url, QString *why)
+int Gateway::request(const QUrl &url, QString *why, const std::function<bool()> &beforeRequest)
 {
     HttpAnswer a;
     QUrl at = url;
     // A gateway that moved answers with a redirect, which sent nothing: followed a few times, never from an encrypted
     // address to a plain one (the address holds the password).
     for (int hops = 0;; ++hops) {
-        a = getOnce(at, m_o.timeoutMs);
+        a = getOnce(at, m_o.timeoutMs, beforeRequest);
         if (a.end != HttpAnswer::End::Answered || a.status < 300 || a.status >= 400 || a.location.isEmpty() ||
             hops >= kMaxRedirects)
             break;
@@ -239,6 +248,9 @@ int Gateway::request(const QUrl &url, QString *why)
     case HttpAnswer::End::NotReached:
         *why = kGatewayUnreachable;
         return kNoConnection;
+    case HttpAnswer::End::Withheld:
+        *why = QStringLiteral("未发送");
+        return -1;
     case HttpAnswer::End::NoAnswer:
         *why = kGatewaySilent;
         return kMaybeSentCode;
@@ -298,7 +310,7 @@ bool Gateway::ready()
     return false;
 }
 
-SendOutcome Gateway::send(const QString &number, const QString &text)
+SendOutcome Gateway::send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest)
 {
     SendOutcome o;
     int pieces = 0;
@@ -308,7 +320,7 @@ SendOutcome Gateway::send(const QString &number, const QString &text)
         all << QString();
     for (const QString &piece : all) {
         QString why;
-        const int code = request(address(number, piece), &why);
+        const int code = request(address(number, piece), &why, beforeRequest);
         if (code == 1) {
             ++pieces;
             continue;

@@ -47,7 +47,9 @@ public:
     bool ready();
     QString suspendedWhy() const { return m_suspendedWhy; }
     // number: as the gateway takes it after "&Tel=", a national mobile without country code (13912345678).
-    SendOutcome send(const QString &number, const QString &text);
+    // beforeRequest, when given, is asked before each piece's request is written (from then on the piece may go out);
+    // answering false, it is not written and the message fails for now.
+    SendOutcome send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest = {});
 
     // The request's address for a message (or the account check when number is empty), for tests.
     QUrl address(const QString &number, const QString &text) const;
@@ -57,7 +59,7 @@ private:
     // never reached the gateway, kMaybeSentCode when the gateway got it and said nothing.
     static constexpr int kNoConnection = -2;
     static constexpr int kMaybeSentCode = -3;
-    int request(const QUrl &url, QString *why);
+    int request(const QUrl &url, QString *why, const std::function<bool()> &beforeRequest = {});
     void suspend(const QString &why, qint64 waitMs);
     qint64 now() const;
 

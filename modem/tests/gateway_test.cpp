@@ -262,3 +262,31 @@ TEST(Gateway, ARedirectIsFollowedAndEachAddressAskedOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The caller is asked before each piece's request is written (it notes the message as maybe sent): told no, nothing
+// reaches the gateway, and the message fails for now without holding the channel.
+TEST(Gateway, APiecesRequestIsWrittenOnlyOnceTheCallerAgrees)
+{
+    TinyHttp http({"return value is:1"});
+    qint64 clock = 0;
+    Gateway g(optionsFor(http, &clock));
+    const SendOutcome withheld = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"), [] { return false; });
+    EXPECT_EQ(withheld.kind, SendOutcome::Kind::Retry);
+    EXPECT_EQ(withheld.reason, QStringLiteral("未发送"));
+    EXPECT_FALSE(withheld.channelDown);
+    EXPECT_TRUE(g.ready());
+    EXPECT_TRUE(http.targets.isEmpty());
+
+    int asked = 0;
+    const SendOutcome sent = g.send(QStringLiteral("13912345678"), QString(150, QChar(0x77ED)), [&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_EQ(sent.kind, SendOutcome::Kind::Sent);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(http.targets.size(), 3);
+}
+
+} // namespace
