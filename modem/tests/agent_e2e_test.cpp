@@ -78,6 +78,37 @@ protected:
         }
         return true;
     }
+    // Starts the program headless on the settings of home.
+    void startAgent()
+    {
+        agent.start(QStringLiteral(MODEM_PROGRAM),
+                    {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
+        ASSERT_TRUE(agent.waitForStarted(60000));
+    }
+    // Kills the program once the condition holds (or it waited long enough), answering
+    // whether it did.
+    template <typename F> bool killWhen(F condition)
+    {
+        const bool reached = eventually(condition);
+        agent.kill();
+        agent.waitForFinished(60000);
+        return reached;
+    }
+    // Starts the program again on a modem of its own that lists nothing received and
+    // counts the messages it is given.
+    void restartOn(modem::testing::PtyModem &pty, std::atomic_int &pdus)
+    {
+        ASSERT_TRUE(pty.ok());
+        readyForPdus(pty);
+        pty.on("AT\\+CMGL=4", QStringList{"OK"});
+        pty.on("<pdu>.*", [&pdus](const QString &) {
+            ++pdus;
+            return modem::testing::PtyModem::format({"+CMGS: 8", "OK"});
+        });
+        pty.start();
+        ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
+        ASSERT_NO_FATAL_FAILURE(startAgent());
+    }
     QTemporaryDir home;
     QProcess agent;
     QByteArray output;
@@ -113,8 +144,7 @@ TEST_P(AgentEndToEnd, SendsJoinedPartsGivesUpLandlinesStoresRepliesAndStopsOnSig
     ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
     EXPECT_EQ(QFile::permissions(modem::settingsPath(home.path())) & kOthers, QFileDevice::Permissions()) << "the owner's alone";
 
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
 
     ASSERT_TRUE(eventually([&] { return state(joined) == 1 && state(landline) == 4; }))
         << output.toStdString() << pty.commands().join('\n').toStdString();
@@ -168,8 +198,7 @@ TEST_P(AgentEndToEnd, AReportTheServerMissedIsToldAfterItsRestartAndNothingIsSen
     pty.start();
     const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
     ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
 
     const bool reached = eventually([&] { return sending.load(); });
     const quint16 port = host->port();
@@ -207,29 +236,16 @@ TEST_P(AgentEndToEnd, AMessageWhoseSendingWasCutOffIsGivenUpNotSentAgain)
     first.start();
     const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
     ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(first.slavePath())));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
-    const bool reached = eventually([&] { return sending.load(); });
-    agent.kill();
-    agent.waitForFinished(60000);
+    ASSERT_NO_FATAL_FAILURE(startAgent());
+    const bool reached = killWhen([&] { return sending.load(); });
     release.set_value();
     ASSERT_TRUE(reached) << output.toStdString();
     EXPECT_EQ(state(id), 5);
 
-    modem::testing::PtyModem second;
-    ASSERT_TRUE(second.ok());
-    readyForPdus(second);
-    second.on("AT\\+CMGL=4", QStringList{"OK"});
-    std::atomic_int pdus{0};
-    second.on("<pdu>.*", [&pdus](const QString &) {
-        ++pdus;
-        return modem::testing::PtyModem::format({"+CMGS: 8", "OK"});
-    });
-    second.start();
-    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(second.slavePath())));
     fx->clock().advance(16 * 60 * 1000); // the first agent's claim ran out
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    modem::testing::PtyModem second;
+    std::atomic_int pdus{0};
+    ASSERT_NO_FATAL_FAILURE(restartOn(second, pdus));
     ASSERT_TRUE(eventually([&] { return state(id) == 4; })) << output.toStdString();
     EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {id}).toString(),
               modem::kSendInterrupted);
@@ -258,28 +274,15 @@ TEST_P(AgentEndToEnd, AMessageCutOffBeforeTheModemTookItIsSentAgain)
     first.start();
     const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
     ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(first.slavePath())));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
-    const bool reached = eventually([&] { return asked.load(); });
-    agent.kill();
-    agent.waitForFinished(60000);
+    ASSERT_NO_FATAL_FAILURE(startAgent());
+    const bool reached = killWhen([&] { return asked.load(); });
     release.set_value();
     ASSERT_TRUE(reached) << output.toStdString();
     EXPECT_EQ(state(id), 5);
 
     modem::testing::PtyModem second;
-    ASSERT_TRUE(second.ok());
-    readyForPdus(second);
-    second.on("AT\\+CMGL=4", QStringList{"OK"});
     std::atomic_int pdus{0};
-    second.on("<pdu>.*", [&pdus](const QString &) {
-        ++pdus;
-        return modem::testing::PtyModem::format({"+CMGS: 8", "OK"});
-    });
-    second.start();
-    ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(second.slavePath())));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(restartOn(second, pdus));
     ASSERT_TRUE(eventually([&] { return state(id) == 2; })) << output.toStdString();
     EXPECT_EQ(acc().scalar(QStringLiteral("select sendresult from oa_sms where smsid = ?"), {id}).toString(),
               modem::kSendInterruptedUnsent);
@@ -315,8 +318,7 @@ TEST_P(AgentEndToEnd, AReportTheServerKeepsRefusingStaysAndNothingIsTakenUntilIt
     const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
     const int logged = int(fx->errorLogLines().size());
     ASSERT_TRUE(modem::saveSettings(home.path(), settingsFor(pty.slavePath())));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
 
     // More refusals than a received message is kept for; meanwhile the claim runs out.
     ASSERT_TRUE(eventually([&] { return int(fx->errorLogLines().size()) - logged >= 4; })) << output.toStdString();
@@ -343,8 +345,7 @@ TEST_P(AgentEndToEnd, ANewerAgentOfTheSetEndsTheOlderAndNewSettingsApplyWithoutA
     s.gateway.host = QStringLiteral("127.0.0.1:1");
     s.link.agentKey = QStringLiteral("wrong");
     ASSERT_TRUE(modem::saveSettings(home.path(), s));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
     ASSERT_TRUE(eventually([&] { return output.contains("短信代理密钥错误"); })) << output.toStdString();
     s.link.agentKey = kKey;
     ASSERT_TRUE(modem::saveSettings(home.path(), s));
@@ -393,8 +394,7 @@ TEST_P(AgentEndToEnd, AWrongPinIsSentOnceAndNotUntilTheSimLocks)
     modem::AgentSettings s = settingsFor(pty.slavePath());
     s.modem.pin = QStringLiteral("802640");
     ASSERT_TRUE(modem::saveSettings(home.path(), s));
-    agent.start(QStringLiteral(MODEM_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--home"), home.path()});
-    ASSERT_TRUE(agent.waitForStarted(60000));
+    ASSERT_NO_FATAL_FAILURE(startAgent());
     // Four starts of the modem: the first with the PIN, three more after it.
     ASSERT_TRUE(eventually([&] { return pty.commands().count(QStringLiteral("AT+CPIN?")) >= 5; }))
         << output.toStdString() << pty.commands().join('\n').toStdString();
