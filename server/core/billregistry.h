@@ -282,8 +282,10 @@ qint64 insertHeader(ProcCall &p, const BillTables &t, const QStringList &columns
 // is. Answers whether it wrote the date. For the bills written outside insertHeader and
 // updateHeader whose date is a day.
 bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id);
-// keepDayOf of a header whose billdate as stored the caller has already read.
-bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored);
+// keepDayOf of a header whose billdate (or the day column named) as stored the caller
+// has already read.
+bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored,
+             const QString &column = QStringLiteral("billdate"));
 // insertHeader that also answers the new row's values of read, a select list over the
 // header's columns ("billtype, coalesce(companyid, 0)"): what a select of the row right
 // after would answer, without the read. Values are empty when id is 0.

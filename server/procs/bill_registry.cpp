@@ -790,7 +790,8 @@ bool keepDayOf(ProcCall &p, const QString &table, const QString &key, qint64 id)
     return keepDay(p, table, key, id, stored);
 }
 
-bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored)
+bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, const QVariant &stored,
+             const QString &column)
 {
     if (id <= 0)
         return false;
@@ -809,7 +810,7 @@ bool keepDay(ProcCall &p, const QString &table, const QString &key, qint64 id, c
     const QDateTime at = vendrel::timeOf(stored);
     if (at.isValid() && at == midnight)
         return false;
-    p.db.exec(QStringLiteral("update %1 set billdate = ? where %2 = ?").arg(quoted, key), {midnight, id});
+    p.db.exec(QStringLiteral("update %1 set %2 = ? where %3 = ?").arg(quoted, column, key), {midnight, id});
     return true;
 }
 

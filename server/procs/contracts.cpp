@@ -315,18 +315,9 @@ void keepDays(ProcCall &p, qint64 id)
         QStringLiteral("select startdate, enddate, chargedate from oa_draftcontract where draftcontractid = ?"), {id});
     if (r.rows.isEmpty())
         return;
-    for (int i = 0; i < int(std::size(kDays)); ++i) {
-        const QVariant stored = r.rows.first().value(i);
-        const QDate day = stored.isNull() ? QDate() : vendrel::dayOf(stored);
-        if (!day.isValid())
-            continue;
-        const QDateTime midnight(day, QTime(0, 0));
-        if (vendrel::timeOf(stored) == midnight)
-            continue;
-        p.db.exec(
-            QStringLiteral("update oa_draftcontract set %1 = ? where draftcontractid = ?").arg(QLatin1String(kDays[i])),
-            {midnight, id});
-    }
+    for (int i = 0; i < int(std::size(kDays)); ++i)
+        bills::keepDay(p, QStringLiteral("oa_draftcontract"), QStringLiteral("draftcontractid"), id,
+                       r.rows.first().value(i), QLatin1String(kDays[i]));
 }
 
 // The saved contract's checks, in the order the forms make them; saving: those of the

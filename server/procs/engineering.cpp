@@ -349,18 +349,9 @@ QDate contractDay(const QVariant &stored) { return bills::noBillDate(stored) ? Q
 // day sent with one is dropped.
 void keepDays(ProcCall &p, qint64 id, const RowPacket &h)
 {
-    const auto &r = h.rows.first();
-    for (const char *column : {"startdate", "enddate", "chargedate"}) {
-        const QVariant stored = r.value(h.fieldIndex(QString::fromLatin1(column)));
-        const QDate day = stored.isNull() ? QDate() : vendrel::dayOf(stored);
-        if (!day.isValid())
-            continue;
-        const QDateTime midnight(day, QTime(0, 0));
-        if (vendrel::timeOf(stored) == midnight)
-            continue;
-        p.db.exec(QStringLiteral("update ep_engineering set %1 = ? where engineeringid = ?").arg(QLatin1String(column)),
-                  {midnight, id});
-    }
+    for (const char *column : {"startdate", "enddate", "chargedate"})
+        bills::keepDay(p, QStringLiteral("ep_engineering"), QStringLiteral("engineeringid"), id,
+                       h.rows.first().value(h.fieldIndex(QString::fromLatin1(column))), QLatin1String(column));
 }
 
 // The header's own checks, in the order the entry form makes them.
