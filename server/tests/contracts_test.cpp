@@ -6,11 +6,11 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "server/core/storage.h"
+#include "server/core/testing/filelimit.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -609,14 +609,7 @@ TEST_P(Contracts, AContractWithRowsAndItsDocumentRoundTrips)
 // one error-log line; a document of the limit itself is kept.
 TEST_P(Contracts, ADocumentAboveTheFileLimitIsRefusedByItsLimitBeforeAnythingIsWritten)
 {
-    const QByteArray was = qgetenv("VENDREL_STORAGE_MAX_BYTES");
-    qputenv("VENDREL_STORAGE_MAX_BYTES", "4096");
-    const auto restore = qScopeGuard([&] {
-        if (was.isEmpty())
-            qunsetenv("VENDREL_STORAGE_MAX_BYTES");
-        else
-            qputenv("VENDREL_STORAGE_MAX_BYTES", was);
-    });
+    const server::testing::FileLimit limit(4096);
     const QString tooLarge = QStringLiteral("文档大小不能超过4K，请重新选择文档！");
     const qint64 id = made();
     const QByteArray kept(4096, 'k');

@@ -8,6 +8,7 @@
 #include "server/admin/backup.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
+#include "server/core/testing/filelimit.h"
 #include "server/core/testing/jpegsample.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/serverfixture.h"
@@ -15,7 +16,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -909,14 +909,7 @@ TEST_P(DataTest, ARecordsPictureIsHeldToTheServersFileLimit)
     ASSERT_EQ(fx->call(AA_ViewPic, view).status, S_OK_);
     EXPECT_EQ(view.value(1).toByteArray().size(), large.size());
 
-    const QByteArray was = qgetenv("VENDREL_STORAGE_MAX_BYTES");
-    qputenv("VENDREL_STORAGE_MAX_BYTES", "4096");
-    const auto restore = qScopeGuard([&] {
-        if (was.isEmpty())
-            qunsetenv("VENDREL_STORAGE_MAX_BYTES");
-        else
-            qputenv("VENDREL_STORAGE_MAX_BYTES", was);
-    });
+    const server::testing::FileLimit limit(4096);
     const qint64 pictures = count("select count(*) from aa_pic");
     a = save("超限空调", server::testing::jpegSample(QByteArray(5000, 'p')));
     EXPECT_EQ(a.status, E_FAIL_);

@@ -11,6 +11,7 @@
 #include "server/core/admission.h"
 #include "server/core/serverhost.h"
 #include "server/core/storage.h"
+#include "server/core/testing/filelimit.h"
 #include "server/core/testing/methodtest.h"
 
 #include <QDir>
@@ -372,10 +373,7 @@ TEST_P(DocumentWireTest, DocumentsTravelWholeUnderTheirBareNames)
 TEST_P(DocumentWireTest, DocumentsAtTheFileLimitAndBeyondLeaveTheConnectionServing)
 {
     constexpr qint64 kLimit = 4096;
-    struct LimitSet {
-        LimitSet() { qputenv("VENDREL_STORAGE_MAX_BYTES", QByteArray::number(kLimit)); }
-        ~LimitSet() { qunsetenv("VENDREL_STORAGE_MAX_BYTES"); }
-    } limitSet;
+    const server::testing::FileLimit limit(kLimit);
     const auto upload = [&](qint64 size, QString *id) {
         QVariantList up{texts({"0", "sharename", "'限'", QStringLiteral("限.DOC"), "0", ""}),
                         QVariant(randomBytes(size, quint32(size))), QVariant()};

@@ -385,6 +385,16 @@ TEST_P(StaffForms, AChangeSendsOnlyWhatChanged)
     EXPECT_EQ(list->rows().fieldValue(u"phone").toString(), "0755-1");
 }
 
+// A small picture of one colour written as a JPEG file name in dir; answers its path.
+QString jpegIn(const QTemporaryDir &dir, const QString &name, Qt::GlobalColor colour)
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(colour);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(img.save(path, "JPG"));
+    return path;
+}
+
 // The photo: an undecodable file is refused, and one too large to send by its size
 // before it is read (a sparse file); a new photo is stored with the record,
 // the same picture imported again is no change, another replaces it, removing it
@@ -393,13 +403,7 @@ TEST_P(StaffForms, APhotoIsStoredReplacedAndRemovedWithTheRecord)
 {
     const qint64 m = member("P1", "郑十");
     QTemporaryDir dir;
-    auto jpeg = [&](const QString &name, Qt::GlobalColor colour) {
-        QImage img(8, 8, QImage::Format_RGB32);
-        img.fill(colour);
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(img.save(path, "JPG"));
-        return path;
-    };
+    const auto jpeg = [&](const QString &name, Qt::GlobalColor colour) { return jpegIn(dir, name, colour); };
     const QString red = jpeg("red.jpg", Qt::red), blue = jpeg("blue.jpg", Qt::blue);
     QFile bad(dir.filePath("bad.jpg"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -474,13 +478,7 @@ TEST_P(StaffForms, APhotoRemovedByAnotherClerkMeanwhileIsReplacedOrRemovedAsTheC
 {
     const qint64 m = member("P2", "钱七");
     QTemporaryDir dir;
-    auto jpeg = [&](const QString &name, Qt::GlobalColor colour) {
-        QImage img(8, 8, QImage::Format_RGB32);
-        img.fill(colour);
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(img.save(path, "JPG"));
-        return path;
-    };
+    const auto jpeg = [&](const QString &name, Qt::GlobalColor colour) { return jpegIn(dir, name, colour); };
     const QString red = jpeg("red.jpg", Qt::red), blue = jpeg("blue.jpg", Qt::blue),
                   green = jpeg("green.jpg", Qt::green);
     auto list = directory();
