@@ -5,11 +5,13 @@
 #include "bench/benchutil.h"
 #include "common/protocol.h"
 #include "platform/net/socketconnection.h"
+#include "platform/testing/pgcluster.h"
 #include "platform/testing/serverthread.h"
 #include "server/core/frame.h"
 #include "server/core/schema.h"
 #include "server/core/serverhost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,83 @@ inline server::ServerOptions embeddedServer(const QString &home)
     opt.dbServer.path = home + QStringLiteral("/data");
     return opt;
 }
+
+// Whether a benchmark of one fresh account set runs on PostgreSQL: "--postgres" among
+// its arguments (taken out of them, so that the others keep their places) or
+// VENDREL_TEST_PG set.
+inline bool postgresAsked(int &argc, char **argv)
+{
+    bool postgres = !qEnvironmentVariableIsEmpty("VENDREL_TEST_PG");
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--postgres") == 0)
+            postgres = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return postgres;
+}
+
+// A benchmark's server with a fresh, empty account set: on the embedded database in
+// home/data, or on the PostgreSQL server of the tests (VENDREL_TEST_PG, or a cluster
+// started for the run) with a system database and an account set named for this run,
+// both dropped when it goes. The benchmark stops when PostgreSQL cannot be had.
+class FreshAccountSet {
+public:
+    FreshAccountSet(const QString &home, const QString &dbName, bool postgres)
+        : m_server(std::make_unique<server::AppServer>(options(home, postgres))), server(*m_server),
+          dbName(postgres ? uniqueName(dbName) : dbName)
+    {
+        if (!postgres)
+            QDir().mkpath(server.options().dbServer.path);
+        server.prepareSystemDatabase();
+        db::createDatabase(server.options().dbServer, this->dbName);
+        account = server.databaseSettings(this->dbName);
+    }
+    ~FreshAccountSet()
+    {
+        if (!postgres())
+            return;
+        const server::ServerOptions opt = server.options();
+        m_server.reset(); // and its connections with it
+        // A drop that fails is no reason to lose the figures printed.
+        try {
+            db::dropDatabase(opt.dbServer, dbName);
+            db::dropDatabase(opt.dbServer, opt.systemDbName);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "the run's databases stay: %s\n", e.what());
+        }
+    }
+    bool postgres() const { return m_server->options().dbServer.backend == db::Backend::PostgreSQL; }
+    const char *backendName() const { return postgres() ? "PostgreSQL" : "SQLite"; }
+
+private:
+    std::unique_ptr<server::AppServer> m_server;
+
+public:
+    server::AppServer &server;
+    const QString dbName;
+    db::ConnectionSettings account;
+
+private:
+    static QString uniqueName(const QString &prefix)
+    {
+        return QStringLiteral("%1_%2").arg(prefix.toLower()).arg(QCoreApplication::applicationPid());
+    }
+    static server::ServerOptions options(const QString &home, bool postgres)
+    {
+        server::ServerOptions opt = embeddedServer(home);
+        if (!postgres)
+            return opt;
+        testing::PgCluster *cluster = testing::PgCluster::shared();
+        if (!cluster)
+            fail(QStringLiteral("no PostgreSQL: %1").arg(testing::PgCluster::lastError()));
+        opt.dbServer = cluster->serverSettings();
+        opt.systemDbName = uniqueName(QStringLiteral("bench_sys"));
+        return opt;
+    }
+};
 
 // The account set dbName of `server` (the system database prepared first), built by
 // `build` unless an earlier run left one whose bench_marker starts with `size`; build

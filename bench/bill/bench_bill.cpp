@@ -5,9 +5,10 @@
 // (what the save itself costs, apart from the hand-over to a worker and the round
 // trip). Prints p50/p99 of each and the ratios to the direct writes against the target
 // (at most 2x, end to end). Every save must succeed; the benchmark stops with the server's
-// reason otherwise. SQLite, a fresh account set per run.
+// reason otherwise. A fresh account set per run, on SQLite, or on PostgreSQL with
+// --postgres (or VENDREL_TEST_PG set: the tests' server, else a cluster started for the run).
 //
-//   bench_bill [repetitions [rows ...]]   repetitions defaults to 30, rows to 1 50 500
+//   bench_bill [repetitions [rows ...]] [--postgres]   repetitions defaults to 30, rows to 1 50 500
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
 #include "common/process.h"
@@ -44,17 +45,12 @@ int main(int argc, char **argv)
 {
     vendrel::prepareProcess(); // as the server program does
     QCoreApplication app(argc, argv);
+    const bool postgres = vendrel::bench::postgresAsked(argc, argv);
     const int reps = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
     QTemporaryDir home;
-    ServerOptions opt;
-    opt.home = home.path();
-    opt.dbServer.backend = db::Backend::SQLite;
-    opt.dbServer.path = home.path() + QStringLiteral("/data");
-    QDir().mkpath(opt.dbServer.path);
-    AppServer server(opt);
-    server.prepareSystemDatabase();
-    db::createDatabase(opt.dbServer, kDb);
-    const db::ConnectionSettings acc = server.databaseSettings(kDb);
+    vendrel::bench::FreshAccountSet set(home.path(), kDb, postgres);
+    AppServer &server = set.server;
+    const db::ConnectionSettings acc = set.account;
     auto bare = db::Connection::open(acc, QStringLiteral("bench-bare"));
     const SchemaReport rep = applySchema(*bare, SchemaTarget::AccountSet);
     if (!rep.ok()) {
@@ -71,14 +67,15 @@ int main(int argc, char **argv)
     QString err;
     // An administrator: the bills' right codes are the rights' own concern, and an
     // operator's codes are read once per session in any case.
-    const auto srv = vendrel::bench::serveLoggedIn(server, acc, kDb, conn, &err, true);
+    const auto srv = vendrel::bench::serveLoggedIn(server, acc, set.dbName, conn, &err, true);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
     }
 
     const QString cols = QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
-    std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, SQLite\n");
+    std::printf("bench_bill: cash receipt created and audited with its rows, AA_EditBill over loopback TCP, %s\n",
+                set.backendName());
     vendrel::bench::printLoad();
     std::printf("%-8s %10s %10s | %10s %10s | %6s\n", "rows", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
     std::vector<int> sizes;
@@ -137,7 +134,7 @@ int main(int argc, char **argv)
         // The same call made in this process on a session of its own, on this thread: the
         // save's own work without the wire and the hand-over to a worker.
         Session local(server, 0, QStringLiteral("127.0.0.1"), 0);
-        local.openAccount(acc, 1, kDb);
+        local.openAccount(acc, 1, set.dbName);
         local.stage = Session::Stage::OperatorIn;
         local.operatorId = 1;
         local.isAdministrator = true;

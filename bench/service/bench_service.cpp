@@ -3,10 +3,11 @@
 // orders in one ISRP_Charge call, and 10,000 "to audit" steps (ISRP_EditBill action
 // 23, each computing the members' commissions from their formulas), each beside the
 // same rows written directly on the database, timed alternately in one run. Prints
-// p50/p99 of both and their ratio (target: at most 3x). SQLite, a fresh account set
-// per run.
+// p50/p99 of both and their ratio (target: at most 3x). A fresh account set per run,
+// on SQLite, or on PostgreSQL with --postgres (or VENDREL_TEST_PG set: the tests'
+// server, else a cluster started for the run).
 //
-//   bench_service [orders per settlement] [steps] [settlement repetitions]
+//   bench_service [orders per settlement] [steps] [settlement repetitions] [--postgres]
 //   defaults 1000, 10000 and 10
 #include "bench/benchserver.h"
 #include "bench/benchutil.h"
@@ -217,15 +218,14 @@ int main(int argc, char **argv)
 {
     vendrel::prepareProcess(); // as the server program does
     QCoreApplication app(argc, argv);
+    const bool postgres = vendrel::bench::postgresAsked(argc, argv);
     const int perCharge = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
     const int steps = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
     const int chargeRuns = argc > 3 ? std::max(1, atoi(argv[3])) : 10;
     QTemporaryDir home;
-    AppServer server(vendrel::bench::embeddedServer(home.path()));
-    QDir().mkpath(server.options().dbServer.path);
-    server.prepareSystemDatabase();
-    db::createDatabase(server.options().dbServer, kDb);
-    const db::ConnectionSettings acc = server.databaseSettings(kDb);
+    vendrel::bench::FreshAccountSet set(home.path(), kDb, postgres);
+    AppServer &server = set.server;
+    const db::ConnectionSettings acc = set.account;
     auto bare = db::Connection::open(acc, QStringLiteral("bench-bare"));
     const SchemaReport rep = applySchema(*bare, SchemaTarget::AccountSet);
     if (!rep.ok()) {
@@ -236,7 +236,7 @@ int main(int argc, char **argv)
 
     net::SocketConnection conn;
     QString err;
-    const auto srv = vendrel::bench::serveLoggedIn(server, acc, kDb, conn, &err, true);
+    const auto srv = vendrel::bench::serveLoggedIn(server, acc, set.dbName, conn, &err, true);
     if (!srv) {
         std::fprintf(stderr, "connect failed: %s\n", qPrintable(err));
         return 1;
@@ -250,8 +250,8 @@ int main(int argc, char **argv)
         return out;
     };
 
-    std::printf("bench_service: repair orders over loopback TCP, SQLite; %d orders per settlement, %d steps\n",
-                perCharge, steps);
+    std::printf("bench_service: repair orders over loopback TCP, %s; %d orders per settlement, %d steps\n",
+                set.backendName(), perCharge, steps);
     vendrel::bench::printLoad();
     std::printf("%-28s %12s %12s | %12s %12s | %6s\n", "", "e2e p50", "e2e p99", "bare p50", "bare p99", "ratio");
 
