@@ -153,21 +153,32 @@ void raiseOnChange(db::Connection &db, const VersionedHeader &h)
     const QString column = QString::fromLatin1(billversion::kColumn), name = triggerName(h);
     const QStringList unseen = unseenColumns(h);
     if (db.dialect().isPostgres()) {
-        // The row as jsonb without the columns named to the trigger: numbers compare by
-        // value, a null as null, and a column added later is compared with the rest.
-        db.exec(QStringLiteral(
-                    "create or replace function aa_raisebillversion() returns trigger language plpgsql as $f$ "
-                    "declare n jsonb; o jsonb; i integer; begin if new.%1 = old.%1 then n := to_jsonb(new); "
-                    "o := to_jsonb(old); for i in 0 .. tg_nargs - 1 loop n := n - tg_argv[i]; o := o - tg_argv[i]; "
-                    "end loop; if n is distinct from o then new.%1 := old.%1 + 1; end if; end if; return new; end $f$")
+        // The trigger's condition compares the row with what it was, in the executor: an
+        // update that changes nothing calls no function. The whole rows compare column by
+        // column with each type's equality (numbers by value, a null as null), and a
+        // column added later is compared with the rest; a print count's change is weighed
+        // as the rows less those columns as jsonb, only when it changed. (A column of a
+        // type without equality, as json, would fail every update of the table: its tests
+        // update every such table on PostgreSQL.)
+        db.exec(QStringLiteral("create or replace function aa_raisebillversion() returns trigger language plpgsql as "
+                               "$f$ begin if new.%1 = old.%1 then new.%1 := old.%1 + 1; end if; return new; end $f$")
                     .arg(column));
-        QStringList args;
+        QString when = QStringLiteral("new.%1 = old.%1 and new.* is distinct from old.*").arg(column);
+        QStringList counts, names;
         for (const QString &c : unseen)
-            args << QLatin1Char('\'') + c + QLatin1Char('\'');
+            if (c != column) {
+                counts << QStringLiteral("new.%1 is not distinct from old.%1").arg(c);
+                names << c;
+            }
+        if (!counts.isEmpty()) {
+            const QString less = QStringLiteral(" - '{%1}'::text[])").arg(names.join(QLatin1Char(',')));
+            when += QStringLiteral(" and (%1 or (to_jsonb(new)%2 is distinct from (to_jsonb(old)%2)")
+                        .arg(counts.join(QStringLiteral(" and ")), less);
+        }
         db.exec(QStringLiteral("drop trigger if exists %1 on %2").arg(name, table));
-        db.exec(QStringLiteral("create trigger %1 before update on %2 for each row execute function "
-                               "aa_raisebillversion(%3)")
-                    .arg(name, table, args.join(QStringLiteral(", "))));
+        db.exec(QStringLiteral("create trigger %1 before update on %2 for each row when (%3) execute function "
+                               "aa_raisebillversion()")
+                    .arg(name, table, when));
         return;
     }
     QStringList terms;

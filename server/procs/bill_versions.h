@@ -81,7 +81,8 @@ QStringList unseenColumns(const VersionedHeader &h);
 // Makes an update of a row of h's table raise its version once when it changes a column
 // other than unseenColumns(h) (IS DISTINCT FROM: a rewrite of the same values and a print
 // count raise nothing), unless the update sets the version itself; replaces the trigger
-// h's table had. PostgreSQL compares the whole row but those columns; SQLite compares the
+// h's table had. PostgreSQL compares the whole row but those columns in the trigger's
+// condition (an update that changes nothing calls no function); SQLite compares the
 // columns the table has when it is called, so that a schema step that adds a column to
 // one of these tables calls it again (unwatchedColumns tells one it forgot).
 void raiseOnChange(db::Connection &db, const VersionedHeader &h);

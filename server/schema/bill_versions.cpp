@@ -65,3 +65,14 @@ VENDREL_SCHEMA_STEP(acc_1520_versions_raised_by_changes, AccountSet, "1520-versi
     for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::changeRaised())
         vendrel::server::bills::raiseOnChange(db, h);
 }
+
+// PostgreSQL's triggers of those records weigh the change in their own condition (the
+// rows compared whole, in the executor) in place of a function that made jsonb of both
+// rows at every update: an update that changes nothing calls no function.
+VENDREL_SCHEMA_STEP(acc_1531_version_triggers_compare_rows, AccountSet, "1531-version-triggers-compare-rows")
+{
+    if (!db.dialect().isPostgres())
+        return;
+    for (const vendrel::server::bills::VersionedHeader &h : vendrel::server::bills::changeRaised())
+        vendrel::server::bills::raiseOnChange(db, h);
+}

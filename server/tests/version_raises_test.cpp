@@ -4,8 +4,11 @@
 // backends: a change of what an editor shows raises the version once; a print count, a
 // write of the values the row holds and a write of the version to itself raise nothing,
 // so that an editor open on the record saves over them. Every column of those tables is
-// one the trigger compares: a schema step that adds one makes the trigger anew.
+// one the trigger compares: a schema step that adds one makes the trigger anew. On
+// PostgreSQL an update that changes nothing calls no trigger function.
 #include "common/billversion.h"
+#include "platform/db/transaction.h"
+#include "server/core/schema.h"
 #include "server/core/testing/methodtest.h"
 #include "server/procs/bill_versions.h"
 
@@ -125,6 +128,70 @@ TEST_P(VersionRaisesTest, EveryColumnOfTheTablesIsOneTheTriggerCompares)
     EXPECT_EQ(version("ep_engineeringsn", "engineeringsnid", id), sqlite ? 1 : 2);
     update("ep_engineeringsn", "engineeringsnid", id, "checkedby = '乙'");
     EXPECT_EQ(version("ep_engineeringsn", "engineeringsnid", id), sqlite ? 1 : 2);
+}
+
+// PostgreSQL weighs the change in the trigger's condition: an update that changes
+// nothing, or changes a print count alone, calls no function (the function ran at every
+// update of these tables and made jsonb of both rows). The account set made before this
+// form gets it from its schema step, and its rows raise as before.
+TEST_P(VersionRaisesTest, OnPostgresAnUpdateThatChangesNothingCallsNoTriggerFunction)
+{
+    if (GetParam() != db::Backend::PostgreSQL)
+        GTEST_SKIP() << "SQLite's trigger is a condition and a statement, no function";
+    const SchemaStep *step = nullptr;
+    for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
+        if (s->id == QLatin1String("1531-version-triggers-compare-rows"))
+            step = s;
+    ASSERT_NE(step, nullptr);
+    const qint64 work =
+        acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, remark) values (1, 1, 1, '甲')", {},
+                     "workdetailid");
+    const qint64 repair =
+        acc().insert("insert into rp_repair (billcode, billstate, linkman) values ('WX1', 2, '甲')", {}, "repairid");
+    // The function's calls counted in this session (track_functions), not yet flushed to
+    // the statistics: compared before and after.
+    acc().exec("set track_functions = 'pl'");
+    const auto calls = [&] {
+        return acc()
+            .scalar("select coalesce(pg_stat_get_xact_function_calls('aa_raisebillversion'::regproc), 0)")
+            .toLongLong();
+    };
+    const auto rewrites = [&] {
+        update("aa_workdetail", "workdetailid", work, "remark = '甲', printqty = printqty + 1");
+        update("aa_workdetail", "workdetailid", work, "billstate = billstate");
+        update("rp_repair", "repairid", repair, "linkman = '甲', billstate = 2");
+    };
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "a set made before" : "the step made the triggers anew");
+        if (before) {
+            // The triggers of a set made before: a function called at every update.
+            for (const bills::VersionedHeader &h : bills::changeRaised()) {
+                acc().exec(QStringLiteral("drop trigger %1_billversion on %1").arg(QLatin1String(h.table)));
+                bills::raiseOnEveryUpdate(acc(), h);
+            }
+            db::Transaction tx(acc());
+            const qint64 v = version("rp_repair", "repairid", repair), called = calls();
+            rewrites();
+            EXPECT_EQ(calls() - called, 3);
+            EXPECT_EQ(version("rp_repair", "repairid", repair), v + 1);
+            continue;
+        }
+        step->apply(acc());
+        db::Transaction tx(acc());
+        const qint64 w = version("aa_workdetail", "workdetailid", work), r = version("rp_repair", "repairid", repair);
+        const qint64 called = calls();
+        rewrites();
+        EXPECT_EQ(calls() - called, 0);
+        EXPECT_EQ(version("aa_workdetail", "workdetailid", work), w);
+        EXPECT_EQ(version("rp_repair", "repairid", repair), r);
+        update("aa_workdetail", "workdetailid", work, "remark = '乙', printqty = printqty + 1");
+        update("rp_repair", "repairid", repair, "billstate = 3");
+        EXPECT_EQ(calls() - called, 2);
+        EXPECT_EQ(version("aa_workdetail", "workdetailid", work), w + 1);
+        EXPECT_EQ(version("rp_repair", "repairid", repair), r + 1);
+    }
+    for (const bills::VersionedHeader &h : bills::changeRaised())
+        EXPECT_EQ(bills::unwatchedColumns(acc(), h), QStringList()) << h.table;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VersionRaisesTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
