@@ -261,9 +261,18 @@ int main(int argc, char **argv)
     for (qint64 id : charged)
         rows << QString::fromLatin1(kChargeSet).arg(f.chargeType) << QString::number(id);
     const QVariantList chargeArgs{texts({"1", QString::number(perCharge), "1", "11"}), texts(rows), QVariant()};
+    // The orders' open items and journal lines go with it, the server's as the direct
+    // writes' own, so that both post them anew: a settlement that found the server's
+    // items of the run before would re-post them (the item rewritten, the money paid
+    // taken off its account and booked again) where the direct writes insert theirs.
+    // PostgreSQL's test server runs no autovacuum: what the runs left is vacuumed, as a
+    // server's autovacuum would, or every run would walk more dead rows than the one before.
     auto unsettle = [&] {
         bare->exec(QStringLiteral("update rp_repair set customerchargeflag = 0, batchchargeid = null"));
-        bare->exec(QStringLiteral("delete from ac_counteract where referbillid < 0"));
+        bare->exec(QStringLiteral("delete from ac_counteract"));
+        bare->exec(QStringLiteral("delete from ac_accountjournal"));
+        if (set.postgres())
+            bare->exec(QStringLiteral("vacuum analyze"));
     };
     std::vector<double> chargeE2e, chargeBare;
     for (int run = -1; run < chargeRuns; ++run) { // run -1 warms up
