@@ -292,6 +292,8 @@ int main(int argc, char **argv)
 
     // "To audit": every order once through the method, then once directly.
     bare->exec(QStringLiteral("update rp_repair set billstate = 2"));
+    if (set.postgres())
+        bare->exec(QStringLiteral("vacuum analyze"));
     std::vector<double> stepE2e, stepBare;
     double stepTotal = 0, bareTotal = 0;
     for (int i = 0; i < steps; ++i) {
