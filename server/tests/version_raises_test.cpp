@@ -133,16 +133,25 @@ TEST_P(VersionRaisesTest, EveryColumnOfTheTablesIsOneTheTriggerCompares)
 // PostgreSQL weighs the change in the trigger's condition: an update that changes
 // nothing, or changes a print count alone, calls no function (the function ran at every
 // update of these tables and made jsonb of both rows). The account set made before this
-// form gets it from its schema step, and its rows raise as before.
+// form gets it from its schema step, and its rows raise as before; the step leaves
+// SQLite's triggers as they are.
 TEST_P(VersionRaisesTest, OnPostgresAnUpdateThatChangesNothingCallsNoTriggerFunction)
 {
-    if (GetParam() != db::Backend::PostgreSQL)
-        GTEST_SKIP() << "SQLite's trigger is a condition and a statement, no function";
     const SchemaStep *step = nullptr;
     for (const SchemaStep *s : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
         if (s->id == QLatin1String("1531-version-triggers-compare-rows"))
             step = s;
     ASSERT_NE(step, nullptr);
+    if (GetParam() == db::Backend::SQLite) {
+        // SQLite's triggers are a condition and a statement already: the step leaves them.
+        const QString triggers = QStringLiteral("select group_concat(sql, ';') from (select sql from sqlite_master "
+                                                "where type = 'trigger' order by name)");
+        const QString before = acc().scalar(triggers).toString();
+        step->apply(acc());
+        EXPECT_EQ(acc().scalar(triggers).toString(), before);
+        EXPECT_FALSE(before.isEmpty());
+        return;
+    }
     const qint64 work =
         acc().insert("insert into aa_workdetail (billtype, billstate, referbillid, remark) values (1, 1, 1, '甲')", {},
                      "workdetailid");
