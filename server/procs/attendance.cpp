@@ -10,10 +10,11 @@
 // second, and the band holding them (startmin <= minutes <= endmin) gives its
 // amount, to the cent; of overlapping bands the one with the highest start wins.
 // Being on time gives no deduction whatever the bands say. A row stays open
-// (billstate 0) while it carries a deduction or lacks one of its times, or when its
-// sign-off comes before its sign-on (下班 chosen for 上班: no whole day), else it is
-// closed (1). An approved row (one with a reviewer) keeps its state, unless the sign
-// brings it a lateness or early-leave deduction other than the one approved: that goes
+// (billstate 0) while it carries a deduction or lacks one of its times, when its
+// sign-off comes before its sign-on (下班 chosen for 上班: no whole day), or when a
+// lateness or early leave is held by none of its kind's bands (beyond the last, or in a
+// gap: no deduction of its own, left to the reviewer), else it is closed (1). An approved row (one with a reviewer)
+// keeps its state, unless the sign brings it a lateness or early-leave deduction other than the one approved: that goes
 // back to review, so that no deduction reaches the salary unreviewed.
 //
 // Preparing (oa_checkingin_today). For each past day after the last day prepared (at
@@ -248,6 +249,20 @@ double bandAmount(ProcCall &p, int kind, int seconds)
     return r.rows.isEmpty() ? 0 : toCent(r.rows[0][0].toDouble());
 }
 
+// A lateness (or early leave) that no band of its kind holds while the kind has bands:
+// beyond the last or in a gap between two. It deducts nothing by itself, and its row
+// stays open for the reviewer, who sets what it costs when he approves it.
+bool beyondBands(ProcCall &p, int kind, int seconds)
+{
+    if (seconds <= 0)
+        return false;
+    const int minutes = (seconds + 59) / 60;
+    const RowPacket r = p.db.query(QStringLiteral("select count(*), sum(case when startmin<=? and endmin>=? then 1 "
+                                                  "else 0 end) from oa_checkingin_late where typeflag=?"),
+                                   {minutes, minutes, kind}, 1);
+    return !r.rows.isEmpty() && r.rows[0][0].toLongLong() > 0 && r.rows[0][1].toLongLong() == 0;
+}
+
 } // namespace
 
 VENDREL_SERVICE_RULE(oa_checkingin_sign)
@@ -311,13 +326,20 @@ VENDREL_SERVICE_RULE(oa_checkingin_sign)
     // Times of day as hh:mm:ss texts, in order as texts.
     const bool lacking = start.isNull() || start.toString().isEmpty() || end.isNull() || end.toString().isEmpty() ||
                          end.toString() < start.toString();
+    bool unbanded = false;
+    if (!lacking && !work.rows.isEmpty()) {
+        const int from = secondsOf(work.rows[0][0].toString()), to = secondsOf(work.rows[0][1].toString());
+        const int on = secondsOf(start.toString()), off = secondsOf(end.toString());
+        unbanded = (from >= 0 && on >= 0 && beyondBands(p, 0, on - from)) ||
+                   (to >= 0 && off >= 0 && beyondBands(p, 1, to - off));
+    }
     const bool approved = !r[5].isNull();
     const bool reviewAgain =
         approved && (late > 0 || early > 0) && (!sameCents(late, storedLate) || !sameCents(early, storedEarly));
     if (!approved || reviewAgain)
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=?, "
                                  "billstate=? where checkingindetailid=?"),
-                  {start, end, late, early, reviewAgain || late > 0 || early > 0 || lacking ? 0 : 1, id});
+                  {start, end, late, early, reviewAgain || late > 0 || early > 0 || lacking || unbanded ? 0 : 1, id});
     else
         p.db.exec(QStringLiteral("update oa_checkingindetail set starttime=?, endtime=?, lateamount1=?, lateamount2=? "
                                  "where checkingindetailid=?"),

@@ -163,6 +163,22 @@ protected:
         return best ? best->amount : 0;
     }
 
+    // A lateness of seconds that none of the kind's bands holds while the kind has some.
+    bool beyondBands(int kind, int seconds) const
+    {
+        if (seconds <= 0)
+            return false;
+        const int minutes = (seconds + 59) / 60;
+        bool any = false;
+        for (const Band &b : bands)
+            if (b.kind == kind) {
+                if (b.from <= minutes && minutes <= b.to)
+                    return false;
+                any = true;
+            }
+        return any;
+    }
+
     // A sign of kind (0 on, 1 off) at now as the model takes it; false when refused.
     bool modelSign(Person &p, int kind, const QString &typed, const QDateTime &now, bool *blockedMayRefuse)
     {
@@ -195,8 +211,11 @@ protected:
         const bool lacking = r.start.isEmpty() || r.end.isEmpty() || r.end < r.start;
         const bool approved = r.reviewer != 0;
         const bool again = approved && (r.late > 0 || r.early > 0) && (r.late != was.late || r.early != was.early);
+        const bool unbanded = !lacking && hours != work.cend() &&
+                              (beyondBands(0, secondsOf(r.start) - secondsOf(hours->first)) ||
+                               beyondBands(1, secondsOf(hours->second) - secondsOf(r.end)));
         if (!approved || again)
-            r.state = again || r.late > 0 || r.early > 0 || lacking ? 0 : 1;
+            r.state = again || r.late > 0 || r.early > 0 || lacking || unbanded ? 0 : 1;
         rows[key] = r;
         reopened = again;
         return true;

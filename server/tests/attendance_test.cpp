@@ -110,6 +110,28 @@ TEST_P(AttendanceTest, ALatenessBetweenTwoWholeMinuteBandsTakesTheLaterBand)
     }
 }
 
+// A kind without any band deducts nothing and asks for no review: a company that keeps
+// no early-leave bands closes the day of one who left early, while a lateness beyond
+// the late bands stays open for the reviewer.
+TEST_P(AttendanceTest, AKindWithoutBandsAsksNoReviewOfItsMinutes)
+{
+    acc().exec("delete from oa_checkingin_late where typeflag = 1");
+    const qint64 early = attendee(QStringLiteral("早退"));
+    at(kWednesday, QTime(9, 0));
+    ASSERT_EQ(sign(0, early).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    at(kWednesday, QTime(15, 0));
+    ASSERT_EQ(sign(1, early).status, S_OK_);
+    EXPECT_EQ(dayRow(early).value(0, "billstate").toInt(), 1);
+    EXPECT_DOUBLE_EQ(dayRow(early).value(0, "lateamount2").toDouble(), 0);
+    const qint64 late = attendee(QStringLiteral("迟到"));
+    at(kWednesday, QTime(11, 0));
+    ASSERT_EQ(sign(0, late).status, S_OK_);
+    at(kWednesday, QTime(17, 0));
+    ASSERT_EQ(sign(1, late).status, S_OK_);
+    EXPECT_EQ(dayRow(late).value(0, "billstate").toInt(), 0);
+    EXPECT_DOUBLE_EQ(dayRow(late).value(0, "lateamount1").toDouble(), 0);
+}
+
 TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
 {
     const struct {
@@ -117,12 +139,13 @@ TEST_P(AttendanceTest, SigningOnAndOffGivesTheBandsDeductionAndState)
         double late, early;
         int state;
     } cases[] = {
-        {QTime(8, 59), QTime(17, 0), 0, 0, 1},     // on time both ways: closed
-        {QTime(9, 3), QTime(17, 30), 5, 0, 0},     // 3 minutes late: first band, stays open
-        {QTime(9, 7), QTime(17, 0), 20, 0, 0},     // 7 minutes: both bands hold it, the higher start wins
-        {QTime(9, 45), QTime(17, 0), 0, 0, 1},     // beyond every band
-        {QTime(9, 0), QTime(16, 30), 0, 15, 0},    // 30 minutes early
-        {QTime(9, 0, 30), QTime(17, 0), 5, 0, 0},  // half a minute late counts
+        {QTime(8, 59), QTime(17, 0), 0, 0, 1},    // on time both ways: closed
+        {QTime(9, 3), QTime(17, 30), 5, 0, 0},    // 3 minutes late: first band, stays open
+        {QTime(9, 7), QTime(17, 0), 20, 0, 0},    // 7 minutes: both bands hold it, the higher start wins
+        {QTime(9, 45), QTime(17, 0), 0, 0, 0},    // beyond every band: no deduction, left to the reviewer
+        {QTime(9, 0), QTime(15, 0), 0, 0, 0},     // two hours early, beyond every band: the same
+        {QTime(9, 0), QTime(16, 30), 0, 15, 0},   // 30 minutes early
+        {QTime(9, 0, 30), QTime(17, 0), 5, 0, 0}, // half a minute late counts
     };
     int n = 0;
     for (const auto &c : cases) {
