@@ -67,6 +67,10 @@ const QString kRuleOperand = QStringLiteral("运算值不能小于0！");
 const QString kRuleFormula = QStringLiteral("调价公式与调价设置不一致！");
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 const QString kNoBrand = QStringLiteral("该品牌不存在，请重新选择！");
+const QString kNoUnit = QStringLiteral("该单位不存在，请重新选择！");
+const QString kNoGrade = QStringLiteral("该等级不存在，请重新选择！");
+const QString kNoColour = QStringLiteral("该颜色不存在，请重新选择！");
+const QString kNoManufacturer = QStringLiteral("该默认厂商不存在，请重新选择！");
 const QString kBadKind = QStringLiteral("产品属性只能是配件、整机、材料或工具！");
 const QString kBadDispatchMode = QStringLiteral("提成方式不正确，请重新选择！");
 const QString kBadPurchaseRebateMode = QStringLiteral("采购返利不正确，请重新选择！");
@@ -368,6 +372,14 @@ QString goodsNamesHold(const tables::RowWrite &w)
          "g.goodstypeid <> 0 and not exists (select 1 from aa_goodstype t where t.goodstypeid = g.goodstypeid)",
          kNoClass},
         {"brandid", "g.brandid <> 0 and not exists (select 1 from aa_brand b where b.brandid = g.brandid)", kNoBrand},
+        // The unit, grade, colour and default manufacturer: one on file or none (another
+        // clerk may have deleted the one the editor offered; the goods would name no row,
+        // its lists and bills would show no unit, and no delete could keep it any more).
+        {"unitid", "g.unitid <> 0 and not exists (select 1 from aa_unit u where u.unitid = g.unitid)", kNoUnit},
+        {"gradeid", "g.gradeid <> 0 and not exists (select 1 from aa_grade r where r.gradeid = g.gradeid)", kNoGrade},
+        {"colorid", "g.colorid <> 0 and not exists (select 1 from aa_color c where c.colorid = g.colorid)", kNoColour},
+        {"providerid", "g.providerid <> 0 and not exists (select 1 from aa_company m where m.companyid = g.providerid)",
+         kNoManufacturer},
         {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
         // The modes of the commission and the two rebates: 0 none, 1 按金额, 2 按比例.
         {"dispatchflag", "g.dispatchflag not in (0, 1, 2)", kBadDispatchMode},

@@ -215,7 +215,8 @@ TEST_P(GoodsTest, SaveDrawsChecksAndStoresTheGoodsRecord)
 
     // Lookups cleared to NULL.
     const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
-    ASSERT_EQ(save(change(first, QStringLiteral("brandid=%1,gradeid=3").arg(brand))).status, S_OK_);
+    const qint64 grade = acc().insert("insert into aa_grade (name) values ('一级')", {}, "gradeid");
+    ASSERT_EQ(save(change(first, QStringLiteral("brandid=%1,gradeid=%2").arg(brand).arg(grade))).status, S_OK_);
     ASSERT_EQ(save(change(first, "brandid=NULL,gradeid=NULL")).status, S_OK_);
     EXPECT_TRUE(value("select brandid from aa_goods where goodsid=?", {first}).isNull());
     EXPECT_TRUE(value("select gradeid from aa_goods where goodsid=?", {first}).isNull());
@@ -299,14 +300,20 @@ TEST_P(GoodsTest, TheLongestGoodsListsPassAtEveryLimit)
         cols << QString::fromLatin1(n);
         vals << QStringLiteral("'1'");
     }
-    for (const char *n : {"unitid", "gradeid", "colorid", "providerid", "providerdays", "warningdays"}) {
+    for (const char *n : {"providerdays", "warningdays"}) {
         cols << QString::fromLatin1(n);
         vals << QStringLiteral("12345");
     }
-    // The class and the brand a goods names exist.
-    cols << QStringLiteral("goodstypeid") << QStringLiteral("brandid");
+    // The class, brand, unit, grade, colour and manufacturer a goods names exist.
+    cols << QStringLiteral("goodstypeid") << QStringLiteral("brandid") << QStringLiteral("unitid")
+         << QStringLiteral("gradeid") << QStringLiteral("colorid") << QStringLiteral("providerid");
     vals << QString::number(acc().insert("insert into aa_goodstype (name) values ('类别')", {}, "goodstypeid"))
-         << QString::number(acc().insert("insert into aa_brand (name) values ('品牌')", {}, "brandid"));
+         << QString::number(acc().insert("insert into aa_brand (name) values ('品牌')", {}, "brandid"))
+         << QString::number(acc().insert("insert into aa_unit (name) values ('台')", {}, "unitid"))
+         << QString::number(acc().insert("insert into aa_grade (name) values ('一级')", {}, "gradeid"))
+         << QString::number(acc().insert("insert into aa_color (name) values ('白色')", {}, "colorid"))
+         << QString::number(
+                acc().insert("insert into aa_company (name, provider) values ('厂商', 1)", {}, "companyid"));
     cols << QStringLiteral("storeid");
     vals << QString::number(store1);
     for (const char *n : {"dispatchamount", "dispatchrate", "prebatesamount", "prebatesrate", "srebatesamount",
@@ -1364,6 +1371,79 @@ TEST_P(GoodsTest, ASaveKeepsTheCodeTheFullNameAndAnExistingDefaultStore)
 
     // A store lost before this check: other changes of that goods stand.
     acc().exec("update aa_goods set storeid=? where goodsid=?", {waste + 200, g});
+    EXPECT_EQ(save(change(g, QStringLiteral("sprice=12"))).status, S_OK_);
+}
+
+// The unit, grade, colour and default manufacturer a goods names are rows on file, or none:
+// a clerk's editor offered a unit that another clerk deleted meanwhile (nothing named it
+// yet, so the delete was taken), and the save stored a goods naming a unit that is not
+// there, shown without one in its lists and bills. Refused by name, nothing written, no error-log
+// line; a row on file, 0 and null are taken, and the row the goods then names stays.
+TEST_P(GoodsTest, ASaveNamesAUnitGradeColourAndManufacturerOnFile)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {store1, g});
+    const auto lookup = [&](const char *table, const char *key, const char *name) {
+        return acc().insert(QStringLiteral("insert into %1 (name) values (?)").arg(QLatin1String(table)),
+                            {QString::fromUtf8(name)}, QLatin1String(key));
+    };
+    struct Picked {
+        const char *column, *table, *key, *name, *refusal;
+        qint64 id = 0;
+    };
+    Picked picked[] = {
+        {"unitid", "aa_unit", "unitid", "台", "该单位不存在，请重新选择！"},
+        {"gradeid", "aa_grade", "gradeid", "一级", "该等级不存在，请重新选择！"},
+        {"colorid", "aa_color", "colorid", "白色", "该颜色不存在，请重新选择！"},
+        {"providerid", "aa_company", "companyid", "海风电器", "该默认厂商不存在，请重新选择！"},
+    };
+    for (Picked &p : picked) {
+        SCOPED_TRACE(p.column);
+        p.id = QLatin1String(p.table) == QLatin1String("aa_company")
+                   ? acc().insert("insert into aa_company (name, provider) values (?, 1)", {QString::fromUtf8(p.name)},
+                                  "companyid")
+                   : lookup(p.table, p.key, p.name);
+        // Another clerk deletes the row the editor offered: nothing names it yet.
+        const QString doomed = QStringLiteral("%1=%2").arg(QLatin1String(p.key)).arg(p.id);
+        ASSERT_EQ(simple(AA_Delete1, {p.table, doomed}).status, S_OK_);
+        const int lines = logLines();
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        Answer a = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(QLatin1String(p.column)).arg(p.id)));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(p.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(), QStringLiteral("前"));
+        a = save(newGoods(QStringLiteral("N-%1").arg(QLatin1String(p.column)),
+                          QStringLiteral("fullname,storeid,%1").arg(QLatin1String(p.column)),
+                          QStringLiteral("'新品',%1,%2").arg(store1).arg(p.id)));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(p.refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?",
+                        {QStringLiteral("N-%1").arg(QLatin1String(p.column))}),
+                  0);
+        EXPECT_EQ(logLines(), lines);
+
+        // None, and a row on file: taken; the row named is then kept.
+        for (const QString &none : {QStringLiteral("0"), QStringLiteral("null")})
+            EXPECT_EQ(save(change(g, QStringLiteral("%1=%2").arg(QLatin1String(p.column), none))).status, S_OK_);
+        p.id = QLatin1String(p.table) == QLatin1String("aa_company")
+                   ? acc().insert("insert into aa_company (name, provider) values (?, 1)", {QString::fromUtf8(p.name)},
+                                  "companyid")
+                   : lookup(p.table, p.key, p.name);
+        a = save(change(g, QStringLiteral("%1=%2").arg(QLatin1String(p.column)).arg(p.id)));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_EQ(value(QStringLiteral("select %1 from aa_goods where goodsid=?").arg(QLatin1String(p.column)), {g})
+                      .toLongLong(),
+                  p.id);
+        EXPECT_EQ(simple(AA_Delete1, {p.table, QStringLiteral("%1=%2").arg(QLatin1String(p.key)).arg(p.id)}).status,
+                  E_FAIL_);
+        EXPECT_EQ(
+            count(
+                QStringLiteral("select count(*) from %1 where %2=?").arg(QLatin1String(p.table), QLatin1String(p.key)),
+                {p.id}),
+            1);
+    }
+    // A row lost before this check: other changes of that goods stand.
+    acc().exec("update aa_goods set unitid=? where goodsid=?", {picked[0].id + 500, g});
     EXPECT_EQ(save(change(g, QStringLiteral("sprice=12"))).status, S_OK_);
 }
 
