@@ -505,3 +505,43 @@ TEST_P(LookupsTest, AClerkBoundToDepartmentsIsOfferedHisOwn)
 
 INSTANTIATE_TEST_SUITE_P(Backends, LookupsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+// Names are compared as the database compares them, never as patterns: a name holding
+// a quote, % or _ clashes only with itself (blanks after it not counting, blanks before
+// it counting), in a new row and in a rename, on both backends; a clash writes nothing.
+TEST_P(LookupsTest, NamesWithQuotesAndWildcardsClashOnlyWithThemselves)
+{
+    const QString quoted = QStringLiteral("O''Neil");
+    for (const QString &name : {QStringLiteral("100%"), QStringLiteral("A_B"), quoted})
+        ASSERT_EQ(insert("aa_brand", "brandid", name).status, S_OK_) << name.toStdString();
+    struct Case {
+        QString name; // as the editor sends it, quotes doubled
+        bool taken;
+    };
+    const Case cases[] = {
+        {QStringLiteral("100"), true},       {QStringLiteral("1000%"), true},    {QStringLiteral("100% "), false},
+        {QStringLiteral("100%"), false},     {QStringLiteral("AxB"), true},      {QStringLiteral("A_B　"), false},
+        {QStringLiteral(" A_B"), true},      {QStringLiteral("a_b"), true},      {QStringLiteral("Ａ_Ｂ"), true},
+        {QStringLiteral("O''Neil "), false}, {QStringLiteral("O''Neill"), true}, {QStringLiteral("O%"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const qint64 before = count("select count(*) from aa_brand");
+        const Answer a = insert("aa_brand", "brandid", c.name);
+        EXPECT_EQ(a.status, c.taken ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.taken)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("【名称】已存在，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_brand"), before + (c.taken ? 1 : 0));
+    }
+    // A rename onto one of them, and onto a name only a pattern would match.
+    const qint64 other = acc().insert("insert into aa_brand (name) values ('其他')", {}, "brandid");
+    const auto rename = [&](const QString &name) {
+        const QString own = QStringLiteral("brandid=%1").arg(other);
+        return simple(AA_Update1, {"aa_brand", "name='" + name + "'", own, "name='" + name + "'", own, "0"});
+    };
+    EXPECT_EQ(rename(QStringLiteral("A_B ")).status, E_FAIL_);
+    EXPECT_EQ(rename(quoted).status, E_FAIL_);
+    EXPECT_EQ(acc().scalar("select name from aa_brand where brandid=?", {other}).toString(), QStringLiteral("其他"));
+    EXPECT_EQ(rename(QStringLiteral("A%")).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select name from aa_brand where brandid=?", {other}).toString(), QStringLiteral("A%"));
+}
