@@ -220,6 +220,9 @@ const Registrar rules({
         Rule r = catalogue("aa_repairmodal", "01007", {"useflag"},
                            {{"name", "coalesce(brandid,0)", "coalesce(repairtypeid,0)"}});
         r.setNames = {QStringLiteral("name")};
+        // The goods a model was made from (AA_InitData 4) is the server's: a model a
+        // client tied to a goods would keep that goods from being deleted, or name none.
+        r.serverColumns = {QStringLiteral("goodsid")};
         r.checkAfter = modelNamesHold;
         return r;
     }(),

@@ -531,6 +531,34 @@ TEST_P(CataloguesTest, AModelsBrandAndTypeAreRowsOnFile)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// The goods a model was made from is the server's (the models of complete machines): a
+// client that named one tied a goods it may not delete to the model, or a goods that is
+// not there; refused with the method's text and one error-log line, nothing written, in a
+// new model and a change; a change of the model's other columns stands.
+TEST_P(CataloguesTest, AModelsGoodsIsTheServers)
+{
+    const qint64 goods = acc().insert("insert into aa_goods (name, tablecode) values ('空调', 'K1')", {}, "goodsid");
+    const qint64 model = acc().insert("insert into aa_repairmodal (name) values ('M1')", {}, "repairmodalid");
+    const QString own = QStringLiteral("repairmodalid=%1").arg(model);
+    for (const QString &g : {QString::number(goods), QString::number(goods + 50)}) {
+        SCOPED_TRACE(g.toStdString());
+        int lines = logLines();
+        Answer a = insert("aa_repairmodal", "name,namecode,goodsid", "'M2','M2'," + g, QStringLiteral("name='M2'"),
+                          QStringLiteral("型号"), QStringLiteral("repairmodalid"));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_EQ(count("select count(*) from aa_repairmodal where name='M2'"), 0);
+        EXPECT_EQ(logLines(), lines + 1);
+        lines = logLines();
+        a = update("aa_repairmodal", "goodsid=" + g, own, QStringLiteral("repairmodalid<0"));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_TRUE(acc().scalar("select goodsid from aa_repairmodal where repairmodalid=?", {model}).isNull());
+        EXPECT_EQ(logLines(), lines + 1);
+    }
+    EXPECT_EQ(update("aa_repairmodal", "name='M9'", own, QStringLiteral("name='M9'")).status, S_OK_);
+    EXPECT_EQ(simple(AA_Delete1, {"aa_goods", QStringLiteral("goodsid=%1").arg(goods)}).status, S_OK_);
+}
+
 // A model name is one whatever blanks follow it under its brand and machine type, as the
 // registration makes models on the fly from a typed name or a goods' model: "KFR " beside
 // "KFR" of the same brand and type is refused and nothing is written; under another brand
