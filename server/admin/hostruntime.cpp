@@ -167,6 +167,39 @@ FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword
     return f;
 }
 
+void finishUnfinishedFiles(AppServer &app, const AdminEnv &env)
+{
+    const QString root = storage::root(app);
+    QStringList keep;
+    try {
+        for (const AccountSetRow &r : AccountSetAdmin(env).list()) {
+            const QString context = QStringLiteral("\t") + r.dbName;
+            try {
+                if (!env.databaseExists(r.dbName))
+                    continue; // no row of it names a file any more
+                const auto acc = env.openAccount(r.dbName);
+                const storage::FinishedMoves done = storage::finishCommittedMoves(root, r.dbName, *acc);
+                for (const QString &file : done.lost)
+                    app.errorLog().write(
+                        20004, QStringLiteral("stored file not replaced, its new content gone: ") + file, context);
+                for (const QString &file : done.failed)
+                    app.errorLog().write(
+                        20004, QStringLiteral("stored file not replaced, kept for the next start: ") + file, context);
+                keep << done.kept;
+            } catch (const std::exception &e) {
+                // Its saves may have committed replacements: their files wait for a start
+                // that can read the set.
+                keep << QDir::cleanPath(root + QLatin1Char('/') + r.dbName);
+                app.errorLog().write(20004, errorText(e), context);
+            }
+        }
+    } catch (const std::exception &e) {
+        app.errorLog().write(20004, errorText(e));
+        return; // no set known: every temporary file waits
+    }
+    storage::removeUnfinishedFiles(root, keep);
+}
+
 int resetStaffLoginStates(const AdminEnv &env)
 {
     QList<AccountSetRow> sets;
@@ -423,7 +456,7 @@ bool HostRuntime::start()
     const AdminEnv env = adminEnv();
     restrictServerFiles(*m_app, env);
     removeUnfinishedBackups(*m_app, env);
-    storage::removeUnfinishedFiles(storage::root(*m_app));
+    finishUnfinishedFiles(*m_app, env);
 
     step(QStringLiteral("first-account-set"));
     m_firstSet = ensureFirstAccountSet(env, m_options.adminPassword, m_options.firstSetDbName);

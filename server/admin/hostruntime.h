@@ -72,6 +72,15 @@ FirstSet ensureFirstAccountSet(const AdminEnv &env, const QString &adminPassword
                                const QString &dbName = QStringLiteral("Sample"));
 QString generatePassword();
 
+// What saves cut off by the end of the server (killed, switched off) left of their
+// files, finished before any save runs: for every account set the replacements that
+// committed are moved into place (storage::finishCommittedMoves), then the temporary
+// files of saves that never committed are removed (storage::removeUnfinishedFiles). A
+// record whose temporary file is gone, a move that fails and a set whose database cannot
+// be read write one error-log line each (20004); the temporary files of the last two
+// stay for the next start.
+void finishUnfinishedFiles(AppServer &app, const AdminEnv &env);
+
 // Marks every operator of every account set in use as logged off (aa_staff.loginstate):
 // nobody is logged on before the port opens. A set that cannot be reached is logged
 // (20003) and the others go on; answers the number of sets that failed.

@@ -31,6 +31,17 @@ const char *const kDefaultFolders[] = {"repairpic", "installpic", "goodspic", "s
 
 QString settingsColumn(int kind) { return QString::fromLatin1(kDefaultFolders[kind]); }
 
+// The moves of replaced files committed with their rows (FileChanges::write).
+const QString kMoves = QStringLiteral("xt_filemove");
+
+// The name of a temporary file, as FileChanges::write makes it.
+const QRegularExpression &tempFileName()
+{
+    static const QRegularExpression temp(
+        QStringLiteral("^\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return temp;
+}
+
 // The folder's entries on disk (a file renamed into it survives a power cut); false
 // where the folder cannot be opened or synced.
 bool syncFolder(const QString &folder)
@@ -346,12 +357,16 @@ FileReadHold::FileReadHold(const QString &path) : m_name(heldName(path)) { holdF
 
 FileReadHold::~FileReadHold() { letFilesGo({m_name}); }
 
-void FileChanges::write(const QString &path, const QByteArray &bytes)
+void FileChanges::write(db::Connection &db, const QString &path, const QByteArray &bytes)
 {
     const qint64 cap = m_maxBytes > 0 ? m_maxBytes : maxFileBytes();
     if (bytes.size() > cap)
         throw StorageError(QStringLiteral("file larger than %1 bytes").arg(cap));
     take(path);
+    // A record an earlier save left for this file (its move failed, or so did the
+    // forgetting of its record) is no move to make any more: this save holds the file, so
+    // that save is over, and what this one writes is the newer content.
+    db.exec(QStringLiteral("delete from %1 where filepath = ?").arg(kMoves), {path});
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         throw StorageError(QStringLiteral("cannot create the storage folder"));
@@ -377,7 +392,41 @@ void FileChanges::write(const QString &path, const QByteArray &bytes)
         syncFolder(info.absolutePath());
         return;
     }
-    m_ops.push_back({path, temp, false});
+    // The move commits with the row, so that a start after a server cut off before the
+    // move still makes it (finishCommittedMoves).
+    qint64 record = 0;
+    try {
+        record = db.insert(QStringLiteral("insert into %1 (filepath, tempname) values (?, ?)").arg(kMoves),
+                           {path, QFileInfo(temp).fileName()}, QStringLiteral("filemoveid"));
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    m_ops.push_back({path, temp, false, record});
+    m_db = &db;
+}
+
+void FileChanges::forgetMoves(const std::vector<qint64> &records)
+{
+    if (records.empty() || !m_db)
+        return;
+    QStringList ids;
+    for (qint64 id : records)
+        ids << QString::number(id);
+    const QString sql =
+        QStringLiteral("delete from %1 where filemoveid in (%2)").arg(kMoves, ids.join(QLatin1Char(',')));
+    // A record that stays (the connection lost; a caller's transaction still open, which
+    // this must not commit) costs the next start one error-log line: its temporary file
+    // is gone, moved or removed here.
+    if (m_db->inTransaction())
+        return;
+    try {
+        m_db->begin();
+        m_db->exec(sql);
+        m_db->commit();
+    } catch (...) {
+        m_db->rollback();
+    }
 }
 
 void FileChanges::remove(const QString &path)
@@ -397,7 +446,10 @@ bool FileChanges::commit(QStringList *failures)
         }
     bool ok = true;
     QSet<QString> folders;
+    std::vector<qint64> records;
     for (const Op &op : m_ops) {
+        if (op.record > 0)
+            records.push_back(op.record);
         if (op.placed)
             continue;
         if (op.temp.isEmpty()) {
@@ -422,6 +474,10 @@ bool FileChanges::commit(QStringList *failures)
         syncFolder(folder);
     m_ops.clear();
     letGo();
+    // Once the files are let go: a save waiting for one of them may hold the write lock
+    // of the database this transaction waits for.
+    forgetMoves(records);
+    m_db = nullptr;
     return ok;
 }
 
@@ -434,6 +490,7 @@ void FileChanges::discard()
             QFile::remove(op.temp);
     }
     m_ops.clear();
+    m_db = nullptr;
     letGo();
 }
 
@@ -507,19 +564,72 @@ void raiseKeyCounter(db::Connection &db, const QString &table, const QString &ke
 
 } // namespace
 
-int removeUnfinishedFiles(const QString &storageRoot)
+FinishedMoves finishCommittedMoves(const QString &storageRoot, const QString &accountDb, db::Connection &db)
 {
-    // As FileChanges::write names them.
-    static const QRegularExpression temp(
-        QStringLiteral("^\\.tmp-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    FinishedMoves out;
+    if (!db.tableExists(kMoves))
+        return out;
+    const QString setFolder = QDir::cleanPath(storageRoot + QLatin1Char('/') + accountDb) + QLatin1Char('/');
+    std::vector<qint64> done;
+    QSet<QString> folders;
+    // In the order they were recorded: of two records of one file the later one's
+    // content is the newer (a write drops the earlier ones, so there is one at most).
+    for (const auto &r :
+         db.query(QStringLiteral("select filemoveid, filepath, tempname from %1 order by filemoveid").arg(kMoves))
+             .rows) {
+        const qint64 id = r.value(0).toLongLong();
+        const QString path = QDir::cleanPath(r.value(1).toString()), name = r.value(2).toString();
+        const QString temp = QFileInfo(path).absolutePath() + QLatin1Char('/') + name;
+        if (!path.startsWith(setFolder) || !tempFileName().match(name).hasMatch() || !QFileInfo(temp).isFile()) {
+            out.lost << path;
+            done.push_back(id);
+            continue;
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+            out.failed << path;
+            out.kept << temp;
+            continue;
+        }
+        ++out.moved;
+        folders.insert(QFileInfo(path).absolutePath());
+        done.push_back(id);
+    }
+    for (const QString &folder : std::as_const(folders))
+        syncFolder(folder);
+    if (!done.empty()) {
+        QStringList ids;
+        for (qint64 id : done)
+            ids << QString::number(id);
+        db.begin();
+        try {
+            db.exec(QStringLiteral("delete from %1 where filemoveid in (%2)").arg(kMoves, ids.join(QLatin1Char(','))));
+            db.commit();
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+    }
+    return out;
+}
+
+int removeUnfinishedFiles(const QString &storageRoot, const QStringList &keep)
+{
     int removed = 0;
     if (storageRoot.isEmpty() || !QFileInfo(storageRoot).isDir())
         return 0;
+    QStringList kept;
+    for (const QString &k : keep)
+        kept << QDir::cleanPath(k);
+    const auto isKept = [&](const QString &file) {
+        return std::any_of(kept.cbegin(), kept.cend(),
+                           [&](const QString &k) { return file == k || file.startsWith(k + QLatin1Char('/')); });
+    };
     QDirIterator it(storageRoot, {QStringLiteral(".tmp-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        if (temp.match(it.fileName()).hasMatch() && QFile::remove(it.filePath()))
+        if (tempFileName().match(it.fileName()).hasMatch() && !isKept(QDir::cleanPath(it.filePath())) &&
+            QFile::remove(it.filePath()))
             ++removed;
     }
     return removed;

@@ -13,9 +13,19 @@
 // undid it), so that two saves of the same file, or a save and a delete, change the row
 // and the file in the same order. A new file (none under its name yet) is put in place
 // before the commit, so that no committed row names a file that could not be made; a
-// file that replaces another is moved into place after the commit, the older one
-// standing until then; a delete happens after the commit; after a rollback the files
-// put in place and the temporary files are removed and nothing else changes.
+// file that replaces another is written to a temporary file beside it and moved into
+// place after the commit, the older one standing until then. The move is recorded in
+// the account set's xt_filemove inside the transaction, so that it commits with the row:
+// a start after a server cut off between the commit and the move makes the move
+// (finishCommittedMoves) before removing the temporary files of saves that never
+// committed (removeUnfinishedFiles); the record goes once the file is in place (or its
+// move failed, the older file kept), in a small transaction of its own after the files
+// are let go. Each write of a file also drops any record an earlier save left for it, so
+// that no start moves an older content over a newer one. A delete happens after the
+// commit and is not recorded: a server cut off before it leaves the deleted row's file,
+// which no row names and no new key takes (keepKeysAboveFiles), as the files kept for
+// rows of backups are. After a rollback the files put in place and the temporary files
+// are removed, the records roll back with the rows, and nothing else changes.
 #pragma once
 
 #include "platform/db/database.h"
@@ -121,11 +131,26 @@ std::vector<FileKeyFloor> fileKeyFloors(const AppServer &app, const Session &s, 
 // a restored copy of it before it replaces the set. Throws StorageError, db::DbError.
 void keepKeysAboveFiles(const QString &root, const QString &accountDb, db::Connection &db);
 
+// At start, before any save and before removeUnfinishedFiles: the replacements that
+// saves of the account set accountDb (database db) committed and a server cut off
+// before it moved their files (xt_filemove) are moved into place and their records go.
+// A record whose temporary file is gone, or that names a file outside the set's folder
+// below root, is forgotten (lost); one whose move fails stays for the next start, its
+// temporary file with it (kept). A set without the table has nothing to finish.
+// Throws db::DbError.
+struct FinishedMoves {
+    int moved = 0;
+    QStringList lost;   // the files whose records were forgotten
+    QStringList failed; // the files whose moves failed
+    QStringList kept;   // the temporary files of those, for removeUnfinishedFiles
+};
+FinishedMoves finishCommittedMoves(const QString &root, const QString &accountDb, db::Connection &db);
 // Removes the files under root that saves cut off by the end of the server (killed,
 // switched off) left: the new content a save writes under a temporary name of its own
-// before its row commits, which nothing takes once the server is gone. Runs while no
-// save runs (at start). Answers how many files went.
-int removeUnfinishedFiles(const QString &root);
+// before its row commits, which nothing takes once the server is gone. A file named in
+// keep, or lying in a folder keep names, stays. Runs while no save runs (at start).
+// Answers how many files went.
+int removeUnfinishedFiles(const QString &root, const QStringList &keep = {});
 class FileChanges;
 // The files that "@strPics" of a procedure's answer names, removed at commit.
 void removePictureFiles(const AppServer &app, const Session &s, db::Connection &db, const QString &pics,
@@ -143,15 +168,17 @@ public:
 
     // Takes path for this transaction (waiting up to 30 s while another FileChanges
     // holds it) and writes bytes to a temporary file beside it (creating the folder).
-    // Where no file has the name yet the file takes it now, else at commit(). Throws
-    // StorageError (too large, not writable, held too long by another save).
-    void write(const QString &path, const QByteArray &bytes);
+    // Where no file has the name yet the file takes it now, else at commit(), the move
+    // recorded in db's xt_filemove (db: the account set's connection, in the transaction
+    // that names the file). Throws StorageError (too large, not writable, held too long
+    // by another save), db::DbError.
+    void write(db::Connection &db, const QString &path, const QByteArray &bytes);
     // Takes path as write() does and deletes it at commit() when it exists.
     void remove(const QString &path);
     // After the database commit: moves the written files into place and deletes the
-    // removed ones, in the order they were named, then lets the files go. Answers false
-    // when some file could not be changed (the rest are): a file that should have
-    // replaced another leaves the older one in place.
+    // removed ones, in the order they were named, then lets the files go and drops the
+    // records of the moves. Answers false when some file could not be changed (the rest
+    // are): a file that should have replaced another leaves the older one in place.
     bool commit(QStringList *failures = nullptr);
     // After a rollback: removes the files put in place and the temporary files, and lets
     // the files go.
@@ -163,12 +190,15 @@ private:
         QString path;
         QString temp;        // empty for a delete and for a file already in place
         bool placed = false; // a new file put in place before the commit
+        qint64 record = 0;   // the move's row in xt_filemove (0: none)
     };
+    void forgetMoves(const std::vector<qint64> &records);
     void take(const QString &path);
     void letGo();
     std::vector<Op> m_ops;
     QSet<QString> m_held;  // the files this transaction holds
     qint64 m_maxBytes = 0; // 0: maxFileBytes()
+    db::Connection *m_db = nullptr; // where the moves are recorded
 };
 
 // A reader's hold of one stored file, taken as a FileChanges takes one (waiting up to 30 s

@@ -109,8 +109,9 @@ void Catalogue::applyDefaultDeny()
     for (const char *t : {"xt_authority", "xt_authoritydetail", "aa_staffauthority"})
         denyTable(QString::fromLatin1(t));
     // The system database's tables (account sets with their logins, the login log,
-    // the company record) and the schema bookkeeping.
-    for (const char *t : {"xt_sysinfo", "xt_log", "xt_userinfo", "xt_schemasteps"})
+    // the company record), the schema bookkeeping and the stored files' pending moves
+    // (the server's paths).
+    for (const char *t : {"xt_sysinfo", "xt_log", "xt_userinfo", "xt_schemasteps", "xt_filemove"})
         denyTable(QString::fromLatin1(t));
     denyTablePrefix(QStringLiteral("sqlite_"));
     denyTablePrefix(QStringLiteral("pg_"));

@@ -425,7 +425,7 @@ qint32 saveBill(CallContext &c, bool document)
             // row keeps the name the client gave it, with its type and size.
             const QByteArray bytes = c.bytesArg(4);
             const QString folder = storage::folder(c.app, c.session, tx.db(), storage::ContractDocument);
-            files->write(storage::documentPath(folder, billId), bytes);
+            files->write(tx.db(), storage::documentPath(folder, billId), bytes);
             tx.run(QStringLiteral("oa_contractdoc"), ProcArgs()
                                                          .integer(QStringLiteral("@iTbid"), billId)
                                                          .text(QStringLiteral("@strFileName"), h.document, 50)

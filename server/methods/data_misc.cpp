@@ -328,7 +328,9 @@ VENDREL_METHOD(AA_EditPic)
             picId = out.output(QStringLiteral("@iTbid2")).toLongLong();
         switch (action) {
         case 0:
-        case 1: files.write(storage::picturePath(folder, picId), bytes); break;
+        case 1:
+            files.write(tx.db(), storage::picturePath(folder, picId), bytes);
+            break;
         case 2: files.remove(storage::picturePath(folder, picId)); break;
         default:
             for (qint64 id : all)

@@ -723,7 +723,7 @@ VENDREL_METHOD(AA_MutliTB)
                             throw PictureTooLarge();
                         if (!storage::isJpegPicture(bytes))
                             throw PictureFailure();
-                        files.write(path, bytes);
+                        files.write(tx.db(), path, bytes);
                     }
                 } catch (const FragmentRefused &) {
                     throw;

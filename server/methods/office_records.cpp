@@ -233,7 +233,7 @@ VENDREL_METHOD(OA_ShareDoc)
                 QStringLiteral("update oa_sharedoc set filename = ?, filetype = ?, filesize = ? where sharedocid = ?"),
                 {fileName, fileTypeOf(fileName), fileSizeText(bytes.size()), id});
             const QString folder = storage::folder(c.app, c.session, tx.db(), storage::SharedDocument);
-            files.write(storage::documentPath(folder, id), bytes);
+            files.write(tx.db(), storage::documentPath(folder, id), bytes);
         } else if (action == 2) {
             const QString folder = storage::folder(c.app, c.session, tx.db(), storage::SharedDocument);
             files.remove(storage::documentPath(folder, docId));

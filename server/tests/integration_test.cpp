@@ -582,6 +582,12 @@ TEST(ServerStorageSettings, RootAndCapComeFromTheServerOptionsUnlessTheEnvironme
         {QString(), 200 * 1024 * 1024, nullptr, nullptr, home.path() + "/files", 63 * 1024 * 1024, 64 * 1024 * 1024},
         {QString(), 0, nullptr, "209715200", home.path() + "/files", 63 * 1024 * 1024, 64 * 1024 * 1024},
     };
+    // Where a write records the replacement of a file.
+    const auto moves =
+        db::Connection::open(db::ConnectionSettings{.backend = db::Backend::SQLite, .path = home.filePath("moves.db")},
+                             db::uniqueConnectionName(QStringLiteral("moves")));
+    moves->exec("create table xt_filemove (filemoveid integer primary key autoincrement, filepath text not null, "
+                "tempname varchar(60) not null)");
     for (const Case &c : cases) {
         StorageEnv e(c.envRoot, c.envMax);
         ServerOptions o;
@@ -595,10 +601,10 @@ TEST(ServerStorageSettings, RootAndCapComeFromTheServerOptionsUnlessTheEnvironme
         // The cap holds for the files of a call.
         storage::FileChanges files(app);
         const QString path = storage::root(app) + "/set/x.bin";
-        EXPECT_THROW(files.write(path, QByteArray(int(std::min<qint64>(c.max + 1, 100 * 1024 * 1024)), 'x')),
+        EXPECT_THROW(files.write(*moves, path, QByteArray(int(std::min<qint64>(c.max + 1, 100 * 1024 * 1024)), 'x')),
                      storage::StorageError);
         if (c.max < 100000) {
-            EXPECT_NO_THROW(files.write(path, QByteArray(int(c.max), 'x')));
+            EXPECT_NO_THROW(files.write(*moves, path, QByteArray(int(c.max), 'x')));
             EXPECT_TRUE(files.commit());
             EXPECT_EQ(QFileInfo(path).size(), c.max);
         }

@@ -21,8 +21,9 @@ TEST(GateCatalogue, NamesIgnoreCase)
 TEST(GateCatalogue, DefaultDenyList)
 {
     const Catalogue c;
-    for (const char *t : {"xt_authority", "xt_authoritydetail", "aa_staffauthority", "xt_sysinfo", "xt_log", "xt_userinfo",
-                          "xt_schemasteps", "sqlite_master", "sqlite_sequence", "pg_user", "information_schema"})
+    for (const char *t :
+         {"xt_authority", "xt_authoritydetail", "aa_staffauthority", "xt_sysinfo", "xt_log", "xt_userinfo",
+          "xt_schemasteps", "xt_filemove", "sqlite_master", "sqlite_sequence", "pg_user", "information_schema"})
         EXPECT_TRUE(c.isTableDenied(QString::fromLatin1(t))) << t;
     EXPECT_FALSE(c.isTableDenied(QStringLiteral("aa_staff")));
     for (const char *col : {"loginpwd", "checkinginpwd", "memberpwd", "srvpwd", "password", "sessiontoken", "apisecret", "srvuser"})
