@@ -110,12 +110,14 @@ bool isBasicData(const QString &table)
 }
 
 // The set's own bookkeeping, never cleared by a copy: its version and schema steps,
-// and its bill-number rules, which the copy does not bring (as the clearing keeps
-// them): without them every bill of the set would be refused its code.
+// its bill-number rules, which the copy does not bring (as the clearing keeps
+// them): without them every bill of the set would be refused its code; and the pending
+// moves of its stored files, which stay where they are.
 bool isBookkeeping(const QString &table)
 {
     const QString t = table.toLower();
-    return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps") || t == QLatin1String("xt_billconfig");
+    return t == QLatin1String("xt_accountset") || t == QLatin1String("xt_schemasteps") ||
+           t == QLatin1String("xt_billconfig") || t == QLatin1String("xt_filemove");
 }
 
 // The members' points balances come with the copy, their history does not: each balance
