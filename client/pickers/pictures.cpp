@@ -8,9 +8,11 @@
 // own paging fits none of the list frames.
 //
 // A file is decoded before it is sent: what does not decode as a JPEG picture is
-// refused with the dialog's message and never reaches the server. The shown picture
-// stays what was last fetched or added (a picture whose file is missing leaves the
-// box as it was); replace, delete, delete all and export need a shown picture.
+// refused with the dialog's message and never reaches the server. The box shows the
+// current row's picture or nothing: a row whose file is missing (or that could not be
+// fetched) empties it, so that nothing exports another row's bytes under its name.
+// Replace, delete and delete all need a current row (a row whose file is missing is
+// replaced or deleted as any other); export needs a shown picture.
 #include "client/pickers/pickerforms.h"
 
 #include "client/common/clientcontext.h"
@@ -207,11 +209,12 @@ private:
     }
 
     // The current row's picture from the server; a missing file or a failed call
-    // leaves the box as it was.
+    // empties the box: what it showed is another row's.
     void showCurrent()
     {
         const qint64 pic = m_rows->fieldValue(u"picid").toLongLong();
         QVariant bytes, result;
+        clearBox();
         try {
             AppSrvDisp disp(clientContext().server);
             QVariant in = requestOf({m_kind, pic}); // [0] kind, [1] picture; element 2 stays empty
@@ -224,7 +227,7 @@ private:
                 }
             }
         } catch (const ServerCallError &) {
-            // No answer: the box keeps what it showed, as for a missing file.
+            // No answer: nothing of this row to show.
         }
         m_panels->setPanelText(2, kName + currentName());
     }
@@ -312,7 +315,7 @@ private:
 
     void replacePicture()
     {
-        if (!pictureShown() || m_rows->isEmpty())
+        if (m_rows->isEmpty())
             return;
         const QString path = GetOpenFileName(this, QStringLiteral("修改图片"), QString(), kFilter);
         if (path.isEmpty())
@@ -334,7 +337,7 @@ private:
 
     void deletePicture()
     {
-        if (!pictureShown() || m_rows->isEmpty() || !AskYesNo(this, kAskDeletePicture))
+        if (m_rows->isEmpty() || !AskYesNo(this, kAskDeletePicture))
             return;
         const WriteAnswer a = sendEdit(PictureEdit::Delete, m_rows->fieldValue(u"picid").toLongLong(), QString(), {});
         if (!reportWrite(this, a, kDeleteFailed))
@@ -351,7 +354,7 @@ private:
 
     void deleteAll()
     {
-        if (!pictureShown() || m_rows->isEmpty() || !AskYesNo(this, kAskDeleteAll))
+        if (m_rows->isEmpty() || !AskYesNo(this, kAskDeleteAll))
             return;
         const WriteAnswer a =
             sendEdit(PictureEdit::DeleteAll, m_rows->fieldValue(u"picid").toLongLong(), QString(), {});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The order pictures dialog through a real server on both backends: counters, panel
 // texts and page buttons while pictures are added, paged, replaced and deleted; 全部删除
-// of one order only; a picture whose file is missing leaves the box as it was; files
+// of one order only; a picture whose file is missing empties the box; files
 // that are no JPEG picture never leave the client; the server's refusal of an
 // operator without the picture right; the export names (the offered one only the last
 // part of the stored name; a file under the name with ".jpg" added replaced only when
@@ -294,7 +294,9 @@ TEST_P(PictureDialogTest, DeletesOneAndAllOfThisOrderOnly)
     EXPECT_EQ(pictures("repairid=50"), 1) << "another order's pictures stay";
 }
 
-TEST_P(PictureDialogTest, AMissingFileKeepsTheBox)
+// A row whose file is missing shows no picture, never the row shown before: an export
+// writes nothing under its name, and the row is replaced or deleted as any other.
+TEST_P(PictureDialogTest, AMissingFileEmptiesTheBox)
 {
     auto d = openPictures(0, 41);
     add(d.get(), "red.jpg");
@@ -304,8 +306,29 @@ TEST_P(PictureDialogTest, AMissingFileKeepsTheBox)
     press(d.get(), "firstPicture");
     EXPECT_EQ(shown(d.get()), QColor(Qt::red));
     press(d.get(), "nextPicture");
-    EXPECT_EQ(shown(d.get()), QColor(Qt::red)) << "the box keeps what it showed";
+    EXPECT_FALSE(shown(d.get()).isValid()) << "the box shows another row's picture";
     EXPECT_EQ(panels(d.get()), (QStringList{"总张数：2", "当前张：2", "名称：green.JPG"}));
+    h.files.push_back(file("exported"));
+    trigger(d.get(), "exportPicture");
+    EXPECT_FALSE(QFileInfo::exists(file("exported.jpg"))) << "red.jpg's bytes exported as green.JPG";
+    h.files.clear();
+
+    // Replaced: the row's file is there again.
+    h.files.push_back(file("blue.jpeg"));
+    trigger(d.get(), "replacePicture");
+    EXPECT_EQ(shown(d.get()), QColor(Qt::blue));
+    EXPECT_EQ(pictures("repairid=41 and name='blue.jpeg'"), 1);
+    EXPECT_TRUE(QFileInfo::exists(storedFile(green)));
+    // Deleted while its file is missing.
+    ASSERT_TRUE(QFile::remove(storedFile(green)));
+    press(d.get(), "firstPicture");
+    press(d.get(), "nextPicture");
+    EXPECT_FALSE(shown(d.get()).isValid());
+    trigger(d.get(), "deletePicture");
+    EXPECT_EQ(pictures("repairid=41"), 1);
+    EXPECT_EQ(panels(d.get()), (QStringList{"总张数：1", "当前张：1", "名称：red.jpg"}));
+    EXPECT_EQ(shown(d.get()), QColor(Qt::red));
+    EXPECT_EQ(h.texts(), QStringList{"是否确定删除图片？"});
 }
 
 // A list that failed to load at opening is fetched when a picture is added: the added
