@@ -6,7 +6,8 @@
 // order picture or contract document keeps the content its committed row describes, and
 // a new shared document keeps its own. A save rolled back, or cut off before its commit,
 // leaves nothing behind; the normal road leaves no record of a move; a record an earlier
-// save left never moves an older content over a newer one.
+// save left never moves an older content over a newer one, and a move the start cannot
+// make waits for the next start.
 #include "common/protocol.h"
 #include "server/admin/adminenv.h"
 #include "server/admin/hostruntime.h"
@@ -268,7 +269,8 @@ TEST_P(StoredFileMoves, ASaveRolledBackOrCutOffBeforeItsCommitLeavesNothingBehin
 // A record an earlier save left (its move failed and its record was not dropped either)
 // names a temporary file with older content: a later save of the same file drops it with
 // its own commit, so that no start moves the older content over the newer file. A record
-// whose temporary file is gone is forgotten with one error-log line.
+// whose temporary file is gone is forgotten with one error-log line; one whose move fails
+// stays, with its temporary file and one line, for the next start.
 TEST_P(StoredFileMoves, ARecordLeftBehindNeverMovesAnOlderContentOverANewerFile)
 {
     acc().exec("insert into rp_repair (repairid, billcode) values (41, 'WX41')");
@@ -296,6 +298,25 @@ TEST_P(StoredFileMoves, ARecordLeftBehindNeverMovesAnOlderContentOverANewerFile)
     EXPECT_EQ(records(), 0);
     EXPECT_EQ(logLines(), lines + 1) << fx->errorLogLines().join('\n').toStdString();
     EXPECT_EQ(contents(path), jpegSample("second"));
+
+    // A move the start cannot make (a folder has taken the file's name) keeps its record
+    // and its temporary file for the next start, with one line; the next start makes it.
+    const QString blocked = storage::picturePath(folder("repairpic"), pic + 100);
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    {
+        QFile f(QDir(folder("repairpic")).filePath(stale));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(jpegSample("waiting")) > 0);
+    }
+    acc().exec("insert into xt_filemove (filepath, tempname) values (?, ?)", {blocked, stale});
+    restart();
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(temporaryFiles(), QStringList{QStringLiteral("repairpic/") + stale});
+    EXPECT_EQ(logLines(), lines + 2) << fx->errorLogLines().join('\n').toStdString();
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    restart();
+    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(contents(blocked), jpegSample("waiting"));
+    EXPECT_EQ(temporaryFiles(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoredFileMoves, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
