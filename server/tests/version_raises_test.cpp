@@ -108,7 +108,8 @@ TEST_P(VersionRaisesTest, APrintOrARewriteOfTheSameValuesRaisesNoVersionAndAChan
 // the step that adds it must do; until then SQLite's trigger does not see it.
 TEST_P(VersionRaisesTest, EveryColumnOfTheTablesIsOneTheTriggerCompares)
 {
-    for (const bills::VersionedHeader &h : bills::changeRaised()) {
+    // The salary rows keep a version made by a step of their own, after the others'.
+    for (const bills::VersionedHeader &h : bills::changeRaised() + QList{bills::versionedSalaryRow()}) {
         SCOPED_TRACE(h.table);
         EXPECT_EQ(bills::unwatchedColumns(acc(), h), QStringList())
             << "a schema step added these columns without making the trigger anew (bills::raiseOnChange)";
