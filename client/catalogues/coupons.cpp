@@ -2,8 +2,9 @@
 // 优惠劵目录: the coupon kinds a customer may hand in against a sale, each with its face
 // amount (金额) and remark (query 168). The catalogue with its editor
 // (TForm_AA_VolumeDiscount_Edit), and the multi-select chooser of coupons
-// (TForm_AA_VolumeDiscount_Edit2) that the retail sale entry and the coupon lines of a
-// sale open by form class; a confirmed chooser hands its ticked rows as "chosenRows".
+// (TForm_AA_VolumeDiscount_Edit2) that the coupon lines of a sale open by form class (the
+// retail entry takes its 优惠金额 typed); a confirmed chooser hands its ticked rows as
+// "chosenRows".
 //
 // Rules of this file: a name is unique; an amount that is no number or below 0 becomes
 // 0 when its box is left and before a save.
@@ -71,7 +72,7 @@ const ChooserRegistrar chooser({
     .stripe = listStripe(),
     .searchLabel = "模糊查询：",
     .searchButton = "查询(&F)",
-    .reachedFrom = "the retail sale entry's 优惠金额 panel and the coupon lines of a sale (优惠劵明细)",
+    .reachedFrom = "the coupon lines of a sale (优惠劵明细)",
 });
 
 } // namespace
