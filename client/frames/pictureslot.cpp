@@ -6,7 +6,9 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/sentfiles.h"
 #include "client/frames/framecore.h"
+#include "client/frames/savefile.h"
 #include "client/session/appsrvdisp.h"
+#include "common/filename.h"
 #include "common/wholefile.h"
 
 #include <QBoxLayout>
@@ -26,7 +28,6 @@ const QString kImportFailed = QStringLiteral("导入的图片有误，请重新�
 const QString kExportFailed = QStringLiteral("导出的图片有误，请重新导出！");
 const QString kFilter = QStringLiteral("JPEG (*.jpg *.JPG *.jpeg *.JPEG)");
 const QString kPictureWord = QStringLiteral("图片"); // as the refusal of a file too large names it
-const QString kReplaceExisting = QStringLiteral("文件已存在，是否覆盖？");
 } // namespace
 
 QString exportFileName(const QString &chosen)
@@ -37,23 +38,20 @@ QString exportFileName(const QString &chosen)
     return chosen + QStringLiteral(".jpg");
 }
 
-QString offeredExportName(const QString &storedName)
+namespace {
+// The part of a stored name after its last "/" or "\".
+QString lastPart(const QString &storedName)
 {
-    const qsizetype cut = std::max(storedName.lastIndexOf(QLatin1Char('/')), storedName.lastIndexOf(QLatin1Char('\\')));
-    QString name = storedName.mid(cut + 1);
-    name.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
-    return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
+    return storedName.mid(
+        std::max(storedName.lastIndexOf(QLatin1Char('/')), storedName.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
+} // namespace
+
+QString offeredExportName(const QString &storedName) { return fileNameFromText(lastPart(storedName)); }
 
 QString choosePictureExport(QWidget *owner, const QString &storedName)
 {
-    const QString chosen = GetSaveFileName(owner, QStringLiteral("导出"), offeredExportName(storedName), kFilter);
-    if (chosen.isEmpty())
-        return QString();
-    const QString path = exportFileName(chosen);
-    if (path != chosen && QFileInfo::exists(path) && !AskYesNo(owner, kReplaceExisting))
-        return QString();
-    return path;
+    return chooseSaveFile(owner, QStringLiteral("导出"), lastPart(storedName), QString(), kFilter, exportFileName);
 }
 
 PictureSlot::PictureSlot(int kind, QLabel *image, QWidget *owner, QString defaultName)

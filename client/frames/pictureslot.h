@@ -73,12 +73,12 @@ private:
 QString exportFileName(const QString &chosen);
 
 // The name 导出 offers for a stored picture: the last part of the stored name (after
-// "/" or "\"), without control characters. A picture's name is whatever a workstation
-// sent, and one holding a folder ("../../x.jpg", "/home/u/x.jpg") would otherwise open
-// the dialog in that folder.
+// "/" or "\") as fileNameFromText makes it a bare file name (no control characters).
+// A picture's name is whatever a workstation sent, and one holding a folder
+// ("../../x.jpg", "/home/u/x.jpg") would otherwise open the dialog in that folder.
 QString offeredExportName(const QString &storedName);
 
-// The file 导出 of a picture writes, asked for in the save dialog (offering
+// The file 导出 of a picture writes, asked for by chooseSaveFile (offering
 // offeredExportName of the stored name): exportFileName of the chosen path. The dialog
 // asked before replacing the file it was given; a file under the name with ".jpg"
 // added is only replaced when the user says so ("文件已存在，是否覆盖？"). Empty

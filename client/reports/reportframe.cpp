@@ -16,6 +16,7 @@
 #include "client/frames/framecore.h"
 #include "client/frames/pickers.h"
 #include "client/frames/rowstyle.h"
+#include "client/frames/savefile.h"
 #include "common/protocol.h"
 #include "platform/widgets/busycursor.h"
 
@@ -825,14 +826,14 @@ void ReportWindow::applyStatistic(int index)
             m_grid->setColumnVisible(c, !goods);
 }
 
-// 保存: the chart's title as the offered name; nothing is written when cancelled, and a
+// 保存: the chart's title as the offered name, made a bare file name; nothing is written when cancelled, and a
 // file that could not be written is said so.
 void ReportWindow::saveChart()
 {
     if (!m_chart)
         return;
-    const QString file = GetSaveFileName(
-        this, kSavePicture, m_chart->title().section(QLatin1Char('\n'), 0, 0) + QStringLiteral(".bmp"), kPictureFilter);
+    const QString file = frames::chooseSaveFile(this, kSavePicture, m_chart->title().section(QLatin1Char('\n'), 0, 0),
+                                                QStringLiteral(".bmp"), kPictureFilter);
     if (!file.isEmpty() && !m_chart->savePicture(file))
         ShowMessage(this, frames::kSaveFailed);
 }

@@ -378,6 +378,30 @@ TEST_P(ChartReportForms, SaveWritesTheChartAsABitmapUnderItsTitle)
     EXPECT_EQ(f.read(2), "BM") << "a bitmap, whatever the extension";
 }
 
+// A title holding a folder's separator or a character a workstation refuses in a name is
+// offered as a bare name in the dialog's own folder.
+TEST_P(ChartReportForms, SaveOffersTheTitleAsABareFileName)
+{
+    auto w = open<ReportWindow>("TForm_RE_IS_Installmode");
+    ASSERT_TRUE(w);
+    trigger(w.get(), "refresh");
+    const struct {
+        QString title, offered;
+    } titles[] = {
+        {QStringLiteral("销售/退货汇总"), QStringLiteral("销售_退货汇总.bmp")},
+        {QStringLiteral("../../安装:分布*图?\n第二行"), QStringLiteral(".._.._安装_分布_图_.bmp")},
+        {QStringLiteral("..\n图"), QString()},
+    };
+    for (const auto &t : titles) {
+        SCOPED_TRACE(t.title.toStdString());
+        pie(*w)->setSlices(t.title, pie(*w)->slices());
+        h.clear();
+        trigger(w.get(), "export"); // cancelled
+        EXPECT_EQ(h.offered, QStringList{t.offered});
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
 TEST_P(ChartReportForms, TheGridShowsBothColumnsAndTheChartHasRoomForItsLegendOfNames)
 {
     // Ten groups, some of long names: the legend names every slice one a line at the right,
