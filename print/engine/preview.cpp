@@ -3,9 +3,10 @@
 #include "messagebox.h"
 #include "render.h"
 
+#include "common/filename.h"
+
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
@@ -16,6 +17,8 @@
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vendrel::report {
 
@@ -140,8 +143,9 @@ bool PreviewDialog::printReport()
 
 bool PreviewDialog::exportPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出PDF"), m_title + QStringLiteral(".pdf"),
-                                                      QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        getSaveFileName(this, QStringLiteral("导出PDF"), fileNameFromText(m_title, QStringLiteral(".pdf")),
+                        QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
     QString err;
@@ -156,13 +160,24 @@ bool PreviewDialog::exportImages()
 {
     const QString png = QStringLiteral("PNG (*.png)"), jpeg = QStringLiteral("JPEG (*.jpg)");
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), m_title + QStringLiteral(".png"),
-                                                png + QStringLiteral(";;") + jpeg, &filter);
-    if (path.isEmpty())
+    const QString chosen =
+        getSaveFileName(this, QStringLiteral("导出图片"), fileNameFromText(m_title, QStringLiteral(".png")),
+                        png + QStringLiteral(";;") + jpeg, &filter);
+    if (chosen.isEmpty())
         return false;
     // A name typed without a suffix takes the one of the chosen kind.
+    QString path = chosen;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter == jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png");
+    // The dialog asked before replacing the file it was given; the files named here
+    // (the suffix added, or a page number for each page) are replaced only when the
+    // user says so.
+    const QStringList files = imageFileNames(path, int(m_report.pages.size()));
+    const bool replaces =
+        std::any_of(files.begin(), files.end(), [&](const QString &f) { return f != chosen && QFileInfo::exists(f); });
+    if (replaces && askQuestion(this, QStringLiteral("文件已存在，是否覆盖？"), QMessageBox::Yes | QMessageBox::No) !=
+                        QMessageBox::Yes)
+        return false;
     QString err;
     if (!report::exportImages(m_report, path, 200, nullptr, &err)) {
         report::showInformation(this, QStringLiteral("导出失败：") + err);

@@ -305,16 +305,25 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
     return ok;
 }
 
-bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err)
+QStringList imageFileNames(const QString &path, int pages)
 {
     const QFileInfo fi(path);
     const QString base = fi.path() + QLatin1Char('/') + fi.completeBaseName();
     const QString suffix = fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix();
-    for (int i = 0; i < r.pages.size(); ++i) {
+    QStringList files;
+    for (int i = 0; i < pages; ++i)
         // A name without a suffix is a PNG of that name with the suffix added.
-        const QString file = r.pages.size() > 1      ? QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix)
-                             : fi.suffix().isEmpty() ? path + QStringLiteral(".png")
-                                                     : path;
+        files << (pages > 1               ? QStringLiteral("%1_%2.%3").arg(base).arg(i + 1).arg(suffix)
+                  : fi.suffix().isEmpty() ? path + QStringLiteral(".png")
+                                          : path);
+    return files;
+}
+
+bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err)
+{
+    const QStringList files = imageFileNames(path, int(r.pages.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        const QString &file = files[i];
         // The format by the file's suffix, as a picture saved under its name is.
         const QByteArray format = QFileInfo(file).suffix().toLower().toLatin1();
         const QImage page = renderPageImage(r, i, dpi, false);

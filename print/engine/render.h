@@ -34,6 +34,8 @@ bool exportPdf(const LaidReport &r, const QString &path, const QString &title, Q
 // has none). One page writes the path itself; more pages write name_1.png, name_2.png,
 // ... Answers the files.
 bool exportImages(const LaidReport &r, const QString &path, double dpi, QStringList *written, QString *err);
+// The files exportImages writes for `pages` pages under path.
+QStringList imageFileNames(const QString &path, int pages);
 
 // Prints on a printer set up by the caller (printer name, copies, dialog): the pages, the
 // page order and the copies chosen there, all pages by default; the paper size and the printer

@@ -3,6 +3,8 @@
 #include "print/engine/render.h"
 
 #include "platform/testing/filelimit.h"
+#include "platform/testing/modalbox.h"
+#include "print/engine/messagebox.h"
 #include "print/engine/testing/testdata.h"
 
 #include <QBuffer>
@@ -212,6 +214,91 @@ TEST(Render, PreviewShowsPagesAtAZoom)
     EXPECT_DOUBLE_EQ(dlg.zoom(), 1.5);
     const QImage page = renderPageImage(*r, 0, 96 * 1.5, true);
     EXPECT_EQ(page.width(), int(210 * 96 * 1.5 / 25.4 + 0.5));
+}
+
+// The preview's exports offer the report's title as a bare file name, and the images ask
+// before replacing a file under a name the preview made (the suffix added to the chosen
+// name, or a page's number).
+TEST(Render, PreviewExportsOfferABareNameAndAskBeforeReplacingTheNamesTheyMade)
+{
+    QString err;
+    auto one = layoutReport(test::billTemplate(), test::billData(1), {}, &err);
+    ASSERT_TRUE(one) << err.toStdString();
+    ASSERT_EQ(one->pages.size(), 1);
+    auto many = layoutReport(test::billTemplate(), test::billData(100), {}, &err);
+    ASSERT_TRUE(many) << err.toStdString();
+    ASSERT_GT(many->pages.size(), 1);
+    QStringList offered;
+    QString answer;
+    const SaveFileChooser old = setSaveFileChooser(
+        [&](QWidget *, const QString &, const QString &proposed, const QString &filter, QString *chosen) {
+            offered << proposed;
+            if (chosen)
+                *chosen = filter.section(QStringLiteral(";;"), 0, 0);
+            return answer;
+        });
+    const struct {
+        QString title, pdf, png;
+    } titles[] = {
+        {QStringLiteral("销售出库单"), QStringLiteral("销售出库单.pdf"), QStringLiteral("销售出库单.png")},
+        {QStringLiteral("销售/退货汇总"), QStringLiteral("销售_退货汇总.pdf"), QStringLiteral("销售_退货汇总.png")},
+        {QStringLiteral("../../a:b*c?\"<d>|\x01"), QStringLiteral(".._.._a_b_c___d__.pdf"),
+         QStringLiteral(".._.._a_b_c___d__.png")},
+        {QStringLiteral(".."), QString(), QString()},
+    };
+    for (const auto &t : titles) {
+        SCOPED_TRACE(t.title.toStdString());
+        PreviewDialog dlg(*one, t.title);
+        offered.clear();
+        EXPECT_FALSE(dlg.exportPdf()); // cancelled
+        EXPECT_FALSE(dlg.exportImages());
+        EXPECT_EQ(offered, (QStringList{t.pdf, t.png}));
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray before("last week's page");
+    const auto writeBefore = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
+    };
+    const auto read = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto exportAnswering = [&](const LaidReport &r, QMessageBox::StandardButton press, bool *written) {
+        PreviewDialog dlg(r, QStringLiteral("销售出库单"));
+        return vendrel::testing::modalBoxButtons([&] { *written = dlg.exportImages(); }, press);
+    };
+    const QStringList yesNo{QStringLiteral("否(&N)"), QStringLiteral("是(&Y)")};
+    bool written = false;
+
+    // A name typed without a suffix: the file under the name with ".png" added is asked for.
+    writeBefore("page.png");
+    answer = dir.filePath("page");
+    EXPECT_EQ(exportAnswering(*one, QMessageBox::No, &written), yesNo);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read("page.png"), before);
+    EXPECT_EQ(exportAnswering(*one, QMessageBox::Yes, &written), yesNo);
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(read("page.png").startsWith("\x89PNG"));
+    // The file the dialog was given (it asked itself) and a free name: no question.
+    answer = dir.filePath("page.png");
+    EXPECT_EQ(exportAnswering(*one, QMessageBox::No, &written), QStringList{});
+    EXPECT_TRUE(written);
+    answer = dir.filePath("fresh");
+    EXPECT_EQ(exportAnswering(*one, QMessageBox::No, &written), QStringList{});
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("fresh.png")));
+
+    // Many pages: a page's file already there is asked for, whatever name was chosen.
+    writeBefore("bill_2.png");
+    answer = dir.filePath("bill.png");
+    EXPECT_EQ(exportAnswering(*many, QMessageBox::No, &written), yesNo);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(read("bill_2.png"), before);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("bill_1.png")));
+    setSaveFileChooser(old);
 }
 
 // Paper of up to 2 m a side is a valid template; at print resolution its page image would take gigabytes.
