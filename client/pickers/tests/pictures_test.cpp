@@ -125,6 +125,7 @@ TEST(PictureRequests, PageButtonsAndExportNames)
                   {"/home/clerk/.bashrc", ".bashrc"},
                   {"C:\\pics\\old.jpg", "old.jpg"},
                   {"a\nb\tc.jpg", "abc.jpg"},
+                  {"C:x*y?\"<z>|.jpg", "C_x_y___z__.jpg"},
                   {"..", ""},
                   {"dir/", ""},
                   {".jpg", ".jpg"},
