@@ -86,11 +86,7 @@ protected:
                           texts(s.code),       texts(s.insert),   texts(s.update),    int(s.tables.size()),
                           texts(s.tables),     texts(s.insCounts), texts(s.ins),      texts(s.updCounts),
                           texts(s.upd),        texts(s.delCounts), texts(s.del),      QVariant()};
-        Answer a;
-        a.status = fx->call(AA_MutliTB, args).status;
-        for (const auto &v : args[15].toList())
-            a.result << v.toString();
-        return a;
+        return call(AA_MutliTB, std::move(args));
     }
     // A new goods with the editor's columns, the code typed or (empty) drawn.
     Save newGoods(const QString &code, const QString &columns, const QString &values)

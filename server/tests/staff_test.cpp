@@ -61,11 +61,7 @@ protected:
                           texts(l.delCounts),
                           texts(l.del),
                           QVariant()};
-        Answer a;
-        a.status = fx->call(AA_MutliTB, args).status;
-        for (const auto &v : args[15].toList())
-            a.result << v.toString();
-        return a;
+        return call(AA_MutliTB, std::move(args));
     }
     // A new member through the editor's save: columns and values, a typed code.
     Answer insertStaff(const QString &code, const QString &columns, const QString &values, const Lists &l = {})

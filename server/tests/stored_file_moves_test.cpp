@@ -95,11 +95,7 @@ protected:
             texts({"0", "0"}),
             texts({}),
             QVariant()};
-        Answer a;
-        a.status = fx->call(AA_MutliTB, args).status;
-        for (const auto &v : args[15].toList())
-            a.result << v.toString();
-        return a;
+        return call(AA_MutliTB, std::move(args));
     }
     Answer orderPicture(qint64 order, qint64 picId, const QByteArray &bytes)
     {

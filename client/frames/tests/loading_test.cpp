@@ -11,6 +11,7 @@
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "shippeddata.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +28,8 @@ using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 using vendrel::client::testing::ScriptedCalls;
 
+using vendrel::client::testing::ShippedDataFolder;
+
 namespace {
 
 // One form and the read of its rows: a numbered query, or RE_AllReport when query is 0.
@@ -39,14 +42,6 @@ struct Load {
 
 class LoadingWindowForms : public LiveServerTest {
 protected:
-    // The work-order map finds the shipped regions file where the program keeps it.
-    LoadingWindowForms() : m_savedData(printHost().dataFolder)
-    {
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(m_data.path()).filePath(QStringLiteral("city.db")));
-        printHost().dataFolder = m_data.path();
-    }
-    ~LoadingWindowForms() override { printHost().dataFolder = m_savedData; }
-
     // Each form opened twice: its read answered, then refused.
     void check(const QVector<Load> &loads)
     {
@@ -96,8 +91,8 @@ private:
         w->close();
     }
 
-    QTemporaryDir m_data;
-    QString m_savedData;
+    // The forms find the shipped regions file where the program keeps it.
+    ShippedDataFolder m_data;
     Headless h;
 };
 

@@ -15,6 +15,7 @@
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/screenguard.h"
+#include "shippeddata.h"
 #include "walkrows.h"
 
 #include <QAbstractButton>
@@ -34,6 +35,8 @@ using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 namespace screen = vendrel::client::testing;
 
+using vendrel::client::testing::ShippedDataFolder;
+
 namespace {
 
 // The forms the menu opens as child windows.
@@ -48,13 +51,6 @@ QSet<QString> childForms()
 
 class FormLooks : public LiveServerTest {
 protected:
-    // The forms find the shipped regions file where the program keeps it.
-    FormLooks() : m_savedData(printHost().dataFolder)
-    {
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(m_data.path()).filePath(QStringLiteral("city.db")));
-        printHost().dataFolder = m_data.path();
-    }
-    ~FormLooks() override { printHost().dataFolder = m_savedData; }
     // The form as the menu or its caller opens it, shown at the size it has on the laptop;
     // a child window that cannot shrink to the child area is a fault.
     std::unique_ptr<QWidget> showOnLaptop(const FormInfo &info, const screen::Screen &on = screen::kLaptop,
@@ -83,8 +79,8 @@ protected:
         QApplication::processEvents();
         return w;
     }
-    QTemporaryDir m_data;
-    QString m_savedData;
+    // The forms find the shipped regions file where the program keeps it.
+    ShippedDataFolder m_data;
     Headless h;
 };
 

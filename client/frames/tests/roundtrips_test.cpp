@@ -18,6 +18,7 @@
 #include "common/protocol.h"
 #include "platform/net/callrecorder.h"
 #include "server/core/clock.h"
+#include "shippeddata.h"
 #include "walkrows.h"
 
 #include <QApplication>
@@ -43,18 +44,14 @@ using namespace vendrel::client::frames;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
 
+using vendrel::client::testing::ShippedDataFolder;
+
 namespace {
 
 class FormRoundTrips : public LiveServerTest {
 protected:
-    FormRoundTrips() : m_saved(printHost().dataFolder)
-    {
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(m_data.path()).filePath(QStringLiteral("city.db")));
-        printHost().dataFolder = m_data.path();
-    }
-    ~FormRoundTrips() override { printHost().dataFolder = m_saved; }
-    QTemporaryDir m_data;
-    QString m_saved;
+    // The forms find the shipped regions file where the program keeps it.
+    ShippedDataFolder m_data;
     Headless h;
     // The form as its menu entry makes it, not yet shown.
     static std::unique_ptr<QWidget> makeForm(const QString &formClass)

@@ -37,6 +37,7 @@
 #include "server/core/tableregistry.h"
 #include "server/core/testing/serverfixture.h"
 #include "server/queries/catalogue.h"
+#include "shippeddata.h"
 #include "walkrows.h"
 
 #include <QAction>
@@ -75,6 +76,8 @@ using vendrel::client::testing::seedFormRows;
 using vendrel::client::testing::Use;
 using vendrel::client::testing::useOf;
 
+using vendrel::client::testing::ShippedDataFolder;
+
 namespace {
 
 QSet<QString> menuForms()
@@ -96,14 +99,7 @@ const QStringList kWritingCommands = {cmd::add, cmd::edit, cmd::remove, cmd::rem
 class FormWalker : public LiveServerTest {
 protected:
     // The forms find the shipped regions file where the program keeps it.
-    FormWalker() : m_savedData(printHost().dataFolder)
-    {
-        QFile::copy(QStringLiteral(VENDREL_CITY_DB), QDir(m_data.path()).filePath(QStringLiteral("city.db")));
-        printHost().dataFolder = m_data.path();
-    }
-    ~FormWalker() override { printHost().dataFolder = m_savedData; }
-    QTemporaryDir m_data;
-    QString m_savedData;
+    ShippedDataFolder m_data;
     // The form as its menu entry makes it, not yet shown.
     static std::unique_ptr<QWidget> makeForm(const FormInfo &info)
     {
