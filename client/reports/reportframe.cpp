@@ -578,7 +578,10 @@ QString ReportWindow::fragmentOf(const ReportFilter &f) const
         const auto *e = findChild<QLineEdit *>(f.control);
         if (f.needsText && (!e || e->text().isEmpty()))
             return QString();
-        return out.replace(QStringLiteral("{text}"), QuoteSql(e ? e->text() : QString()));
+        // Within a like pattern the text is escaped and the pattern followed by its
+        // escape, so that a typed %, _ or \ finds itself; elsewhere its quotes doubled.
+        return frames::likeFilled(out.replace(QStringLiteral("{text}"), QStringLiteral("%1")),
+                                  e ? e->text() : QString());
     }
     case FilterKind::Combo: {
         const auto *c = findChild<QComboBox *>(f.control);

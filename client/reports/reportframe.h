@@ -98,7 +98,7 @@ namespace vendrel::client::reports {
 
 enum class FilterKind {
     DateRange, // two date pickers: {from} and {to} as yyyy-mm-dd
-    Text,      // an edit: {text}, its quotes doubled
+    Text,      // an edit: {text}, its quotes doubled; within a like pattern escaped, the escape after it
     Combo,     // a drop-down list with an empty first item: {id} of the chosen item, {item} its text
     Flag,      // the check box alone: {flag}, "1" while ticked
     // four number boxes, year and month from (control, control2) and to (control3,

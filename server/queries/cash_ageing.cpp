@@ -21,7 +21,7 @@
 //   from the item's day to the cut-off: 0 to 30 (by_ar1, by_ap1), 31 to 60, 61 to 90,
 //   91 to 180, 181 to 360, 361 to 720, 721 to 1095 and 1096 or more (by_ar8, by_ap8).
 //   The name is bound as a parameter, never written into the statement, and matches in
-//   either case, a backslash as itself, on both backends. The rows are ordered by the
+//   either case, a %, _ or backslash as itself, on both backends. The rows are ordered by the
 //   partner's code, a partner without one first on both backends.
 // - 8 ([2] the cut-off day or empty, [4] a condition on the items, alias a, with
 //   by_billdate the item's day "yyyy-mm-dd"; b its partner): the open items one by one,
@@ -205,12 +205,17 @@ RowPacket ageingReport(Connection &db, const gate::Gate &g, const servicerules::
     // The name comes as the window typed it with its quotes doubled.
     const QString name = QString(q.condition1).replace(QStringLiteral("''"), QStringLiteral("'"));
     if (!name.isEmpty()) {
-        // In either case and a backslash as itself, as SQLite's like matches it, on
-        // PostgreSQL too.
-        const QString like =
-            db.dialect().isPostgres() ? QStringLiteral("ilike cast(? as text) escape ''") : QStringLiteral("like ?");
+        // In either case, as SQLite's like matches it, on PostgreSQL too; a typed %, _ or
+        // backslash finds itself, never any text.
+        const QString like = db.dialect().isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
+                                                       : QStringLiteral("like ? escape '\\'");
+        QString typed = name;
+        typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        const QString pattern = QLatin1Char('%') + typed + QLatin1Char('%');
         where += QStringLiteral(" and (b.name %1 or b.namecode %1)").arg(like);
-        params << QStringLiteral("%") + name + QLatin1Char('%') << QStringLiteral("%") + name + QLatin1Char('%');
+        params << pattern << pattern;
     }
     const queries::Entry e = itemsFor(kAgeing, where);
     const queries::Viewer viewer = queries::viewerOf(db, e, q.operatorId, q.administrator, q.codes);

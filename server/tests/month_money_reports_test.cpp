@@ -495,14 +495,24 @@ TEST_P(MonthMoneyReports, PartnersFiguresTheAgeingAndItsDetailAgreeWithWhatTheMo
 }
 
 // The ageing report's unit name finds the partners whose name or initials hold the text
-// as typed, in either case and a backslash as itself on both backends, and only their rows.
+// as typed, in either case and a backslash, a % or an _ as itself on both backends (电_ is
+// no 电器), and only their rows.
 TEST_P(MonthMoneyReports, TheAgeingFindsPartnersByNameOrInitialsInEitherCase)
 {
     const QString wang = QStringLiteral("王五"), haifeng = QStringLiteral("海风电器"),
                   yuanshan = QStringLiteral("远山\\电器");
     const std::pair<const char *, QStringList> cases[] = {
-        {"王五", {wang}},       {"WW", {wang}}, {"ww", {wang}}, {"Ww", {wang}}, {"电器", {yuanshan, haifeng}},
-        {"山\\电", {yuanshan}}, {"山电", {}},   {"xyz", {}},
+        {"王五", {wang}},
+        {"WW", {wang}},
+        {"ww", {wang}},
+        {"Ww", {wang}},
+        {"电器", {yuanshan, haifeng}},
+        {"山\\电", {yuanshan}},
+        {"山电", {}},
+        {"xyz", {}},
+        {"电_", {}},
+        {"%", {}},
+        {"_", {}},
     };
     for (const auto &[typed, names] : cases) {
         SCOPED_TRACE(typed);

@@ -131,7 +131,7 @@ TEST_P(CashReportForms, TheDayReportLeavesOffsetsOutAndDrillsIntoADayAndABill)
     const QString byAccount = " and a.chargeaccountid=" + QString::number(cash);
     EXPECT_EQ(prop(w.get(), "ReportCondition"),
               byAccount + " and exists(select 1 from aa_company x where a.companyid=x.companyid and "
-                          "(x.name like '%O''Neil%' or x.namecode like '%O''Neil%'))");
+                          "(x.name like '%O''Neil%' escape '\\' or x.namecode like '%O''Neil%' escape '\\'))");
     ASSERT_EQ(column(w->rows(), "by_curdate"), (QStringList{"2026-06-05", "2026-06-10"}));
 
     // 明细 of 5 June: its bills within the condition of the rows, the payment red; 明细
@@ -298,9 +298,9 @@ TEST_P(CashReportForms, TheReceiptDetailSendsItsFiltersAndDrillsIntoABillsLines)
     choose(*w, "CheckBox12", "BoxBillType", 2);
     tick(w.get(), "CheckBox11", true);
     press(w.get(), "SpeedButton3");
-    EXPECT_EQ(prop(w.get(), "ReportCondition"),
-              " and a.billtype=0 and (d.name like '%%' or d.namecode like '%%' or d.fullname like '%%') "
-              "and a.chargetype=1");
+    EXPECT_EQ(prop(w.get(), "ReportCondition"), " and a.billtype=0 and (d.name like '%%' escape '\\' or d.namecode "
+                                                "like '%%' escape '\\' or d.fullname like '%%' escape '\\') "
+                                                "and a.chargetype=1");
     EXPECT_EQ(w->rows().rowCount(), 0);
     tick(w.get(), "CheckBox12", false);
     press(w.get(), "SpeedButton3");

@@ -75,8 +75,10 @@ TEST_P(CheckaccountReportForms, TheSummaryFiltersByBillTypeAndDrillsIntoAPartner
     tick(w.get(), "CheckBox3", true);
     w->findChild<QLineEdit *>("Edit1")->setText("A");
     press(w.get(), "SpeedButton3");
-    const QString condition =
-        kJune + " and (c.name like '%A%' or c.fullname like '%A%' or c.namecode like '%A%')" + " and a.billtype=2";
+    const QString condition = kJune +
+                              " and (c.name like '%A%' escape '\\' or c.fullname like '%A%' escape '\\' or c.namecode "
+                              "like '%A%' escape '\\')" +
+                              " and a.billtype=2";
     EXPECT_EQ(prop(w.get(), "ReportCondition"), condition);
     ASSERT_EQ(w->rows().rowCount(), 1);
     EXPECT_DOUBLE_EQ(w->rows().value(0, u"by_totalamt").toDouble(), 40);

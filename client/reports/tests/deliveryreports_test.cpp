@@ -264,7 +264,7 @@ TEST_P(DeliveryReportForms, DetailListQueriesItsFiltersWithTheGoodsLinesAsAltern
              type(f, "Edit1", "A'B");
              tick(f, "CheckBox18", true); // no text: adds nothing
          },
-         " and (c.name like '%A''B%' or c.namecode like '%A''B%')",
+         " and (c.name like '%A''B%' escape '\\' or c.namecode like '%A''B%' escape '\\')",
          {}},
         {[](QWidget *f) {
              tick(f, "CheckBox6", true);
@@ -280,13 +280,15 @@ TEST_P(DeliveryReportForms, DetailListQueriesItsFiltersWithTheGoodsLinesAsAltern
              type(f, "Edit8", "冰");
              tick(f, "CheckBox12", true); // no text: adds nothing
          },
-         exists + QStringLiteral(" x.storeid=%1 or (y.name like '%冰%' or y.namecode like '%冰%')))").arg(warehouse),
+         exists +
+             QStringLiteral(" x.storeid=%1 or (y.name like '%冰%' escape '\\' or y.namecode like '%冰%' escape '\\')))")
+                 .arg(warehouse),
          {"PS1", "PS3"}},
         {[](QWidget *f) {
              tick(f, "CheckBox9", true);
              type(f, "Edit3", "XYZ");
          },
-         exists + " y.goodsmodal like '%XYZ%'))",
+         exists + " y.goodsmodal like '%XYZ%' escape '\\'))",
          {}},
     };
     for (const Case &c : cases) {

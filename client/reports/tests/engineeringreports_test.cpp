@@ -286,7 +286,8 @@ TEST_P(EngineeringReportForms, OrderListQueriesItsFiltersAndOpensTheOrder)
     tick(w.get(), "CheckBox11", true);
     tick(w.get(), "CheckBox22", true);
     press(w.get(), "SpeedButton3");
-    EXPECT_EQ(condition(w.get()), opening + " and (d.name like '%A''B%' or d.namecode like '%A''B%')");
+    EXPECT_EQ(condition(w.get()),
+              opening + " and (d.name like '%A''B%' escape '\\' or d.namecode like '%A''B%' escape '\\')");
     EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"GC2"});
 
     // Nothing ticked: every order past its audit, of any date.

@@ -82,7 +82,7 @@ TEST_P(PurchaseAnalysisForms, TheMonthAnalysisAsksItsYearAndDrillsIntoTheLoadedY
     type(w.get(), "Edit2", "K");
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(w->property("ReportFrom").toString(), "2025");
-    EXPECT_EQ(condition(w.get()), " and f.tablecode like '%K%'");
+    EXPECT_EQ(condition(w.get()), " and f.tablecode like '%K%' escape '\\'");
     EXPECT_EQ(column(w->rows(), "by_name"), QStringList{"K1"});
 }
 

@@ -99,7 +99,7 @@ TEST_P(PurchaseOrderReportForms, TheLinesNameTheirGoodsGAndTheDueOrdersOpenOnThe
     w->findChild<QLineEdit *>("Edit2")->setText("B'2");
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(condition(w.get()),
-              " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20' and g.tablecode like '%B''2%'");
+              " and a.billdate>='2026-06-01' and a.billdate<='2026-06-20' and g.tablecode like '%B''2%' escape '\\'");
     EXPECT_TRUE(w->rows().isEmpty());
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 

@@ -160,9 +160,9 @@ TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
     w->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(2); // 批发
     tick(w.get(), "CheckBox9", true);
     press(w.get(), "SpeedButton3");
-    const QString query = kOpening +
-                          " and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or c.namecode like '%O''Neil%')"
-                          " and a.typeflag=1 and b.deliver=1 and b.typeflag=0";
+    const QString query = kOpening + " and (c.name like '%O''Neil%' escape '\\' or c.fullname like '%O''Neil%' escape "
+                                     "'\\' or c.namecode like '%O''Neil%' escape '\\')"
+                                     " and a.typeflag=1 and b.deliver=1 and b.typeflag=0";
     EXPECT_EQ(condition(w.get()), query);
     EXPECT_TRUE(w->rows().isEmpty()) << "no line is to be delivered";
 
@@ -175,8 +175,9 @@ TEST_P(SalesReportForms, QueryBuildsTheExactConditionAndRefreshKeepsTheLastOne)
     tick(w.get(), "CheckBox3", false);
     trigger(w.get(), "refresh");
     EXPECT_EQ(w->rows().rowCount(), 1);
-    EXPECT_EQ(condition(w.get()), kOpening + " and (c.name like '%O''Neil%' or c.fullname like '%O''Neil%' or "
-                                             "c.namecode like '%O''Neil%') and a.typeflag=1 and b.typeflag=0");
+    EXPECT_EQ(condition(w.get()),
+              kOpening + " and (c.name like '%O''Neil%' escape '\\' or c.fullname like '%O''Neil%' escape '\\' or "
+                         "c.namecode like '%O''Neil%' escape '\\') and a.typeflag=1 and b.typeflag=0");
 }
 
 // Enter in a text filter runs 查询, as it does in a partner box and in the lists' search
@@ -193,10 +194,8 @@ TEST_P(SalesReportForms, EnterInATextFilterRunsTheQuery)
     QTest::keyClick(edit, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(
-        condition(w.get()),
-        kOpening +
-            " and (c.name like '%王五%' or c.fullname like '%王五%' or c.namecode like '%王五%') and b.typeflag=0");
+    EXPECT_EQ(condition(w.get()), kOpening + " and (c.name like '%王五%' escape '\\' or c.fullname like '%王五%' "
+                                             "escape '\\' or c.namecode like '%王五%' escape '\\') and b.typeflag=0");
     ASSERT_EQ(w->rows().rowCount(), 1);
     EXPECT_EQ(w->rows().value(0, u"by_customer").toString(), "王五");
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();

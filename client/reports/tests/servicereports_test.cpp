@@ -87,7 +87,8 @@ TEST_P(ServiceReportForms, OrderListsQueryTheirFiltersAndOpenTheOrderInItsViewer
         tick(w.get(), "CheckBox18", true); // no text: adds nothing
         tick(w.get(), "CheckBox6", true);  // no category chosen: adds nothing
         press(w.get(), "SpeedButton3");
-        EXPECT_EQ(condition(w.get()), opening + " and (b.name like '%A''B%' or b.namecode like '%A''B%')");
+        EXPECT_EQ(condition(w.get()),
+                  opening + " and (b.name like '%A''B%' escape '\\' or b.namecode like '%A''B%' escape '\\')");
         EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"WX2"});
 
         tick(w.get(), "CheckBox7", false);
@@ -132,6 +133,31 @@ TEST_P(ServiceReportForms, OrderListsQueryTheirFiltersAndOpenTheOrderInItsViewer
         EXPECT_TRUE(condition(w.get()).contains(QStringLiteral("a.billstate=%1").arg(k->ended)))
             << condition(w.get()).toStdString();
         EXPECT_EQ(column(w->rows(), "billcode"), (QStringList{"WX1", "WX4"})) << condition(w.get()).toStdString();
+    }
+}
+
+// A typed % or _ in a text filter finds itself, never any text: 50% is not 501, 5_1 not 501.
+TEST_P(ServiceReportForms, ATypedPercentOrUnderscoreFindsItself)
+{
+    const qint64 percent = add("insert into aa_company (name, customer) values ('折50%', 1)", {}, "companyid");
+    const qint64 digits = add("insert into aa_company (name, customer) values ('折501', 1)", {}, "companyid");
+    const qint64 underscore = add("insert into aa_company (name, customer) values ('折5_1', 1)", {}, "companyid");
+    for (const Kind *k : kKinds) {
+        SCOPED_TRACE(k->table);
+        order(*k, "WX5", k->ended, percent, "2026-06-10 09:00:00", "2026-06-10 10:00:00", 10, 0);
+        order(*k, "WX6", k->ended, digits, "2026-06-10 09:00:00", "2026-06-10 10:00:00", 10, 0);
+        order(*k, "WX7", k->ended, underscore, "2026-06-10 09:00:00", "2026-06-10 10:00:00", 10, 0);
+        auto w = open<ReportWindow>(form(*k, "Detail1"));
+        ASSERT_TRUE(w);
+        tick(w.get(), "CheckBox7", true);
+        for (const auto &[typed, listed] : {std::pair{"50%", "WX5"}, {"5_1", "WX7"}, {"折5", "WX5 WX6 WX7"}}) {
+            type(w.get(), "Edit1", QString::fromUtf8(typed));
+            press(w.get(), "SpeedButton3");
+            QStringList codes = column(w->rows(), "billcode");
+            codes.sort();
+            EXPECT_EQ(codes.join(' '), QString::fromLatin1(listed)) << typed;
+        }
+        w->close();
     }
 }
 

@@ -74,7 +74,7 @@ TEST_P(StockReportForms, TheSummarySendsItsBillFragmentsAsTheSecondCondition)
     auto *types = w->findChild<QComboBox *>("BoxBillType");
     ASSERT_NE(types, nullptr);
     press(w.get(), "SpeedButton3"); // item 0 adds nothing
-    EXPECT_EQ(condition(w.get()), " and b.tablecode like '%12''A%'");
+    EXPECT_EQ(condition(w.get()), " and b.tablecode like '%12''A%' escape '\\'");
     EXPECT_EQ(condition2(w.get()), kJune + " and a.typeflag=0");
     types->setCurrentIndex(types->findText("其它入库"));
     tick(w.get(), "CheckBox4", false);
@@ -126,7 +126,7 @@ TEST_P(StockReportForms, AWindowOfLinesSendsEveryFragmentAsTheFirstCondition)
     tick(w.get(), "CheckBox4", true);
     w->findChild<QLineEdit *>("Edit2")->setText("K");
     press(w.get(), "SpeedButton3");
-    EXPECT_EQ(condition(w.get()), kJune + " and b.tablecode like '%K%' and a.typeflag=0");
+    EXPECT_EQ(condition(w.get()), kJune + " and b.tablecode like '%K%' escape '\\' and a.typeflag=0");
     EXPECT_EQ(condition2(w.get()), "");
     EXPECT_EQ(column(w->rows(), "by_billcode"), QStringList{"CK1"});
 }

@@ -103,7 +103,7 @@ TEST_P(StockSummaryForms, TheSummaryOpensOnTodayAndSendsTheTickedTypesInListOrde
     w->findChild<QLineEdit *>("Edit2")->setText("K'1");
     press(w.get(), "SpeedButton3");
     const QString n = QString::number(depot);
-    EXPECT_EQ(text(w.get(), "ReportCondition"), " and a.tablecode like '%K''1%'");
+    EXPECT_EQ(text(w.get(), "ReportCondition"), " and a.tablecode like '%K''1%' escape '\\'");
     EXPECT_EQ(text(w.get(), "ReportCondition2"),
               " and a.storeid=" + n + " and a.typeflag=1 and ( billtype='其它入库')");
     EXPECT_TRUE(w->rows().isEmpty());

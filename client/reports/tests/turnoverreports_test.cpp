@@ -110,8 +110,8 @@ TEST_P(TurnoverReportForms, TheDayReportRunsByTheTickedDateKindAndDrillsIntoADay
     tick(w.get(), "CheckBox7", true);
     w->findChild<QLineEdit *>("Edit1")->setText("O'Neil");
     press(w.get(), "SpeedButton3");
-    const QString customer =
-        " and exists(select 1 from aa_company x where a.customerid=x.companyid and x.name like '%O''Neil%')";
+    const QString customer = " and exists(select 1 from aa_company x where a.customerid=x.companyid and x.name like "
+                             "'%O''Neil%' escape '\\')";
     EXPECT_EQ(prop(w.get(), "ReportCondition"), customer);
     EXPECT_EQ(w->reportNumber(), 4);
     ASSERT_EQ(column(w->rows(), "by_curdate"), QStringList{"2026-06-10"});

@@ -107,12 +107,12 @@ TEST_P(VisitReportForms, TheVisitListQueriesItsFiltersAndOpensTheVisitedOrder)
     // An empty 被回访人 keeps every visit with a person; a quote is doubled.
     tick(w.get(), "CheckBox4", true);
     press(w.get(), "SpeedButton3");
-    EXPECT_EQ(condition(w.get()), " 1=1" + kJune + " and a.linkman like '%%'");
+    EXPECT_EQ(condition(w.get()), " 1=1" + kJune + " and a.linkman like '%%' escape '\\'");
     EXPECT_EQ(w->rows().rowCount(), 4);
     type(w.get(), "Edit2", "O'Neil");
     tick(w.get(), "CheckBox5", true); // no department chosen: adds nothing
     press(w.get(), "SpeedButton3");
-    EXPECT_EQ(condition(w.get()), " 1=1" + kJune + " and a.linkman like '%O''Neil%'");
+    EXPECT_EQ(condition(w.get()), " 1=1" + kJune + " and a.linkman like '%O''Neil%' escape '\\'");
     EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"HF1"});
 
     // The content, the kind and the technician, in the list's order of fragments.
