@@ -915,12 +915,15 @@ TEST_P(MonthServiceReports, WorkOrderListsHoldTheWorkOrdersOfTheEndedOrders)
 }
 
 // 维修技术员效率统计 counts each technician's repair work orders finished in June, once
-// each, whatever became of their order, and its drill-down lists the same.
+// each, whatever became of their order, and its drill-down lists the same. A work order
+// of two technicians counts whole for each of them (his row is the work his drill-down
+// lists); a technician who has left since keeps the work he finished.
 TEST_P(MonthServiceReports, TechnicianEfficiencyCountsTheWorkFinishedInTheMonth)
 {
     // Finished in June: A (甲), B (乙 and 甲), D (乙), E (乙, again), F (甲, its order
     // cancelled), I (丙, its order back in dispatch); C (丙) on 31 May and G (甲) on
-    // 1 July are not, H is deleted.
+    // 1 July are not, H is deleted. 丙 left on 30 June.
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {t3});
     const std::map<std::string, int> want = {{"技术员甲", 3}, {"技术员乙", 3}, {"技术员丙", 1}};
     const RowPacket rows = report(5, 16, "", "", kFinishedInJune);
     std::map<std::string, int> got;
