@@ -19,4 +19,6 @@ QString keptSerial(const QString &s)
 
 QString comparableSerial(const QString &s) { return keptSerial(s).toLower(); }
 
+QString comparablePlate(const QString &s) { return comparableSerial(s).trimmed(); }
+
 } // namespace vendrel

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Serial numbers in one width, shared by the serial records of stock, the serial rows of
-// engineering orders and the searches over them.
+// engineering orders and the searches over them; and the vehicles' plates, compared so.
 #pragma once
 
 #include <QString>
@@ -18,5 +18,9 @@ QString halfWidthSerial(const QString &s);
 QString keptSerial(const QString &s);
 // The form in which two numbers are the same: as kept, letter case aside.
 QString comparableSerial(const QString &s);
+// The form in which two vehicle plates are the same: as serial numbers compare, and
+// without the blanks before it either (" 京A12345", "京ａ１２３４５" and "京A12345" are one
+// plate); empty for a plate of blanks only.
+QString comparablePlate(const QString &s);
 
 } // namespace vendrel

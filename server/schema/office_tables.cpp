@@ -1,9 +1,10 @@
 // Office tables of an account set: internal notices between operators, the outgoing
 // and incoming SMS queue, the columns of shared documents, the saved statements of
 // the user-defined statistics, and the record of telephone calls.
-#include "server/core/schema.h"
+#include "common/serialtext.h"
 #include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
+#include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
 using vendrel::db::Connection;
@@ -181,8 +182,8 @@ const struct {
 
 // After an insert or change: every text it names within its limit, the department and
 // salesman it names of those the boxes list, the maintenance mileage not negative, and
-// no two vehicles sharing a non-empty plate (blanks count as empty, and blanks after a
-// plate count for nothing).
+// no two vehicles sharing a non-empty plate (blanks count as empty; blanks around a
+// plate, its width and its letter case count for nothing).
 QString vehicleAfter(const RowWrite &w)
 {
     if (const QString why = overTextLimit(w, kVehicleTexts); !why.isEmpty())
@@ -198,14 +199,20 @@ QString vehicleAfter(const RowWrite &w)
                 return QStringLiteral("保养里程不能为负数！");
     if (!w.names.contains(QStringLiteral("carno"), Qt::CaseInsensitive))
         return QString();
-    // Blanks after a plate do not make it another (the lists show the two alike); a
-    // written plate is held against every other vehicle's.
-    const QString clash = QStringLiteral(
-        "select count(*) from oa_vehicle a where a.vehicleid = ? and trim(a.carno) <> '' and exists (select 1 "
-        "from oa_vehicle b where rtrim(b.carno) = rtrim(a.carno) and b.vehicleid <> a.vehicleid)");
-    for (const QVariant &k : w.keys)
-        if (w.p.db.scalar(clash, {k}).toLongLong() > 0)
-            return QStringLiteral("【车牌号码】已存在，请重新输入！");
+    // A written plate is held against every other vehicle's in the form plates compare in
+    // (vendrel::comparablePlate), read under the write transaction's lock: the database
+    // cannot fold widths.
+    for (const QVariant &k : w.keys) {
+        const QString same = vendrel::comparablePlate(
+            w.p.db.scalar(QStringLiteral("select carno from oa_vehicle where vehicleid = ?"), {k}).toString());
+        if (same.isEmpty())
+            continue;
+        const vendrel::RowPacket others = w.p.db.query(
+            QStringLiteral("select carno from oa_vehicle where vehicleid <> ? and carno is not null"), {k});
+        for (const auto &o : others.rows)
+            if (vendrel::comparablePlate(o.value(0).toString()) == same)
+                return QStringLiteral("【车牌号码】已存在，请重新输入！");
+    }
     return QString();
 }
 

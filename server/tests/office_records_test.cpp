@@ -262,7 +262,8 @@ TEST_P(OfficeRecordsTest, VehiclesKeepPlatesDatesAndServerColumns)
               1);
 }
 
-// A plate with blanks after it is the same plate, on an insert and on a change; a pair of
+// A plate with blanks around it (the ideographic blank too), in other letter case or in
+// full-width letters and digits is the same plate, on an insert and on a change; a pair of
 // vehicles already sharing a plate (rows from before the check) does not stop other
 // vehicles' plates from being written, only a write of one of theirs.
 TEST_P(OfficeRecordsTest, APlateIsHeldAgainstTheOtherVehiclesPlates)
@@ -273,7 +274,9 @@ TEST_P(OfficeRecordsTest, APlateIsHeldAgainstTheOtherVehiclesPlates)
     const Answer other = insert("oa_vehicle", "carno", "'京B1'", "vehicleid");
     ASSERT_EQ(other.status, S_OK_);
     const qint64 before = count("select count(*) from oa_vehicle");
-    for (const QString &plate : {QStringLiteral("京A12345 "), QStringLiteral("京A12345   ")}) {
+    for (const QString &plate :
+         {QStringLiteral("京A12345 "), QStringLiteral("京A12345   "), QStringLiteral(" 京A12345"),
+          QStringLiteral("\u3000京A12345\u3000"), QStringLiteral("京a12345"), QStringLiteral("京Ａ１２３４５")}) {
         SCOPED_TRACE(plate.toStdString());
         const Answer added = insert("oa_vehicle", "carno", "'" + plate + "'", "vehicleid");
         EXPECT_EQ(added.status, E_FAIL_);
@@ -284,9 +287,16 @@ TEST_P(OfficeRecordsTest, APlateIsHeldAgainstTheOtherVehiclesPlates)
     }
     EXPECT_EQ(count("select count(*) from oa_vehicle"), before);
     EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京B1'"), 1);
-    // The vehicle's own plate with a blank more is still its own.
+    // The vehicle's own plate with a blank more, or in another case, is still its own.
     EXPECT_EQ(update("oa_vehicle", "carno='京A12345 '", "vehicleid=" + first.result[1]).status, S_OK_)
         << log().toStdString();
+    EXPECT_EQ(update("oa_vehicle", "carno='京a12345'", "vehicleid=" + first.result[1]).status, S_OK_)
+        << log().toStdString();
+    // Plates of blanks alone are no plates: any number of vehicles hold them.
+    for (const QString &blank : {QStringLiteral(" "), QStringLiteral("\u3000")})
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(insert("oa_vehicle", "carno", "'" + blank + "'", "vehicleid").status, S_OK_)
+                << log().toStdString();
 
     acc().exec("insert into oa_vehicle (carno) values ('京D9')");
     acc().exec("insert into oa_vehicle (carno) values ('京D9')");
