@@ -58,6 +58,7 @@
 //   to the delivery operation log (6).
 #include "service_engine.h"
 
+#include "common/serialtext.h"
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
@@ -642,20 +643,35 @@ void checkReferences(ProcCall &p, qint64 id, const QStringList &written)
 // the vehicle id alone of an order with a plate (an order without one keeps the id): the
 // trips list a vehicle's orders by the id, and an id of another vehicle put the trip under
 // the wrong one. Of several vehicles with the plate (one stopped and registered again)
-// the one in use is taken. Blanks around a plate do not make it another (the editor
-// looks the vehicle up by the plate without them, the vehicle records hold it so).
+// the one in use is taken, of those the first. A plate is a vehicle's in the form plates
+// compare in (vendrel::comparablePlate: " 粤b1" and "粤Ｂ１" are 粤B1), as the vehicle
+// records hold no two alike; the plates are read under the write transaction's lock, as
+// the database cannot fold widths.
 void vehicleFollowsPlate(ProcCall &p, qint64 id, const QStringList &written)
 {
     const bool plate = written.contains(QStringLiteral("carno"), Qt::CaseInsensitive);
     if (!plate && !written.contains(QStringLiteral("vehicleid"), Qt::CaseInsensitive))
         return;
-    p.db.exec(QStringLiteral("update ex_express set vehicleid = coalesce((select min(v.vehicleid) from oa_vehicle v "
-                             "where trim(v.carno) = trim(ex_express.carno) and v.useflag = 0 and "
-                             "trim(ex_express.carno) <> ''), (select min(v.vehicleid) from oa_vehicle v where "
-                             "trim(v.carno) = trim(ex_express.carno) and trim(ex_express.carno) <> '')) "
-                             "where expressid = ?%1")
-                  .arg(plate ? QString() : QStringLiteral(" and trim(coalesce(carno, '')) <> ''")),
-              {id});
+    const QString same = comparablePlate(
+        p.db.scalar(QStringLiteral("select carno from ex_express where expressid = ?"), {id}).toString());
+    if (!plate && same.isEmpty())
+        return;
+    QVariant vehicle{QMetaType::fromType<qint64>()}; // none
+    if (!same.isEmpty()) {
+        qint64 inUse = 0, stopped = 0;
+        const RowPacket vehicles = p.db.query(QStringLiteral("select vehicleid, carno, useflag from oa_vehicle where "
+                                                             "carno is not null order by vehicleid"));
+        for (const auto &v : vehicles.rows) {
+            if (comparablePlate(v.value(1).toString()) != same)
+                continue;
+            qint64 &first = v.value(2).toLongLong() == 0 ? inUse : stopped;
+            if (first == 0)
+                first = v.value(0).toLongLong();
+        }
+        if (inUse != 0 || stopped != 0)
+            vehicle = inUse != 0 ? inUse : stopped;
+    }
+    p.db.exec(QStringLiteral("update ex_express set vehicleid = ? where expressid = ?"), {vehicle, id});
 }
 
 // The stock bill a step generates or removes: 送货 out, 拉货 in.

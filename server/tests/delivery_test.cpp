@@ -774,7 +774,9 @@ TEST_P(DeliveryTest, HeaderIdsNameARowOfTheirKind)
 // the plate that comes with another vehicle's id, or with none, is given the id of the
 // vehicle with that plate (the one in use of a plate registered again), or none for a
 // plate no vehicle has; so is an id sent alone for an order with a plate. An order that
-// named the wrong vehicle was listed among that vehicle's trips.
+// named the wrong vehicle was listed among that vehicle's trips. A plate is the vehicle's
+// in the form plates compare in (without the blanks around it, in one width and letter
+// case), as no two vehicles share a plate so compared.
 TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
 {
     const qint64 first = acc().insert("insert into oa_vehicle (carno) values ('粤A1')", {}, "vehicleid");
@@ -799,6 +801,9 @@ TEST_P(DeliveryTest, TheVehicleOfAnOrderIsTheOneOfItsPlate)
         {"a plate no vehicle has with an id", QStringLiteral("carno='粤X9',vehicleid=%1").arg(first), 0},
         {"back to the first plate", QStringLiteral("carno='粤A1'"), first},
         {"a plate typed with blanks around it", QStringLiteral("carno=' 粤B2 '"), second},
+        {"and in small letters", QStringLiteral("carno='粤b2'"), second},
+        {"and in full-width letters and digits", QStringLiteral("carno='粤Ａ１'"), first},
+        {"and after an ideographic blank", QStringLiteral("carno='\u3000粤B2'"), second},
         {"and the first again", QStringLiteral("carno='粤A1'"), first},
         {"the id of another vehicle alone", QStringLiteral("vehicleid=%1").arg(second), first},
         {"no vehicle alone", QStringLiteral("vehicleid=null"), first},
