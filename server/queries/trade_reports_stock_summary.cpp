@@ -22,8 +22,9 @@
 //   condition or scope sums the movements up to the period's end. Either way the
 //   quantities have their 2 places and the values their 4, on both backends.
 // - The distribution reads the store rows (aa_partstore, alias b) as the ledger keeps
-//   them: good stock (stores of typeflag 0) in quantity and value (stock × the store's
-//   cost), waste stock (typeflag 1) in quantity. By store, a column per store (named by
+//   them: good stock (stores of typeflag 0) in quantity and value (the value the
+//   ledger's journal booked, as the summary's closing value), waste stock (typeflag 1)
+//   in quantity. By store, a column per store (named by
 //   the store, a second store of the same name with its id added): the stores in use
 //   and any store still holding stock, or only the store of [2] when it names one.
 //   Goods or groups without stock have no row. The first field is the row's key.
@@ -222,6 +223,14 @@ queries::Entry storeRows(int number)
 const QString kStoreRows = QStringLiteral("aa_partstore b join aa_store s on s.storeid = b.storeid "
                                           "join aa_goods g on g.goodsid = b.goodsid");
 
+// The value of a store row as the ledger's journal booked it (its totals, st_stocktotal),
+// which the stock summary closes with and the last unit to leave takes out: the stock
+// times the store's cost, rounded to four places, may stand a cent or more apart from
+// it (1 at 1 and 299 at 2 hold 599 at 1.9967, which 300 times make 599.01). A store row
+// the journal never booked (none is) keeps stock times cost.
+const QString kStoreValues =
+    QStringLiteral(" left join st_stocktotal v on v.goodsid = b.goodsid and v.storeid = b.storeid");
+
 QList<gate::Relation> storeRelations()
 {
     return {{QStringLiteral("b"), QStringLiteral("aa_partstore"), {}},
@@ -253,10 +262,11 @@ RowPacket spreadReport(Connection &db, const gate::Gate &g, const servicerules::
          .relations = storeRelations(),
          .select = QStringLiteral("%1 as by_id, %2 as by_name, "
                                   "sum(case when s.typeflag = 0 then b.stock else 0 end) as by_goodstock, "
-                                  "sum(case when s.typeflag = 0 then b.stock * b.costprice else 0 end) as by_amt, "
+                                  "sum(case when s.typeflag = 0 then coalesce(v.amount, b.stock * b.costprice) "
+                                  "else 0 end) as by_amt, "
                                   "sum(case when s.typeflag = 1 then b.stock else 0 end) as by_wastestock")
                        .arg(s.key, s.name),
-         .from = kStoreRows + s.joins,
+         .from = kStoreRows + kStoreValues + s.joins,
          // Goods of no group come last on both backends.
          .tail = QStringLiteral(" group by %1, %2 order by case when %2 is null then 1 else 0 end, %2, %1")
                      .arg(s.key, s.name)});

@@ -518,6 +518,57 @@ TEST_P(StockSummaryReports, TheDistributionSpreadsThePresentStock)
     EXPECT_EQ(st, E_FAIL_);
 }
 
+// The distribution spreads the stock the summary closes with, store by store and in
+// value: 1 风扇 at 1 and 299 at 2 leave 一仓 holding 599 at the rounded cost of 1.9967,
+// which 300 units times would make 599.01, a cent the ledger never booked (the last of
+// them takes out the 599 left).
+TEST_P(StockSummaryReports, TheDistributionAddsUpToTheSummarysClosingStockAndValue)
+{
+    const qint64 fan = acc().insert("insert into aa_goods (tablecode, name) values ('F3', '风扇')", {}, "goodsid");
+    inout(0, fan, store1, "1", "1", "2026-06-11");
+    inout(0, fan, store1, "299", "2", "2026-06-12");
+    inout(0, fridge, store1, "1", "45", "2026-06-12");
+
+    const auto closing = [&](const QString &moves) {
+        QHash<qint64, QPair<double, double>> out;
+        const RowPacket rows = report(0, "2026-06-01", "2026-06-20", "", moves);
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out.insert(rows.value(r, "by_id").toLongLong(),
+                       {rows.value(r, "by_end_qty").toDouble(), rows.value(r, "by_end_amt").toDouble()});
+        return out;
+    };
+    const auto whole = closing(" and a.typeflag=0");
+    ASSERT_EQ(whole.value(fan), qMakePair(300.0, 599.0));
+
+    // Store by store: each store's column holds what the summary of that store closes with.
+    const RowPacket byStore = report(2, "", "", "", "");
+    for (const auto &[id, name] :
+         {std::pair{store1, QStringLiteral("一仓")}, std::pair{store2, QStringLiteral("二仓")}}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto ofStore =
+            closing(QStringLiteral(" and (a.storeid=%1 or a.storeid is null) and a.typeflag=0").arg(id));
+        for (int r = 0; r < byStore.rows.size(); ++r)
+            EXPECT_DOUBLE_EQ(byStore.value(r, name).toDouble(),
+                             ofStore.value(byStore.value(r, "by_id").toLongLong()).first)
+                << byStore.value(r, "by_name").toString().toStdString();
+    }
+
+    // By brand, top class and class: the quantities and values add up to the summary's.
+    Decimal qty, amt;
+    for (const auto &f : whole)
+        qty += Decimal::fromVariant(f.first), amt += Decimal::fromVariant(f.second);
+    for (const int number : {1, 3, 4}) {
+        SCOPED_TRACE(number);
+        const RowPacket rows = report(number, "", "", "", "");
+        Decimal q, a;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            q += Decimal::fromVariant(rows.value(r, "by_goodstock")),
+                a += Decimal::fromVariant(rows.value(r, "by_amt"));
+        EXPECT_EQ(q.toString().toStdString(), qty.toString().toStdString());
+        EXPECT_EQ(a.rounded(2).toString().toStdString(), amt.rounded(2).toString().toStdString());
+    }
+}
+
 TEST_P(StockSummaryReports, AStoreBoundOperatorSeesHisStoresAndCostsAreWithheldUnder2702602)
 {
     const qint64 bound = operatorWith(QStringList{"2702602"} + kReportWindows);
