@@ -746,10 +746,13 @@ TEST_P(MonthStockReports, TheDistributionIsTheStockOfTheStoreRows)
             s += dec(rows, r, field);
         return s.rounded(2).toString();
     };
+    // The stock of the store rows, and the value the ledger's journal booked for them.
     const auto ledger = [&](int typeflag, bool value) {
         return Decimal::fromVariant(acc().scalar(QStringLiteral("select sum(%1) from aa_partstore b join aa_store s on "
-                                                                "s.storeid = b.storeid where s.typeflag = ?")
-                                                     .arg(value ? "b.stock * b.costprice" : "b.stock"),
+                                                                "s.storeid = b.storeid left join st_stocktotal t on "
+                                                                "t.goodsid = b.goodsid and t.storeid = b.storeid "
+                                                                "where s.typeflag = ? and b.stock <> 0")
+                                                     .arg(value ? "t.amount" : "b.stock"),
                                                  {typeflag}))
             .rounded(2)
             .toString();
