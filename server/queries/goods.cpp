@@ -65,17 +65,22 @@ QList<qint64> idsOf(const RowPacket &rows, const QString &field)
     return ids;
 }
 
-Decimal figure(const RowPacket &rows, int row, const QString &field)
-{
-    const int f = rows.fieldIndex(field);
-    return f < 0 ? Decimal() : Decimal::fromVariant(rows.rows[row].value(f));
-}
-
 QVariant amount(Decimal d) { return d.toDouble(); }
+
+// The value of a store row as the ledger's journal booked it (st_stocktotal), which the
+// stock summary closes with and the last unit to leave takes out; the stock times the
+// store's cost, rounded to four places, may stand a cent or more apart from it (1 at 1
+// and 299 at 2 hold 599 at 1.9967, which 300 times make 599.01). A row the journal
+// never booked keeps stock times cost.
+Decimal storeValue(const QVariant &stock, const QVariant &cost, const QVariant &booked)
+{
+    return booked.isNull() ? Decimal::fromVariant(stock).times(Decimal::fromVariant(cost))
+                           : Decimal::fromVariant(booked);
+}
 
 // The goods rows of a list: the tick (false), reserved stock and goods on order of all
 // stores, the stock value and the latest purchase price. The value of the good stock is
-// what its good stores hold, each its stock at its own cost (exact, no floating-point
+// what its good stores hold, each as the ledger booked it (exact, no floating-point
 // sums), as stock by store and the stock distribution show it: the goods' cost is an
 // average over the stores holding stock, rounded, that a store owing units has no
 // part in.
@@ -96,12 +101,14 @@ void completeGoods(Connection &db, RowPacket &rows)
                  db.query(QStringLiteral("select g.goodsid, %1 from aa_goods g where g.goodsid in (%2)").arg(price, in))
                      .rows)
                 newPrice.insert(r.value(0).toLongLong(), Decimal::fromVariant(r.value(1)));
-        for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.stock, a.costprice from aa_partstore a join "
-                                                     "aa_store b on b.storeid = a.storeid where b.typeflag = 0 and "
-                                                     "a.stock <> 0 and a.goodsid in (%1)")
-                                          .arg(in))
-                                 .rows)
-            value[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1)).times(Decimal::fromVariant(r.value(2)));
+        for (const auto &r :
+             db.query(QStringLiteral("select a.goodsid, a.stock, a.costprice, v.amount from aa_partstore a "
+                                     "join aa_store b on b.storeid = a.storeid left join st_stocktotal v "
+                                     "on v.goodsid = a.goodsid and v.storeid = a.storeid where "
+                                     "b.typeflag = 0 and a.stock <> 0 and a.goodsid in (%1)")
+                          .arg(in))
+                 .rows)
+            value[r.value(0).toLongLong()] += storeValue(r.value(1), r.value(2), r.value(3));
     }
     addField(rows, QStringLiteral("selectflag"), FieldType::Boolean, [](int) { return QVariant(false); });
     addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
@@ -132,8 +139,28 @@ void completeStoreStock(Connection &db, RowPacket &rows) { addStoreUse(db, rows)
 void completeStockByStore(Connection &db, RowPacket &rows)
 {
     addStoreUse(db, rows);
+    const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
+    const QList<qint64> stores = idsOf(rows, QStringLiteral("storeid"));
+    QHash<QPair<qint64, qint64>, QVariant> booked;
+    QList<qint64> distinct = goods;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (qsizetype from = 0; from < distinct.size(); from += 500) {
+        QStringList ids;
+        for (qint64 id : distinct.mid(from, 500))
+            ids << QString::number(id);
+        for (const auto &r :
+             db.query(QStringLiteral("select goodsid, storeid, amount from st_stocktotal where goodsid in (%1)")
+                          .arg(ids.join(QLatin1Char(','))))
+                 .rows)
+            booked.insert({r.value(0).toLongLong(), r.value(1).toLongLong()}, r.value(2));
+    }
     addField(rows, QStringLiteral("by_total"), FieldType::Decimal, [&](int i) {
-        return amount(figure(rows, i, QStringLiteral("stock")).times(figure(rows, i, QStringLiteral("costprice"))));
+        const QVariant stock = rows.rows[i].value(rows.fieldIndex(QStringLiteral("stock")));
+        if (Decimal::fromVariant(stock).isZero())
+            return amount(Decimal());
+        return amount(storeValue(stock, rows.rows[i].value(rows.fieldIndex(QStringLiteral("costprice"))),
+                                 booked.value({goods.value(i), stores.value(i)})));
     });
 }
 

@@ -540,6 +540,16 @@ TEST_P(StockSummaryReports, TheDistributionAddsUpToTheSummarysClosingStockAndVal
     const auto whole = closing(" and a.typeflag=0");
     ASSERT_EQ(whole.value(fan), qMakePair(300.0, 599.0));
 
+    // The goods list and the stock by store value it as the ledger booked it too.
+    const auto valueOf = [](const RowPacket &rows, const char *codeField) {
+        for (int r = 0; r < rows.rows.size(); ++r)
+            if (rows.value(r, codeField).toString() == QLatin1String("F3"))
+                return rows.value(r, "by_total").toDouble();
+        return -1.0;
+    };
+    EXPECT_DOUBLE_EQ(valueOf(listRows(43, " 1=1"), "tablecode"), 599.0);
+    EXPECT_DOUBLE_EQ(valueOf(listRows(116, QStringLiteral(" a.storeid=%1").arg(store1)), "by_goodsno"), 599.0);
+
     // Store by store: each store's column holds what the summary of that store closes with.
     const RowPacket byStore = report(2, "", "", "", "");
     for (const auto &[id, name] :
