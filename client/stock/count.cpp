@@ -7,7 +7,8 @@
 // cost as the picker lists them, and the counted quantity as typed (an emptied one is 0).
 // A goods picked again keeps its typed count; a store chosen anew gives the rows its own
 // book figures and places. The variance and its value follow every posted row; the server
-// takes the book figures again at the audit. Under 2702602 the cost columns are hidden
+// takes the book figures again at each save of a row and posts the variance so found at
+// the audit. Under 2702602 the cost columns are hidden
 // (and the server sends them empty).
 //
 // An adjustment gives goods in stock a new cost by rate or by new price; the whole-bill

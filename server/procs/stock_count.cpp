@@ -4,17 +4,19 @@
 // A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
 // waste), one row per goods, a counted quantity not below 0, a place of that store or
 // none; its store stays as made. The book figures are the server's, never the ones a
-// client sends, taken at each save of a row and again at the audit: accqty := the
-// store's stock now, price := the store's cost (the goods' cost where the store's row
-// holds neither stock nor a cost), plqty = qty − accqty, plamount = plqty
-// × price; at the audit each non-zero plqty is posted in or out of the store at that
-// cost, and the row keeps the value the move booked (a count that empties the store
-// takes out what its lines left there). The un-audit reverses. An open count's rows that found less than their book
+// client sends, taken at each save of a row: accqty := the store's stock then, price :=
+// the store's cost (the goods' cost where the store's row holds neither stock nor a
+// cost), plqty = qty − accqty, plamount = plqty × price. A row is a count of that
+// moment: at the audit its plqty is posted in or out of the store as saved, so that what
+// moved between the save and the audit (a sale, a receipt) stands beside the variance,
+// neither undone nor counted twice; the price is the store's cost at the audit, and the
+// row keeps the value the move booked (a count that empties the store takes out what its
+// lines left there). The un-audit reverses. An open count's rows that found less than their book
 // figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
 // goods are not there to leave. Of several open counts of a store listing one goods, the
 // newest alone reserves.
-// Its audit is never held back by the lock of reserved stock (fixedusedstock): it sets
-// the stock to what was counted.
+// Its audit is never held back by the lock of reserved stock (fixedusedstock): it books
+// what the count found missing.
 // An operator assigned to stores makes, changes, deletes, audits and un-audits only the
 // counts of his stores.
 //
@@ -138,11 +140,12 @@ void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QSt
 
 // A row's goods in use, once on the bill, and a counted quantity not below 0; its place
 // (storeareaid) none (null or 0), one of the counted store's or one of no store (the
-// lookup window's places, which serve every store). Its book figures are the
-// counted store's now: its stock, and its cost where it has one; a store row that holds
-// no stock and no cost (none, or one the goods editor made for the store's limits or
-// place) has none, and the goods' own cost is taken.
-CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
+// lookup window's places, which serve every store). Its cost is the counted store's
+// now where it has one; a store row that holds no stock and no cost (none, or one the
+// goods editor made for the store's limits or place) has none, and the goods' own cost
+// is taken. At a save of the row (retake) its book figure is the store's stock now; at
+// the audit it stays the one the row was saved with.
+CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId, bool retake = true)
 {
     const RowPacket r = p.db.query(
         QStringLiteral(
@@ -150,7 +153,7 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
             "then s.costprice else coalesce(g.costprice, 0) end, g.name, "
             "g.useflag, case when d.storeareaid <> 0 and not exists (select 1 from aa_storearea a where "
             "a.storeareaid = d.storeareaid and (a.storeid = h.storeid or coalesce(a.storeid, 0) = 0)) then 1 "
-            "else 0 end from st_baldetail d "
+            "else 0 end, d.accqty from st_baldetail d "
             "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid left join "
             "aa_partstore s on s.goodsid = d.goodsid and s.storeid = h.storeid where d.baldetailid = ?"),
         {rowId});
@@ -160,7 +163,7 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
     const QString name = goodsInUse(row.value(4), row.value(5));
     if (row.value(6).toInt() != 0)
         throw bills::BillRefused(kPlaceElsewhere);
-    const CountFigures f{.book = Decimal::fromVariant(row.value(2)).rounded(Decimal::kQuantityPlaces),
+    const CountFigures f{.book = Decimal::fromVariant(row.value(retake ? 2 : 7)).rounded(Decimal::kQuantityPlaces),
                          .counted = stockbills::rowFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces),
                          .cost = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces)};
     if (f.counted.isNegative())
@@ -170,7 +173,7 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId)
     return f;
 }
 
-// The store's stock and cost now; each variance moves in or out at that cost.
+// Each row's variance as saved moves in or out at the store's cost now.
 void countMove(ProcCall &p, qint64 id)
 {
     const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
@@ -178,7 +181,7 @@ void countMove(ProcCall &p, qint64 id)
         QStringLiteral("select baldetailid, goodsid from st_baldetail where balid = ? order by baldetailid"), {id});
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong();
-        const CountFigures f = checkCountRow(p, id, rowId);
+        const CountFigures f = checkCountRow(p, id, rowId, false);
         const Decimal variance = (f.counted - f.book).rounded(Decimal::kQuantityPlaces);
         if (variance.isZero())
             continue; // the ledger refuses a zero move; nothing to post

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stocktaking bills and cost price adjustments on both backends through the real bill
-// methods: the book figures and costs are the server's, taken at the audit; the audit
+// methods: the book figures and costs are the server's, taken at each save of a row; the audit
 // sets stock or cost and the un-audit brings them back; a count's cost figures and the
 // cost of the store rows its goods come from stay hidden from an operator under 2702602.
 #include "common/protocol.h"
@@ -135,26 +135,53 @@ TEST_P(StockCountTest, ACountOfNothingTakesOutAndShowsWhatTheStoreWasWorth)
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
-// The book figures are the store's when the count is audited, not when it was saved, and
-// the un-audit takes back the variance the audit posted, whatever moved since.
-TEST_P(StockCountTest, CountTakesTheStockAtItsAuditAndItsUnauditTakesBackOnlyItsVariance)
+// A count is the store as found when its rows were saved: the audit posts that variance,
+// and what moved between the save and the audit stands beside it. The audit took the
+// book figure again, so a sale audited meanwhile came back (the stock set to the count
+// taken before it) and a receipt vanished. An audit sent again (its answer lost) is
+// refused and posts nothing; the un-audit takes back only the variance, whatever moved
+// since.
+TEST_P(StockCountTest, MovesBetweenACountsSaveAndItsAuditStandBesideItsVariance)
 {
     receive(goods, good, "10", "2.5");
     const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,10,2.5,-3,-7.5").arg(goods)}, 0));
     ASSERT_GT(id, 0) << log().toStdString();
-    receive(goods, good, "5", "2.5"); // between the save and the audit
+    const auto move = [&](int type, const char *qty) {
+        const Answer a =
+            save(header(0, 1, 0, "billdate,opid,billtype", QStringLiteral("'2024-06-03',57,%1").arg(type), 1, 1),
+                 rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                      {QStringLiteral("%1,%2,%3,2.5,0,0").arg(goods).arg(good).arg(qty)}));
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    };
+    move(1, "2"); // sold between the save and the audit
+    move(0, "5"); // and received
     ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
-    EXPECT_DOUBLE_EQ(figure("select accqty from st_baldetail where balid = ?", {id}), 15);
-    EXPECT_DOUBLE_EQ(figure("select plqty from st_baldetail where balid = ?", {id}), -8);
-    EXPECT_DOUBLE_EQ(stockIn(good), 7);
-    const Answer out = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 1, 1),
-                            rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
-                                 {QStringLiteral("%1,%2,7,0,0,0").arg(goods).arg(good)}));
-    ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select accqty from st_baldetail where balid = ?", {id}), 10);
+    EXPECT_DOUBLE_EQ(figure("select plqty from st_baldetail where balid = ?", {id}), -3);
+    EXPECT_DOUBLE_EQ(figure("select plamount from st_baldetail where balid = ?", {id}), -7.5);
+    EXPECT_DOUBLE_EQ(stockIn(good), 10) << "7 found, 2 sold since, 5 received since";
+
+    const Answer again = save(header(2, 0, id, {}, {}, 0, 1));
+    EXPECT_EQ(again.status, E_FAIL_);
+    EXPECT_EQ(again.result.value(0), QStringLiteral("单据已审核！"));
+    EXPECT_DOUBLE_EQ(stockIn(good), 10) << "a second audit posts nothing";
+    EXPECT_EQ(count("select count(*) from st_stockjournal where family = 2 and kind = 2 and billid = ?", {id}), 1);
+
+    move(1, "9");
     ASSERT_EQ(state(2, 0, id).status, S_OK_) << log().toStdString();
-    EXPECT_DOUBLE_EQ(stockIn(good), 8) << "the 8 the count took out come back onto the 0 left";
+    EXPECT_DOUBLE_EQ(stockIn(good), 4) << "the 3 the count took out come back onto the 1 left";
     EXPECT_EQ(state(2, 0, id).result.value(0), QStringLiteral("单据未审核！"));
-    EXPECT_DOUBLE_EQ(stockIn(good), 8);
+    EXPECT_DOUBLE_EQ(stockIn(good), 4);
+    move(1, "2");
+    const Answer short_ = save(header(2, 0, id, {}, {}, 0, 1));
+    EXPECT_EQ(short_.status, E_FAIL_);
+    EXPECT_EQ(short_.result.value(0), QStringLiteral("【空调】库存不足！"))
+        << "more sold since than the count left: the count is counted again";
+    EXPECT_DOUBLE_EQ(stockIn(good), 2);
+    EXPECT_EQ(count("select billstate from st_bal where balid = ?", {id}), 0);
+    move(0, "2");
+    ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 1) << "audited again, the count takes out its 3 once more";
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
