@@ -4,10 +4,12 @@
 // A stocktaking bill counts one store in use of its type (billtype 0 good goods, 1
 // waste), one row per goods, a counted quantity not below 0, a place of that store or
 // none; its store stays as made. The book figures are the server's, never the ones a
-// client sends, taken at each save of a row: accqty := the store's stock then, price :=
-// the store's cost (the goods' cost where the store's row holds neither stock nor a
-// cost), plqty = qty − accqty, plamount = plqty × price. A row is a count of that
-// moment: at the audit its plqty is posted in or out of the store as saved, so that what
+// client sends, taken when a goods enters the count (a new row, or a row changed to
+// other goods): accqty := the store's stock then; a change of the row's count or remark
+// keeps it. price := the store's cost (the goods' cost where the store's row holds
+// neither stock nor a cost) at each save of the row, plqty = qty − accqty, plamount =
+// plqty × price. A row is a count of that moment: at the audit its plqty is posted in
+// or out of the store as saved, so that what
 // moved between the save and the audit (a sale, a receipt) stands beside the variance,
 // neither undone nor counted twice; the price is the store's cost at the audit, and the
 // row keeps the value the move booked (a count that empties the store takes out what its
@@ -120,6 +122,23 @@ void countStoreOfOperator(ProcCall &p, qint64 id)
         throw bills::BillRefused(why);
 }
 
+QString bookKey(qint64 rowId) { return QStringLiteral("st_baldetail.book:%1").arg(rowId); }
+
+// Before a row of the count is changed, its goods and book figure are kept for the call:
+// the change keeps the book figure of the goods it counted.
+void beforeCountChange(ProcCall &p, qint64 id)
+{
+    countStoreOfOperator(p, id);
+    if (p.integer(QStringLiteral("@iFlag2")) != 2)
+        return;
+    const qint64 rowId = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("st_baldetail"),
+                                        QStringLiteral("baldetailid"), p.text(QStringLiteral("@strCondition")));
+    const RowPacket r = p.db.query(
+        QStringLiteral("select goodsid, accqty from st_baldetail where baldetailid = ? and balid = ?"), {rowId, id});
+    if (!r.rows.isEmpty() && !r.rows.first().value(1).isNull())
+        bills::callMemo().insert(bookKey(rowId), QVariantList{r.rows.first().value(0), r.rows.first().value(1)});
+}
+
 // A row's figures: the store's book figures and cost and the quantity counted.
 struct CountFigures {
     Decimal book, counted, cost;
@@ -143,8 +162,9 @@ void countRowFigures(ProcCall &p, qint64 rowId, const CountFigures &f, const QSt
 // lookup window's places, which serve every store). Its cost is the counted store's
 // now where it has one; a store row that holds no stock and no cost (none, or one the
 // goods editor made for the store's limits or place) has none, and the goods' own cost
-// is taken. At a save of the row (retake) its book figure is the store's stock now; at
-// the audit it stays the one the row was saved with.
+// is taken. At a save of the row (retake) its book figure is the store's stock now, or
+// the one it had when the change left its goods as they were; at the audit it stays the
+// one the row was saved with.
 CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId, bool retake = true)
 {
     const RowPacket r = p.db.query(
@@ -163,7 +183,13 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId, bool retake = t
     const QString name = goodsInUse(row.value(4), row.value(5));
     if (row.value(6).toInt() != 0)
         throw bills::BillRefused(kPlaceElsewhere);
-    const CountFigures f{.book = Decimal::fromVariant(row.value(retake ? 2 : 7)).rounded(Decimal::kQuantityPlaces),
+    QVariant book = row.value(retake ? 2 : 7);
+    if (retake) {
+        const QVariantList before = bills::callMemo().take(bookKey(rowId)).toList();
+        if (before.size() == 2 && before.at(0).toLongLong() == row.value(0).toLongLong())
+            book = before.at(1);
+    }
+    const CountFigures f{.book = Decimal::fromVariant(book).rounded(Decimal::kQuantityPlaces),
                          .counted = stockbills::rowFigure(row.value(1), name).rounded(Decimal::kQuantityPlaces),
                          .cost = Decimal::fromVariant(row.value(3)).rounded(Decimal::kPricePlaces)};
     if (f.counted.isNegative())
@@ -295,7 +321,8 @@ struct Registration {
              .tables = stockbills::ownTables("st_bal", "balid", "st_baldetail", "baldetailid"),
              .checkHeader = checkCountHeader,
              .checkRow = [](ProcCall &p, qint64 id, qint64 rowId) { checkCountRow(p, id, rowId); },
-             .beforeChange = countStoreOfOperator,
+             .beforeChange = beforeCountChange,
+             .beforeRemove = countStoreOfOperator,
              .move = countMove,
              .undo = countStoreOfOperator,
              .remarkBytes = kRemarkBytes,

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -182,6 +183,52 @@ TEST_P(StockCountTest, MovesBetweenACountsSaveAndItsAuditStandBesideItsVariance)
     move(0, "2");
     ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
     EXPECT_DOUBLE_EQ(stockIn(good), 1) << "audited again, the count takes out its 3 once more";
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
+// A row changed in the editor keeps the book figure of the goods it counted, as the
+// editor shows it: the change took the store's stock again, so that a typed correction
+// of a count made before a sale set the stock back to before the sale. A row changed to
+// other goods counts those as the store holds them then.
+TEST_P(StockCountTest, AChangedRowKeepsTheBookFigureOfTheGoodsItCounted)
+{
+    receive(goods, good, "10", "2.5");
+    receive(spare, good, "4", "1");
+    const qint64 id = billOf(countBill(good, 0, {QStringLiteral("%1,7,10,2.5,-3,-7.5").arg(goods)}, 0));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const Answer sold = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 2, 1),
+                             rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                  {QStringLiteral("%1,%2,2,0,0,0").arg(goods).arg(good),
+                                   QStringLiteral("%1,%2,1,0,0,0").arg(spare).arg(good)}));
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const QString row =
+        QStringLiteral("baldetailid=%1")
+            .arg(acc().scalar("select baldetailid from st_baldetail where balid = ?", {id}).toLongLong());
+    const auto change = [&](const QString &set) {
+        QStringList head = header(2, 0, id, {}, {}, 0, 0);
+        head[8] = "1";
+        const Answer a = call(AA_EditBill,
+                              {texts(head), texts({QString()}), texts({set, row, "baldetailid=0", row, QString()}),
+                               texts({QString()}), QVariant()},
+                              4);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    };
+    const auto figures = [&] {
+        const RowPacket r = acc().query("select goodsid, accqty, plqty from st_baldetail where balid = ?", {id});
+        return std::tuple(r.rows.value(0).value(0).toLongLong(), r.rows.value(0).value(1).toDouble(),
+                          r.rows.value(0).value(2).toDouble());
+    };
+    change("qty=6,accqty=99,plqty=0");
+    EXPECT_EQ(figures(), std::tuple(goods, 10.0, -4.0)) << "the 6 found before the sale of 2";
+    change("remark='复盘'");
+    EXPECT_EQ(figures(), std::tuple(goods, 10.0, -4.0));
+    change(QStringLiteral("goodsid=%1,qty=2").arg(spare));
+    EXPECT_EQ(figures(), std::tuple(spare, 3.0, -1.0)) << "other goods: the store's stock now";
+    change(QStringLiteral("goodsid=%1,qty=6").arg(goods));
+    EXPECT_EQ(figures(), std::tuple(goods, 8.0, -2.0));
+    change("qty=5");
+    ASSERT_EQ(save(header(2, 0, id, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 5);
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
