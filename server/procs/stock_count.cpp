@@ -13,7 +13,10 @@
 // moved between the save and the audit (a sale, a receipt) stands beside the variance,
 // neither undone nor counted twice; the price is the store's cost at the audit, and the
 // row keeps the value the move booked (a count that empties the store takes out what its
-// lines left there). The un-audit reverses. An open count's rows that found less than their book
+// lines left there). The variance an audit posts moves the book figure of the same
+// goods on the other open counts of the store, which compared with a book that lacked it
+// (and its un-audit moves it back): two counts of one goods find its loss once. The
+// un-audit reverses. An open count's rows that found less than their book
 // figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
 // goods are not there to leave. Of several open counts of a store listing one goods, the
 // newest alone reserves.
@@ -199,12 +202,47 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId, bool retake = t
     return f;
 }
 
+// Another open count of the store compared its rows with a book figure that knew
+// nothing of what this count posts (or, at its un-audit, one that held it): the rows of
+// the same goods take the change into their book figure. Two counts of one goods thus
+// find its loss once, in whichever order they are audited: the second posts what it
+// found beyond the first.
+void rebaseOtherCounts(ProcCall &p, qint64 id, qint64 store, const QHash<qint64, Decimal> &posted)
+{
+    if (posted.isEmpty())
+        return;
+    const RowPacket others = p.db.query(
+        QStringLiteral("select d.baldetailid, d.goodsid, d.accqty, d.qty, d.price, g.name from st_baldetail d join "
+                       "st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid where "
+                       "h.billstate = 0 and h.storeid = ? and h.balid <> ?"),
+        {store, id});
+    for (const auto &r : others.rows) {
+        const auto change = posted.constFind(r.value(1).toLongLong());
+        if (change == posted.constEnd())
+            continue;
+        const QString name = r.value(5).toString();
+        const Decimal book = (Decimal::fromVariant(r.value(2)) + *change).rounded(Decimal::kQuantityPlaces);
+        const Decimal variance = (Decimal::fromVariant(r.value(3)) - book).rounded(Decimal::kQuantityPlaces);
+        if (!Decimal::storable(book) || !Decimal::storable(variance))
+            throw bills::BillRefused(bills::kRowTooLarge.arg(name));
+        p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, plqty = ?, plamount = ? where baldetailid = ?"),
+                  {book.toVariant(), variance.toVariant(),
+                   stockbills::rowProduct(variance, Decimal::fromVariant(r.value(4)), name).toVariant(), r.value(0)});
+    }
+}
+
+qint64 countStore(ProcCall &p, qint64 id)
+{
+    return p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
+}
+
 // Each row's variance as saved moves in or out at the store's cost now.
 void countMove(ProcCall &p, qint64 id)
 {
-    const qint64 store = p.db.scalar(QStringLiteral("select storeid from st_bal where balid = ?"), {id}).toLongLong();
+    const qint64 store = countStore(p, id);
     const RowPacket rows = p.db.query(
         QStringLiteral("select baldetailid, goodsid from st_baldetail where balid = ? order by baldetailid"), {id});
+    QHash<qint64, Decimal> posted;
     for (const auto &r : rows.rows) {
         const qint64 rowId = r.value(0).toLongLong();
         const CountFigures f = checkCountRow(p, id, rowId, false);
@@ -225,7 +263,24 @@ void countMove(ProcCall &p, qint64 id)
         // what the store's lines left there, not plqty × price.
         p.db.exec(QStringLiteral("update st_baldetail set plamount = ? where baldetailid = ?"),
                   {booked.amount.toVariant(), rowId});
+        posted.insert(m.goodsId, variance);
     }
+    rebaseOtherCounts(p, id, store, posted);
+}
+
+// Before the un-audit reverses the count: an operator of its store, and the other open
+// counts of the store give back to their book figures what it had posted.
+void countUndo(ProcCall &p, qint64 id)
+{
+    countStoreOfOperator(p, id);
+    const qint64 store = countStore(p, id);
+    QHash<qint64, Decimal> posted;
+    for (const auto &r : p.db.query(QStringLiteral("select goodsid, qty from st_stockjournal where family = ? and kind "
+                                                   "= ? and billid = ? and storeid = ?"),
+                                    {int(bills::Stock), kCountKind, id, store})
+                             .rows)
+        posted[r.value(0).toLongLong()] = posted.value(r.value(0).toLongLong()) - Decimal::fromVariant(r.value(1));
+    rebaseOtherCounts(p, id, store, posted);
 }
 
 // ---------------------------------------------------------------- cost price adjustment
@@ -324,7 +379,7 @@ struct Registration {
              .beforeChange = beforeCountChange,
              .beforeRemove = countStoreOfOperator,
              .move = countMove,
-             .undo = countStoreOfOperator,
+             .undo = countUndo,
              .remarkBytes = kRemarkBytes,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
         stockbills::registerOwnKind(

@@ -186,6 +186,63 @@ TEST_P(StockCountTest, MovesBetweenACountsSaveAndItsAuditStandBesideItsVariance)
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
+// Two open counts of one goods in a store (one taken before a sale of 2, one after)
+// find the same loss of 3; whichever is audited first, the other then compares with the
+// book that holds it and posts nothing more, where each posted its own 3. Taken back,
+// the first gives the other open count its book figure back; a goods only one of them
+// lists, or another store's count, is not touched.
+TEST_P(StockCountTest, TwoCountsOfOneGoodsFindItsLossOnce)
+{
+    for (const bool earlierFirst : {true, false}) {
+        SCOPED_TRACE(earlierFirst ? "the earlier count audited first" : "the later count audited first");
+        const qint64 g = acc().insert(
+            "insert into aa_goods (name, tablecode) values (?, ?)",
+            {QStringLiteral("电视%1").arg(int(earlierFirst)), QStringLiteral("T%1").arg(int(earlierFirst))}, "goodsid");
+        const qint64 p = acc().insert(
+            "insert into aa_goods (name, tablecode) values (?, ?)",
+            {QStringLiteral("配件%1").arg(int(earlierFirst)), QStringLiteral("P%1").arg(int(earlierFirst))}, "goodsid");
+        receive(g, good, "10", "2.5");
+        receive(p, good, "4", "1");
+        receive(g, other, "6", "2.5");
+        const qint64 earlier = billOf(
+            countBill(good, 0, {QStringLiteral("%1,7,0,0,0,0").arg(g), QStringLiteral("%1,3,0,0,0,0").arg(p)}, 0));
+        const Answer sold = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-03',57,1", 1, 1),
+                                 rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                      {QStringLiteral("%1,%2,2,0,0,0").arg(g).arg(good)}));
+        ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+        const qint64 later = billOf(countBill(good, 0, {QStringLiteral("%1,5,0,0,0,0").arg(g)}, 0));
+        const qint64 elsewhere = billOf(countBill(other, 0, {QStringLiteral("%1,5,0,0,0,0").arg(g)}, 0));
+        ASSERT_GT(earlier * later * elsewhere, 0) << log().toStdString();
+        const auto row = [&](qint64 bill, qint64 what) {
+            const RowPacket r = acc().query(
+                "select accqty, plqty, plamount from st_baldetail where balid = ? and goodsid = ?", {bill, what});
+            return std::tuple(r.rows.value(0).value(0).toDouble(), r.rows.value(0).value(1).toDouble(),
+                              r.rows.value(0).value(2).toDouble());
+        };
+        const auto in = [&](qint64 what, qint64 store) {
+            return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {what, store});
+        };
+        const qint64 first = earlierFirst ? earlier : later, second = earlierFirst ? later : earlier;
+        ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(in(g, good), 5);
+        EXPECT_EQ(row(second, g), std::tuple(earlierFirst ? 5.0 : 7.0, 0.0, 0.0)) << "the loss is on the book now";
+        EXPECT_EQ(row(elsewhere, g), std::tuple(6.0, -1.0, -2.5));
+        if (!earlierFirst)
+            EXPECT_EQ(row(earlier, p), std::tuple(4.0, -1.0, -1.0)) << "goods the audited count did not list";
+
+        ASSERT_EQ(state(2, 0, first).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(in(g, good), 8);
+        EXPECT_EQ(row(second, g), std::tuple(earlierFirst ? 8.0 : 10.0, -3.0, -7.5)) << "its own book back";
+        ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(save(header(2, 0, second, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(in(g, good), 5) << "both audited: 10 received, 2 sold, 3 lost";
+        EXPECT_DOUBLE_EQ(in(p, good), 3);
+        ASSERT_EQ(save(header(2, 0, elsewhere, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(in(g, other), 5);
+    }
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 // A row changed in the editor keeps the book figure of the goods it counted, as the
 // editor shows it: the change took the store's stock again, so that a typed correction
 // of a count made before a sale set the stock back to before the sale. A row changed to
