@@ -593,3 +593,43 @@ TEST_P(CountForms, ACountedStoreChosenAnewGivesTheRowsItsBookFigures)
 }
 
 VENDREL_LIVE_BACKENDS(CountForms);
+
+// A count corrected in the editor after a sale: the editor shows the book figure the
+// count was saved with and the variance against it, and the audit posts that variance,
+// so the sale stands. The server took the book figure again at the change and at the
+// audit, and the stock came back to the count taken before the sale.
+TEST_P(CountForms, ACountCorrectedAfterASalePostsTheVarianceTheEditorShows)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(aircon, 10, 2.5)};
+    auto entry = open<BillForm>("TForm_ST_Bal");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+    trigger(entry.get(), "addRows");
+    ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+    entry->detail().rows().setValue(0, u"qty", 7);
+    ASSERT_TRUE(entry->postRow(0));
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select balid from st_bal").toLongLong();
+
+    // 2 sold from the store after the count.
+    server->exec("update aa_partstore set stock = 8 where goodsid = ? and storeid = ?", {aircon, good});
+    server->exec("update aa_goods set goodstock = 8 where goodsid = ?", {aircon});
+
+    auto editor = open<BillForm>("TForm_ST_Bal_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    RowSet &rows = editor->detail().rows();
+    ASSERT_TRUE(rows.locate(u"goodsid", aircon));
+    EXPECT_DOUBLE_EQ(cell(*editor, rows.currentRow(), "accqty"), 10);
+    rows.setValue(rows.currentRow(), u"qty", 6); // one more missing than typed
+    ASSERT_TRUE(editor->postRow(rows.currentRow()));
+    EXPECT_DOUBLE_EQ(cell(*editor, rows.currentRow(), "plqty"), -4);
+    h.clear();
+    trigger(editor.get(), "audit");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select billstate from st_bal").toInt(), 1);
+    EXPECT_DOUBLE_EQ(server->scalar("select plqty from st_baldetail where balid = ?", {id}).toDouble(), -4);
+    EXPECT_DOUBLE_EQ(stock(aircon, good), 4) << "6 found, 2 sold since";
+}
