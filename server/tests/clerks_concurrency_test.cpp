@@ -2,7 +2,8 @@
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
 // back, one customer changed or deleted by two at once, one open bill whose rows two
-// clerks change together, and the last units of a goods taken out by two outgoing bills.
+// clerks change together, the last units of a goods taken out by two outgoing bills, and
+// counts of one goods audited together.
 // Their calls start together (crew.h); where only one may win, one wins and the other
 // hears why, nothing of it is left behind, and no call writes an error-log line. What is
 // kept (codes, quoted quantities, a record's columns, a bill's totals, stock) agrees with
@@ -447,6 +448,58 @@ TEST_P(ClerksConcurrency, TwoOutgoingBillsOfTheLastUnitsTakeThemOnce)
                     << told(a);
                 EXPECT_EQ(livestest::storeProblems(acc()).join('\n').toStdString(), "");
             }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// Two clerks count one goods of a store on two bills and audit them at the same moment:
+// both are taken and the loss they both found leaves the store once; one count audited by
+// two clerks at once (one sending it again) moves the stock once, and the other hears
+// that it is audited.
+TEST_P(ClerksConcurrency, CountsAuditedAtOnceTakeALossOnce)
+{
+    Crew<Answer> crew(*fx, 2);
+    const auto stockOf = [&] {
+        return figure("select coalesce(sum(stock), 0) from aa_partstore where goodsid = ? and storeid = ?",
+                      {goods, store});
+    };
+    const auto count = [&](const char *counted) {
+        const Answer a = saveOn(header(2, 2, 1, 0, "balid", "billdate,opid,billtype,storeid",
+                                       QStringLiteral("'2026-06-01',57,0,%1").arg(store), 1, 0),
+                                {row("baldetailid", "goodsid,qty", QStringLiteral("%1,%2").arg(goods).arg(counted))});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    const auto auditOf = [&](Session &s, qint64 id) { return save(s, header(2, 2, 0, id, "balid", {}, {}, 0, 1)); };
+    const int logBefore = logLines();
+    for (const bool oneBill : {false, true})
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, round %2").arg(oneBill ? "one count" : "two counts").arg(round).toStdString());
+            // Back to 10 units in the store.
+            const Decimal left = Decimal::fromVariant(stockOf()) - Decimal::parse(u"10");
+            if (!left.isZero()) {
+                const Answer back =
+                    saveOn(header(2, 0, 1, 0, "inoutid", "billdate,opid,billtype",
+                                  QStringLiteral("'2026-06-01',57,%1").arg(left.isPositive() ? 1 : 0), 1, 1),
+                           row("inoutdetailid", "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                               QStringLiteral("%1,%2,%3,10,0,0")
+                                   .arg(goods)
+                                   .arg(store)
+                                   .arg((left.isNegative() ? -left : left).toString())));
+                ASSERT_EQ(back.status, S_OK_) << back.result.value(0).toStdString() << log().toStdString();
+            }
+            ASSERT_EQ(stockOf(), "10");
+            const qint64 first = count("7");
+            const qint64 second = oneBill ? first : count("7");
+            const std::vector<Answer> a = crew.run(
+                {[&](Session &s) { return auditOf(s, first); }, [&](Session &s) { return auditOf(s, second); }});
+            EXPECT_EQ(winners(a), oneBill ? 1 : 2) << told(a);
+            if (oneBill)
+                EXPECT_EQ((a[0].status == S_OK_ ? a[1] : a[0]).result.value(0), QStringLiteral("单据已审核！"))
+                    << told(a);
+            EXPECT_EQ(stockOf(), "7") << told(a);
+            EXPECT_EQ(livestest::storeProblems(acc()).join('\n').toStdString(), "");
+        }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
