@@ -9,6 +9,7 @@
 #include "server/core/procedures.h"
 #include "server/core/testing/methodtest.h"
 #include "server/queries/catalogue.h"
+#include "server/tests/crew.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,9 @@ protected:
         plain = acc().insert("insert into aa_goods (name, tablecode) values ('遥控器', 'Y1')", {}, "goodsid");
     }
 
-    Answer save(const QStringList &head, QStringList ins, QStringList upd = {})
+    Answer save(const QStringList &head, QStringList ins, QStringList upd = {}, Session *s = nullptr)
     {
-        return call(AA_EditBill,
+        return call(s ? *s : fx->session(), AA_EditBill,
                     {texts(head), texts(ins << QString()), texts(upd << QString()), texts({QString()}), QVariant()}, 4);
     }
     // An audited in/out bill of one row: 0 in, 1 out.
@@ -73,7 +74,7 @@ protected:
         return {"2", "9", "1", "0", "goodssnid", "billdate,opid,billtype", QStringLiteral("'2024-06-02',57,%1").arg(type),
                 QString::number(inserted), QString::number(updated), "0", "57", "1", ""};
     }
-    Answer inbound(const QList<Inbound> &records)
+    Answer inbound(const QList<Inbound> &records, Session *s = nullptr)
     {
         QStringList ins;
         for (const Inbound &r : records)
@@ -84,9 +85,9 @@ protected:
                        .arg(r.goods)
                        .arg(r.sn1, r.sn2.join(','))
                 << "goodssn1detailid=0" << r.sn2.join(',') << "goodssn1detailid";
-        return save(header(0, int(records.size()), 0), ins);
+        return save(header(0, int(records.size()), 0), ins, {}, s);
     }
-    Answer outbound(const QList<Outbound> &choices)
+    Answer outbound(const QList<Outbound> &choices, Session *s = nullptr)
     {
         QStringList upd;
         for (const Outbound &c : choices) {
@@ -96,7 +97,7 @@ protected:
             upd << QStringLiteral("outreferbilltype=10,outreferbillid=%1,outreferdetailid=%2").arg(c.row.bill).arg(c.row.line)
                 << ids.join(',') << QString::number(c.record) << QStringLiteral("goodssn1detailid=%1").arg(c.record);
         }
-        return save(header(1, 0, int(choices.size())), {}, upd);
+        return save(header(1, 0, int(choices.size())), {}, upd, s);
     }
     qint64 record(const char *sn1)
     {
@@ -160,6 +161,58 @@ TEST_P(StockSerialTest, InboundNumbersAreCheckedAgainstTheDatabase)
 
 // The serial bill's date is its day, as its list's 今日业务 reads it: one sent with a time
 // of day is kept at the midnight of its day, audited in the same save.
+// Two clerks at the same moment: filing one number (in another case, with a blank at its
+// end, in full width) for two units received, one files it and the other hears that it
+// exists; choosing one unit in stock for two units going out, one takes it and the other
+// hears that it is gone. The unit stands once in stock, and once out.
+TEST_P(StockSerialTest, TwoClerksAtOnceFileANumberOnceAndTakeAUnitOnce)
+{
+    crewtest::Crew<Answer> crew(*fx, 2);
+    const struct {
+        const char *mine, *theirs;
+    } numbers[] = {{"SN-100", "sn-100"}, {"SN-200", "SN-200 "}, {"SN-300", "ＳＮ－３００"}};
+    for (const auto &n : numbers) {
+        SCOPED_TRACE(n.theirs);
+        const Row first = move(aircon, 0, "1"), second = move(aircon, 0, "1");
+        const std::vector<Answer> in =
+            crew.run({[&](Session &s) {
+                          return inbound({{first, aircon, QString::fromUtf8(n.mine), {}}}, &s);
+                      },
+                      [&](Session &s) {
+                          return inbound({{second, aircon, QString::fromUtf8(n.theirs), {}}}, &s);
+                      }});
+        ASSERT_EQ(int(std::count_if(in.begin(), in.end(), [](const Answer &a) { return a.status == S_OK_; })), 1)
+            << crewtest::told(in);
+        const Answer &lost = in[0].status == S_OK_ ? in[1] : in[0];
+        EXPECT_TRUE(lost.result.value(0).startsWith(QStringLiteral("序列号【")) &&
+                    lost.result.value(0).endsWith(QStringLiteral("】已存在！")))
+            << crewtest::told(in);
+        const qint64 unit = count("select goodssn1detailid from st_goodssn1detail where billstate = 0 and goodsid = ? "
+                                  "and lower(sn1) = lower(?)",
+                                  {aircon, QString::fromUtf8(n.mine)});
+        ASSERT_GT(unit, 0);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and goodsid = ?", {aircon}), 1);
+
+        const Row outA = move(aircon, 1, "1"), outB = move(aircon, 1, "1");
+        const std::vector<Answer> out = crew.run({[&](Session &s) {
+                                                      return outbound({{unit, outA, {}}}, &s);
+                                                  },
+                                                  [&](Session &s) {
+                                                      return outbound({{unit, outB, {}}}, &s);
+                                                  }});
+        ASSERT_EQ(int(std::count_if(out.begin(), out.end(), [](const Answer &a) { return a.status == S_OK_; })), 1)
+            << crewtest::told(out);
+        EXPECT_EQ(
+            (out[0].status == S_OK_ ? out[1] : out[0]).result.value(0),
+            QStringLiteral("序列号【%1】已出库！")
+                .arg(acc().scalar("select sn1 from st_goodssn1detail where goodssn1detailid = ?", {unit}).toString()))
+            << crewtest::told(out);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and goodsid = ?", {aircon}), 0);
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail where goodssn1detailid = ? and billstate = 1", {unit}),
+                  1);
+    }
+}
+
 TEST_P(StockSerialTest, ABillDateSentWithATimeOfDayKeepsItsDay)
 {
     const Row one = move(aircon, 0, "1");
