@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Stocktaking bills and cost price adjustments on both backends through the real bill
-// methods: the book figures and costs are the server's, taken at each save of a row; the audit
-// sets stock or cost and the un-audit brings them back; a count's cost figures and the
-// cost of the store rows its goods come from stay hidden from an operator under 2702602.
+// methods: the book figures and costs are the server's, a count's book figure taken when
+// its goods enter the count; the audit posts the count's variance or sets the cost, and
+// the un-audit brings them back; a count's cost figures and the cost of the store rows
+// its goods come from stay hidden from an operator under 2702602.
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
