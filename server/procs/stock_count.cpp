@@ -16,14 +16,12 @@
 // lines left there). The variance an audit posts moves the book figure of the same
 // goods on the other open counts of the store, which compared with a book that lacked it
 // (and its un-audit moves it back): two counts of one goods find its loss once. The
-// un-audit reverses. An open count's rows that found less than their book
-// figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those
-// goods are not there to leave. Of several open counts of a store listing one goods, the
-// newest alone reserves.
-// Its audit is never held back by the lock of reserved stock (fixedusedstock): it books
-// what the count found missing.
-// An operator assigned to stores makes, changes, deletes, audits and un-audits only the
-// counts of his stores.
+// un-audit reverses; it is refused while a count of the store audited later lists one of
+// its goods (audited later: by its audit time, and of one second by its id). An open count's rows that found less than
+// their book figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those goods are not there
+// to leave. Of several open counts of a store listing one goods, the newest alone reserves. Its audit is never held
+// back by the lock of reserved stock (fixedusedstock): it books what the count found missing. An operator assigned to
+// stores makes, changes, deletes, audits and un-audits only the counts of his stores.
 //
 // A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
 // not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
@@ -64,6 +62,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kTwice = QStringLiteral("产品【%1】在明细中重复，请删除重复的行！");
 const QString kNegativeCount = QStringLiteral("产品【%1】的实盘数量不能小于零！");
 const QString kNegativePrice = QStringLiteral("产品【%1】的调后单价不能小于零！");
+const QString kCountedSince = QStringLiteral("产品【%1】在该单审核后已再次盘点，不能反审核！");
 
 // A row's goods: its name, refused when unknown or stopped.
 QString goodsInUse(const QVariant &name, const QVariant &useflag)
@@ -268,11 +267,22 @@ void countMove(ProcCall &p, qint64 id)
     rebaseOtherCounts(p, id, store, posted);
 }
 
-// Before the un-audit reverses the count: an operator of its store, and the other open
-// counts of the store give back to their book figures what it had posted.
+// Before the un-audit reverses the count: an operator of its store; no count of the store
+// audited after it lists one of its goods (that count's book held what this one posted,
+// and what it found would stand beside a loss taken back: it is un-audited first); and
+// the other open counts of the store give back to their book figures what it had posted.
 void countUndo(ProcCall &p, qint64 id)
 {
     countStoreOfOperator(p, id);
+    const RowPacket later = p.db.query(
+        QStringLiteral("select g.name from st_bal x join st_baldetail m on m.balid = x.balid join st_bal h on "
+                       "h.storeid = x.storeid and h.balid <> x.balid and h.billstate = 1 and (h.empdate > x.empdate or "
+                       "(h.empdate = x.empdate and h.balid > x.balid)) join st_baldetail d on d.balid = h.balid and "
+                       "d.goodsid = m.goodsid left join aa_goods g on g.goodsid = m.goodsid where x.balid = ? order by "
+                       "m.baldetailid"),
+        {id});
+    if (!later.rows.isEmpty())
+        throw bills::BillRefused(kCountedSince.arg(later.rows.first().value(0).toString()));
     const qint64 store = countStore(p, id);
     QHash<qint64, Decimal> posted;
     for (const auto &r : p.db.query(QStringLiteral("select goodsid, qty from st_stockjournal where family = ? and kind "

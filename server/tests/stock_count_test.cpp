@@ -191,9 +191,16 @@ TEST_P(StockCountTest, MovesBetweenACountsSaveAndItsAuditStandBesideItsVariance)
 // find the same loss of 3; whichever is audited first, the other then compares with the
 // book that holds it and posts nothing more, where each posted its own 3. Taken back,
 // the first gives the other open count its book figure back; a goods only one of them
-// lists, or another store's count, is not touched.
+// lists, or another store's count, is not touched. Once both are audited the first is
+// not taken back before the second: the stock would rise by the loss the second found
+// too.
 TEST_P(StockCountTest, TwoCountsOfOneGoodsFindItsLossOnce)
 {
+    fx->clock().set(QDateTime(QDate(2024, 6, 3), QTime(9, 0)));
+    const auto auditNow = [&](qint64 id) {
+        fx->clock().advance(1000);
+        return save(header(2, 0, id, {}, {}, 0, 1));
+    };
     for (const bool earlierFirst : {true, false}) {
         SCOPED_TRACE(earlierFirst ? "the earlier count audited first" : "the later count audited first");
         const qint64 g = acc().insert(
@@ -224,7 +231,7 @@ TEST_P(StockCountTest, TwoCountsOfOneGoodsFindItsLossOnce)
             return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {what, store});
         };
         const qint64 first = earlierFirst ? earlier : later, second = earlierFirst ? later : earlier;
-        ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(auditNow(first).status, S_OK_) << log().toStdString();
         EXPECT_DOUBLE_EQ(in(g, good), 5);
         EXPECT_EQ(row(second, g), std::tuple(earlierFirst ? 5.0 : 7.0, 0.0, 0.0)) << "the loss is on the book now";
         EXPECT_EQ(row(elsewhere, g), std::tuple(6.0, -1.0, -2.5));
@@ -234,12 +241,24 @@ TEST_P(StockCountTest, TwoCountsOfOneGoodsFindItsLossOnce)
         ASSERT_EQ(state(2, 0, first).status, S_OK_) << log().toStdString();
         EXPECT_DOUBLE_EQ(in(g, good), 8);
         EXPECT_EQ(row(second, g), std::tuple(earlierFirst ? 8.0 : 10.0, -3.0, -7.5)) << "its own book back";
-        ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
-        ASSERT_EQ(save(header(2, 0, second, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(auditNow(first).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(auditNow(second).status, S_OK_) << log().toStdString();
         EXPECT_DOUBLE_EQ(in(g, good), 5) << "both audited: 10 received, 2 sold, 3 lost";
         EXPECT_DOUBLE_EQ(in(p, good), 3);
-        ASSERT_EQ(save(header(2, 0, elsewhere, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(auditNow(elsewhere).status, S_OK_) << log().toStdString();
         EXPECT_DOUBLE_EQ(in(g, other), 5);
+
+        const Answer refused = state(2, 0, first);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0),
+                  QStringLiteral("产品【电视%1】在该单审核后已再次盘点，不能反审核！").arg(int(earlierFirst)));
+        EXPECT_DOUBLE_EQ(in(g, good), 5);
+        ASSERT_EQ(state(2, 0, second).status, S_OK_) << log().toStdString();
+        ASSERT_EQ(state(2, 0, first).status, S_OK_) << log().toStdString();
+        EXPECT_DOUBLE_EQ(in(g, good), 8) << "10 received, 2 sold";
+        EXPECT_DOUBLE_EQ(in(p, good), 4);
+        EXPECT_EQ(row(earlier, g), std::tuple(10.0, -3.0, -7.5));
+        EXPECT_EQ(row(later, g), std::tuple(8.0, -3.0, -7.5));
     }
     EXPECT_EQ(stock::check(acc()), QStringList());
 }
