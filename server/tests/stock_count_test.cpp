@@ -1145,3 +1145,71 @@ INSTANTIATE_TEST_SUITE_P(Backends, StockCountTest, ::testing::Values(db::Backend
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
+
+// An adjustment of goods that no store holds, of goods whose stores are emptied, and one
+// to a cost of 0: the rows show the goods' stock and cost at the audit and the change on
+// that stock, the costs become the new one, and the un-audit gives every cost and store
+// value back as it was, to the last place.
+TEST_P(StockCountTest, AnAdjustmentOfGoodsWithoutStockOrToNothingComesBackExactly)
+{
+    const auto text = [&](const char *sql, const QVariantList &params) {
+        return Decimal::fromVariant(acc().scalar(QString::fromLatin1(sql), params)).toString().toStdString();
+    };
+    struct Case {
+        const char *what;
+        std::function<void(qint64 g)> before;
+        const char *newPrice, *qty, *oldPrice, *amount;
+    } const cases[] = {
+        {"goods no store ever held", [](qint64) {}, "7", "0", "3.3333", "0"},
+        {"goods whose store is emptied",
+         [&](qint64 g) {
+             receive(g, good, "2", "4");
+             const Answer out = save(header(0, 1, 0, "billdate,opid,billtype", "'2024-06-01',57,1", 1, 1),
+                                     rows(0, "goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                          {QStringLiteral("%1,%2,2,0,0,0").arg(g).arg(good)}));
+             ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
+         },
+         "7", "0", "4", "0"},
+        {"a cost of nothing",
+         [&](qint64 g) {
+             receive(g, good, "3", "0.3333");
+             receive(g, other, "1", "1");
+         },
+         "0", "4", "0.5", "-2"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        const qint64 g = acc().insert("insert into aa_goods (name, tablecode, costprice) values (?, ?, 3.3333)",
+                                      {QStringLiteral("调价品%1").arg(n), QStringLiteral("D%1").arg(n)}, "goodsid");
+        c.before(g);
+        const auto costs = [&] {
+            QStringList out{QString::fromStdString(text("select costprice from aa_goods where goodsid = ?", {g}))};
+            for (const auto &r :
+                 acc()
+                     .query("select storeid, costprice, stock from aa_partstore where goodsid = ? order "
+                            "by storeid",
+                            {g})
+                     .rows)
+                out << r.value(0).toString() + ':' + Decimal::fromVariant(r.value(1)).toString() + '/' +
+                           Decimal::fromVariant(r.value(2)).toString();
+            for (const auto &r :
+                 acc().query("select storeid, amount from st_stocktotal where goodsid = ? order by storeid", {g}).rows)
+                out << r.value(0).toString() + '=' + Decimal::fromVariant(r.value(1)).toString();
+            return out;
+        };
+        const QStringList before = costs();
+        const qint64 id = billOf(adjust({QStringLiteral("%1,0,0,1,%2,0").arg(g).arg(c.newPrice)}, 1));
+        ASSERT_GT(id, 0) << log().toStdString();
+        EXPECT_EQ(text("select accqty from st_adjustdetail where adjustid = ?", {id}), c.qty);
+        EXPECT_EQ(text("select oldprice from st_adjustdetail where adjustid = ?", {id}), c.oldPrice);
+        EXPECT_EQ(text("select plamount from st_adjustdetail where adjustid = ?", {id}), c.amount);
+        EXPECT_EQ(text("select costprice from aa_goods where goodsid = ?", {g}), c.newPrice);
+        EXPECT_EQ(count("select count(*) from aa_partstore where goodsid = ? and costprice <> ?", {g, c.newPrice}), 0);
+        EXPECT_EQ(stock::check(acc()), QStringList());
+        ASSERT_EQ(state(5, 0, id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(costs(), before);
+        EXPECT_EQ(stock::check(acc()), QStringList());
+    }
+}
