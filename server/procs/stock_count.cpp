@@ -9,19 +9,22 @@
 // keeps it. price := the store's cost (the goods' cost where the store's row holds
 // neither stock nor a cost) at each save of the row, plqty = qty − accqty, plamount =
 // plqty × price. A row is a count of that moment: at the audit its plqty is posted in
-// or out of the store as saved, so that what
-// moved between the save and the audit (a sale, a receipt) stands beside the variance,
-// neither undone nor counted twice; the price is the store's cost at the audit, and the
-// row keeps the value the move booked (a count that empties the store takes out what its
-// lines left there). The variance an audit posts moves the book figure of the same
-// goods on the other open counts of the store, which compared with a book that lacked it
-// (and its un-audit moves it back): two counts of one goods find its loss once. The
-// un-audit reverses; it is refused while a count of the store audited later lists one of
-// its goods (audited later: by its audit time, and of one second by its id). An open count's rows that found less than
-// their book figure reserve the shortfall (−plqty) in the counted store (open-line kind 6): those goods are not there
-// to leave. Of several open counts of a store listing one goods, the newest alone reserves. Its audit is never held
-// back by the lock of reserved stock (fixedusedstock): it books what the count found missing. An operator assigned to
-// stores makes, changes, deletes, audits and un-audits only the counts of his stores.
+// or out of the store as saved, so that what moved between the save and the audit (a
+// sale, a receipt) stands beside the variance, neither undone nor counted twice; the
+// price is the store's cost at the audit, and the row keeps the value the move booked
+// (a count that empties the store takes out what its lines left there).
+// The variance an audit posts moves the book figure of the same goods on the other open
+// counts of the store, which compared with a book that lacked it (and its un-audit moves
+// it back): two counts of one goods find its loss once. The un-audit reverses; it is
+// refused while a count of the store audited later lists one of its goods (later by the
+// audit time, and within one second by the id).
+// An open count's rows that found less than their book figure reserve the shortfall
+// (−plqty) in the counted store (open-line kind 6): those goods are not there to leave.
+// Of several open counts of a store listing one goods, the newest alone reserves.
+// Its audit is never held back by the lock of reserved stock (fixedusedstock): it books
+// what the count found missing.
+// An operator assigned to stores makes, changes, deletes, audits and un-audits only the
+// counts of his stores.
 //
 // A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
 // not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
