@@ -132,7 +132,13 @@ public:
                                QVariant()}}}) {
             qint32 st = -1;
             if (m_c.invoke(dispid, args, &st, &why) != net::SocketConnection::CallResult::Ok || st != S_OK_) {
-                m_problem = QStringLiteral("login call %1: %2 %3").arg(dispid).arg(st).arg(why);
+                // What the server said: the result's texts (XT_LoginOP's message is its second).
+                QStringList said;
+                for (const QVariant &v : args.value(args.size() - 1).toList())
+                    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+                        said << v.toString();
+                m_problem =
+                    QStringLiteral("login call %1: %2 %3 %4").arg(dispid).arg(st).arg(why, said.join(QLatin1Char('|')));
                 return;
             }
         }
@@ -571,7 +577,8 @@ void ClerksOnTheWire::runDay()
     int done = 0, refused = 0;
     livestest::Tally all;
     for (int i = 0; i < clerks; ++i) {
-        EXPECT_EQ(days[i].faults.join('\n').toStdString(), "") << seedText << ", clerk " << i;
+        EXPECT_EQ(days[i].faults.join('\n').toStdString(), "") << seedText << ", clerk " << i << "\n"
+                                                               << log().toStdString();
         done += days[i].done;
         refused += days[i].refused;
         for (auto it = days[i].tally.done.cbegin(); it != days[i].tally.done.cend(); ++it)
