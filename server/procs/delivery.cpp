@@ -29,7 +29,9 @@
 // - Rows change in state 0 only; each names goods and a store (in use, on the rows a
 //   save writes) and a quantity above 0; an order keeps one row at least; a row quoting a sale-out or sale-return
 //   row needs a customer. A quoted row (sales 1 / 3, purchasing 2 / 4, engineering 5)
-//   stays within the source row's quantity over every live delivery row quoting it;
+//   moves stock (outinflag 1, asked of the rows a save writes): its bill leaves the
+//   move of those goods to the delivery. It stays within the source row's quantity
+//   over every live delivery row quoting it;
 //   the source's expressqty counts them. A row the save adds quotes a row of a bill the
 //   operator's list of such bills shows him (59 sales, 41 purchasing, 193 engineering).
 // - An order that a live installation order quotes does not go back to dispatch, nor is
@@ -98,6 +100,7 @@ const QString kGoodsGone = QStringLiteral("第%1行商品不存在或已停用�
 const QString kStoreGone = QStringLiteral("第%1行仓库不存在或已停用！");
 const QString kQuantity = QStringLiteral("第%1行数量必须大于0！");
 const QString kOutInFlag = QStringLiteral("第%1行需出入库不正确！");
+const QString kQuotedMoves = QStringLiteral("第%1行引用了单据明细，必须出入库！");
 const QString kOverQuoted = QStringLiteral("第%1行超出引用单据的可配送数量！");
 const QString kUnknownSource = QStringLiteral("第%1行引用的单据类型不支持！");
 const QString kQuoteOfOtherType = QStringLiteral("第%1行引用的单据与单据类别不符！");
@@ -554,6 +557,11 @@ void checkRows(ProcCall &p, qint64 id, const Order &o)
         const int type = r.value(3).toInt();
         if (type != 0 && !quotableBy(o.billType).contains(type))
             throw bills::BillRefused(kQuoteOfOtherType.arg(line));
+        // The bill a row quotes leaves the move of that row's goods to the delivery: a
+        // quoting row that moved no stock would use the quote up and leave the goods in
+        // (or out of) the store for good. Asked of the rows the save wrote, as above.
+        if (type != 0 && flag != 1 && written)
+            throw bills::BillRefused(kQuotedMoves.arg(line));
         if ((type == 1 || type == 3) && o.customerId <= 0)
             throw bills::BillRefused(kNoCustomer);
         if (type == kEngineeringRow && o.billType != 0)

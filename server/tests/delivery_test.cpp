@@ -1673,6 +1673,87 @@ TEST_P(DeliveryTest, EngineeringLinesAreQuotedWhileInConstruction)
     EXPECT_DOUBLE_EQ(quoted(), 2);
 }
 
+// The bills a delivery quotes leave the move of the quoted goods to it: an engineering
+// row with delivery, a sale-out row with delivery and a purchase receipt's row to be
+// hauled move by the delivery's generated bill alone. A quoting row whose 需出入库 is
+// unticked used the quote up and moved nothing, so the goods stayed in the store (or
+// never came in) for good: refused by its line, as added and as changed, nothing written.
+// A row quoting nothing still carries goods without a stock move.
+TEST_P(DeliveryTest, AQuotingRowMovesTheGoodsItQuotes)
+{
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                        "('GC1', 2, ?)",
+                                        {customer}, "engineeringid");
+    const qint64 projectRow = acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, "
+                                           "deliver) values (?, ?, ?, 3, 1)",
+                                           {project, goods, store}, "engineeringdetailid");
+    const qint64 saleRow = saleToDeliver("XS1").row;
+    const qint64 receipt =
+        acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CG', 0, 1)", {}, "purchaseid");
+    const qint64 receiptRow = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull) "
+                                           "values (?, ?, ?, 4, 1)",
+                                           {receipt, goods, store}, "purchasedetailid");
+    struct Case {
+        const char *what;
+        int referType;
+        qint64 referId;
+        int billType;
+        const char *table, *key;
+    } cases[] = {
+        {"an engineering row", 5, projectRow, 0, "ep_engineeringdetail", "engineeringdetailid"},
+        {"a sale-out row", 1, saleRow, 0, "ss_saledetail", "saledetailid"},
+        {"a receipt row to haul", 2, receiptRow, 1, "pp_purchasedetail", "purchasedetailid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto quoted = [&] {
+            return acc()
+                .scalar(QStringLiteral("select coalesce(expressqty, 0) from %1 where %2 = ?")
+                            .arg(QLatin1String(c.table), QLatin1String(c.key)),
+                        {c.referId})
+                .toDouble();
+        };
+        Row unmoved;
+        unmoved.referType = c.referType;
+        unmoved.referId = c.referId;
+        unmoved.qty = QStringLiteral("1");
+        unmoved.outinflag = QStringLiteral("0");
+        const qint64 before = count("select count(*) from ex_express");
+        EXPECT_EQ(create({Row{}, unmoved}, c.billType).result.value(0),
+                  QStringLiteral("第2行引用了单据明细，必须出入库！"));
+        // The registration that finishes dispatch with its save checks its rows alike.
+        EXPECT_EQ(save(head(1, 1, 0, QStringLiteral("billtype,customerid,linkman"),
+                            QStringLiteral("%1,%2,'张三'").arg(c.billType).arg(customer), 1, 0, 0, 1),
+                       inserted(unmoved))
+                      .result.value(0),
+                  QStringLiteral("第1行引用了单据明细，必须出入库！"));
+        EXPECT_EQ(count("select count(*) from ex_express"), before);
+        EXPECT_DOUBLE_EQ(quoted(), 0);
+
+        Row moved = unmoved;
+        moved.outinflag = QStringLiteral("1");
+        const qint64 id = created({moved}, c.billType);
+        ASSERT_GT(id, 0);
+        const QString row = QStringLiteral("expressdetailid=%1").arg(firstRow(id));
+        EXPECT_EQ(edit(id, {}, {}, {"outinflag=0", QString::number(firstRow(id)), "0", row}).result.value(0),
+                  QStringLiteral("第1行引用了单据明细，必须出入库！"));
+        EXPECT_EQ(acc().scalar("select outinflag from ex_expressdetail where expressid = ?", {id}).toInt(), 1);
+        // Dispatch done: the quoted goods move by the order's generated bill.
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        EXPECT_DOUBLE_EQ(
+            acc()
+                .scalar("select qty from st_inoutdetail where inoutid = ?", {generated(c.billType == 1 ? 5 : 4, id)})
+                .toDouble(),
+            1);
+        EXPECT_DOUBLE_EQ(quoted(), 1);
+    }
+
+    Row carried;
+    carried.outinflag = QStringLiteral("0");
+    const qint64 plain = created({carried});
+    EXPECT_GT(plain, 0) << "a row quoting nothing may carry goods without a stock move";
+}
+
 TEST_P(DeliveryTest, StockMovesThroughTheGeneratedBills)
 {
     // Ten in stock, through an audited stock-in bill.
