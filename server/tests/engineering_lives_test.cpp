@@ -3,17 +3,19 @@
 // steps through the real methods (entry with goods rows, some to be delivered, and a
 // prepayment; confirm and its taking back; construction with its generated stock-out
 // bill, which the stock keeper audits and un-audits; delivery orders quoting the rows to
-// be delivered; work orders with service and goods lines; settlement periods and their
-// reversal; the information fee; the extra cost; construction done, back, audit, un-audit,
-// cancel, deletion), and after every step what the engine promises and can be read back:
+// be delivered, dispatched, sent back, cancelled, passed, un-audited and deleted; work
+// orders with service and goods lines; settlement periods and their reversal; the
+// information fee; the extra cost; construction done, back, audit, un-audit, cancel,
+// deletion), and after every step what the engine promises and can be read back:
 //
 // - the stock and open-item ledgers' checks find nothing;
 // - stock: an order in construction or later (not cancelled) has one generated stock-out
 //   bill of its rows without delivery, each row of its goods, store and quantity, and an
 //   earlier order none; a row's outinqty is what the audited generated rows and the
-//   delivery rows quoting it moved, its expressqty the delivery rows quoting it; the goods
-//   lines of its live work orders are out of their stores (one journal line net per
-//   line, its quantity) exactly from construction done until it goes back;
+//   delivery rows quoting it moved, its expressqty the live delivery rows quoting it (a
+//   cancelled delivery order's no more); the goods lines of its live work orders are out
+//   of their stores (one journal line net per line, its quantity) exactly from
+//   construction done until it goes back;
 // - open items: a confirmed order has one receivable of its contract (factamount), its
 //   customer's work-order lines and its periods' extra charges less their discounts, paid
 //   its prepayment and the periods' payments, each booked on its own method's account;
@@ -197,10 +199,10 @@ protected:
     {
         return simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(inout), "1"});
     }
-    Answer deliveryStep(qint64 express, int kind)
+    Answer deliveryStep(qint64 express, int kind, const QString &set = {})
     {
-        return save({"4", QString::number(kind), "0", QString::number(express), "expressid", "", "", "0", "0", "0", "1",
-                     "1", ""});
+        return save({"4", QString::number(kind), set.isEmpty() ? "0" : "2", QString::number(express), "expressid", "",
+                     set, "0", "0", "0", "1", "1", ""});
     }
     Answer deliver(qint64 row, int qty)
     {
@@ -280,7 +282,9 @@ protected:
                         "st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where h.billstate = 1 and "
                         "h.referbilltype = 26 and x.referbillid = d.engineeringdetailid), 0) + coalesce((select "
                         "sum(e.outqty) from ex_expressdetail e where e.referbilltype = 5 and e.referbillid = "
-                        "d.engineeringdetailid), 0), coalesce((select sum(e.qty) from ex_expressdetail e where "
+                        "d.engineeringdetailid), 0), coalesce((select sum(e.qty) from ex_expressdetail e join "
+                        "ex_express eh on eh.expressid = e.expressid where eh.billstate <> 20 and "
+                        "coalesce(eh.cancelid, 0) = 0 and "
                         "e.referbilltype = 5 and e.referbillid = d.engineeringdetailid), 0), d.qty, d.deliver from "
                         "ep_engineeringdetail d")
                  .rows) {
@@ -591,11 +595,12 @@ protected:
             return QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(name), on, outcome(a));
         };
         // Half the steps take the order on from where it stands.
-        int choice = dice.below(26);
+        int choice = dice.below(29);
         if (dice.chance(50)) {
             const QList<int> next = state == 0   ? QList<int>{0, 0, 2}
                                     : state == 1 ? QList<int>{3, 3, 1}
-                                    : state == 2 ? QList<int>{4, 4, 4, 5, 5, 6, 7, 8, 8, 10, 11, 11, 12, 13, 13, 20, 20, 22, 22, 22, 23, 23, 24, 25, 19}
+                                    : state == 2 ? QList<int>{4,  4,  4,  5,  5,  6,  7,  8,  8,  10, 11, 11, 12, 13,
+                                                              13, 20, 20, 22, 22, 22, 23, 23, 24, 25, 26, 27, 19}
                                     : state == 3 ? QList<int>{14, 14, 15, 19}
                                     : state == 4 ? QList<int>{16}
                                                  : QList<int>{17};
@@ -729,7 +734,10 @@ protected:
         }
         case 23:
         case 24:
-        case 25: {
+        case 25:
+        case 26:
+        case 27:
+        case 28: {
             // A step of one of its delivery orders: dispatch done (1), back (12), delete (10).
             const QList<qint64> orders = idsOf("select distinct e.expressid from ex_expressdetail e join "
                                                "ep_engineeringdetail d on d.engineeringdetailid = e.referbillid where "
@@ -738,11 +746,17 @@ protected:
             if (orders.isEmpty())
                 return QStringLiteral("no delivery order of ") + on;
             const qint64 express = dice.pick(orders);
-            const int kind = choice == 23 ? 1 : choice == 24 ? 12 : 10;
+            // ... or (26 to 28) cancel with a reason (2), pass (9), un-audit (13).
+            static const int kinds[] = {1, 12, 10, 2, 9, 13};
+            static const char *names[] = {"dispatched", "back", "deleted", "cancelled", "passed", "un-audited"};
+            const int k = choice - 23;
+            const int kind = kinds[k];
             return QStringLiteral("delivery %1 %2 of %3: %4")
-                .arg(kind == 1 ? "dispatched" : kind == 12 ? "back" : "deleted")
+                .arg(names[k])
                 .arg(express)
-                .arg(on, outcome(deliveryStep(express, kind)));
+                .arg(on, outcome(deliveryStep(express, kind,
+                                              kind == 2 ? QStringLiteral("cancelid=%1,uncomment='x'").arg(cancelReason)
+                                                        : QString())));
         }
         }
         return QStringLiteral("nothing for ") + on;
@@ -759,6 +773,16 @@ protected:
                                      {express}))
                 if (const Answer a = unauditStockBill(bill); a.status != S_OK_)
                     stays << QStringLiteral("stock bill %1 of delivery %2: %3").arg(bill).arg(express).arg(a.result.value(0));
+            if (count("select billstate from ex_express where expressid = ?", {express}) == 1 &&
+                count("select coalesce(cancelid, 0) from ex_express where expressid = ?", {express}) > 0)
+                deliveryStep(express, 9);
+            if (count("select billstate from ex_express where expressid = ?", {express}) == 2)
+                deliveryStep(express, 13);
+            for (qint64 bill :
+                 idsOf("select inoutid from st_inout where referbilltype in (4, 24) and referbillid = ? and "
+                       "billstate = 1 order by inoutid desc",
+                       {express}))
+                unauditStockBill(bill);
             if (count("select billstate from ex_express where expressid = ?", {express}) == 1)
                 deliveryStep(express, 12);
             if (const Answer a = deliveryStep(express, 10); a.status != S_OK_)
@@ -808,7 +832,7 @@ protected:
 
 TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
 {
-    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260605);
+    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260659);
     const int steps = int(livestest::envNumber("VENDREL_ENGINEERING_STEPS", 300));
     const bool replay = qEnvironmentVariableIsSet("VENDREL_ENGINEERING_SEED");
     Dice dice(seed);
@@ -844,7 +868,7 @@ TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
     for (const char *step : {"new order", "confirm", "to construction", "work order", "settlement period",
                              "settlement undone", "construction done", "audit passed", "audit undone", "cancel",
                              "delete", "back to", "information fee", "audit stock", "un-audit stock", "delivery order",
-                             "delivery dispatched"}) {
+                             "delivery dispatched", "delivery cancelled", "delivery passed"}) {
         int n = 0;
         for (auto it = done.cbegin(); it != done.cend(); ++it)
             n += it.key().startsWith(QString::fromLatin1(step)) ? it.value() : 0;
