@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 工程进度: the progress log of one engineering order (TForm_EP_Ruler, behind ShowRuler)
 // and the entry of one line (TForm_EP_Ruler_Edit): the frames' log window with 新增, and a
-// one-box dialog. An added line is appended to the list on screen; the server stamps its
-// operator, time and order code.
+// one-box dialog. An added line is appended to the list on screen as the server stored it:
+// the server stamps its operator, time and order code.
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/messages.h"
@@ -78,10 +78,23 @@ public:
             return;
         }
         if (m_log && m_log->isActive()) {
+            // The line as the server stored it: its operator and time are the server's
+            // stamp, so the list shows and orders it as 刷新 will. The workstation's own
+            // values stand in only when the stored line cannot be read.
+            QString op = clientContext().op().name;
+            QVariant at = now;
+            RowSet stored;
+            if (OpenQuery(stored,
+                          queryRequest(0, 0, kProgressQuery, 1,
+                                       QStringLiteral("a.engineeringrulerid=") + QString::number(a.number(1)))) &&
+                stored.rowCount() == 1) {
+                op = stored.value(0, u"by_op").toString();
+                at = stored.value(0, u"opdate");
+            }
             const int r = m_log->appendRow();
             m_log->setValue(r, u"engineeringrulerid", a.number(1));
-            m_log->setValue(r, u"by_op", clientContext().op().name);
-            m_log->setValue(r, u"opdate", now);
+            m_log->setValue(r, u"by_op", op);
+            m_log->setValue(r, u"opdate", at);
             m_log->setValue(r, u"opcontent", content);
             m_log->acceptChanges();
         }

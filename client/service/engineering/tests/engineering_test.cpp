@@ -1198,13 +1198,17 @@ TEST_P(EngineeringFormsTest, QuickAddTakesACustomerNotOnFile)
     EXPECT_EQ(form->value(QStringLiteral("by_balance")), QStringLiteral("0")) << "a customer just added owes nothing";
 }
 
-// A line added in the log is the server's: its operator and order code; a refused
-// line leaves the log as it was.
+// A line added in the log is the server's: its operator, order code and time. The list
+// shows it at the time the server stamped, as 刷新 shows it, and not at the workstation's
+// (here an hour behind); a refused line leaves the log as it was.
 TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
 {
     const qint64 order = server->insert("insert into ep_engineering (billcode, billstate, customerid) values "
                                         "('GC1', 1, ?)",
                                         {customer}, "engineeringid");
+    const QDateTime stamped(QDate(2026, 6, 5), QTime(10, 30));
+    server->clock().set(stamped);
+    ClockStandsStill workstation(stamped.addSecs(-3600));
     Headless h;
     auto log =
         open<frames::FrameWindow>(QStringLiteral("TForm_EP_Ruler"), {{"EngineeringId", order}, {"BillCode", "假的"}});
@@ -1227,6 +1231,8 @@ TEST_P(EngineeringFormsTest, ProgressLinesAreAddedToTheLog)
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->value(0, u"opcontent").toString(), QStringLiteral("进场施工"));
+    EXPECT_EQ(rows->value(0, u"opdate").toDateTime(), stamped);
+    EXPECT_EQ(server->scalar("select opdate from ep_engineeringruler").toDateTime(), stamped);
 }
 
 // A line whose save's answer is lost after the server wrote it, its text changed before
