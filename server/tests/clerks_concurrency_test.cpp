@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
-// back, one customer changed or deleted by two at once, one open bill whose rows two
-// clerks change together, the last units of a goods taken out by two outgoing bills, and
-// counts of one goods audited together.
+// back, delivery orders quoting one engineering row while it is quoted or its project
+// cancelled (and one delivery settled twice), one customer changed or deleted by two at
+// once, one open bill whose rows two clerks change together, the last units of a goods
+// taken out by two outgoing bills, and counts of one goods audited together.
 // Their calls start together (crew.h); where only one may win, one wins and the other
 // hears why, nothing of it is left behind, and no call writes an error-log line. What is
 // kept (codes, quoted quantities, a record's columns, a bill's totals, stock) agrees with
@@ -230,6 +231,113 @@ TEST_P(ClerksConcurrency, QuotesOfOneSourceRowNeverExceedItWhateverComesFirst)
             EXPECT_EQ(
                 figure("select sum(qty) from ss_saledetail where referbilltype = 2 and referbillid = ?", {saleRowId}),
                 "2");
+        }
+    }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// Delivery orders quoting one engineering row with delivery (three units), while another
+// clerk quotes it too, the project is cancelled, or the delivery is settled twice: the
+// live delivery rows never hold more than the row, its expressqty is what they hold, a
+// cancel never leaves a live delivery order behind it, and a delivery's logistics fee is
+// owed once.
+TEST_P(ClerksConcurrency, DeliveriesOfOneEngineeringRowNeverExceedItWhateverComesFirst)
+{
+    const qint64 logistics = acc().insert("insert into aa_company (name, express) values ('物流', 1)", {}, "companyid");
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    Crew<Answer> crew(*fx, 2);
+    const int logBefore = logLines();
+    // An engineering order in construction with a row of 3 units to be delivered.
+    const auto project = [&](int round, qint64 *row) {
+        const qint64 order = acc().insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                          "(?, 2, ?)",
+                                          {QStringLiteral("GC%1").arg(round), customer}, "engineeringid");
+        *row = acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) "
+                            "values (?, ?, ?, 3, 1)",
+                            {order, goods, store}, "engineeringdetailid");
+        return order;
+    };
+    const auto deliver = [&](Session &s, qint64 row, const char *qty) {
+        return save(s,
+                    {"4", "0", "1", "0", "expressid", "billtype,customerid,deliveryid,linkman",
+                     QStringLiteral("0,%1,%2,'张三'").arg(customer).arg(logistics), "1", "0", "0", "1", "0", ""},
+                    {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                     QStringLiteral("%1,%2,%3,1,5,%4").arg(goods).arg(store).arg(QLatin1String(qty)).arg(row),
+                     "expressdetailid=0", QString(), "expressdetailid"});
+    };
+    const auto quoted = [&](qint64 row) {
+        return figure("select expressqty from ep_engineeringdetail where engineeringdetailid = ?", {row});
+    };
+    const auto live = [&](qint64 row) {
+        return figure("select coalesce(sum(d.qty), 0) from ex_expressdetail d join ex_express h on h.expressid = "
+                      "d.expressid where d.referbilltype = 5 and d.referbillid = ? and h.billstate <> 20 and "
+                      "coalesce(h.cancelid, 0) = 0",
+                      {row});
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // Two deliveries each of two of its three units.
+        {
+            qint64 row = 0;
+            project(3 * round, &row);
+            const auto two = [&](Session &s) { return deliver(s, row, "2"); };
+            const std::vector<Answer> a = crew.run({two, two});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const Answer &loser = a[0].status == S_OK_ ? a[1] : a[0];
+            EXPECT_EQ(loser.result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！")) << told(a);
+            EXPECT_EQ(quoted(row), "2");
+            EXPECT_EQ(live(row), "2");
+        }
+        // The project cancelled while a delivery quotes it.
+        {
+            qint64 row = 0;
+            const qint64 order = project(3 * round + 1, &row);
+            const std::vector<Answer> a = crew.run(
+                {[&](Session &s) {
+                     return call(s, ISRP_EditBill,
+                                 {texts({"2", "2", QString::number(order),
+                                         QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason), "1", "100"}),
+                                  QVariant()});
+                 },
+                 [&](Session &s) { return deliver(s, row, "1"); }});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const bool cancelFirst = a[0].status == S_OK_;
+            if (cancelFirst)
+                EXPECT_EQ(a[1].result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！")) << told(a);
+            else
+                EXPECT_TRUE(a[0].result.value(0).contains(QStringLiteral("请先取消配送单"))) << told(a);
+            EXPECT_EQ(value("select coalesce(cancelid, 0) from ep_engineering where engineeringid = ?", {order})
+                              .toLongLong() > 0,
+                      cancelFirst);
+            EXPECT_EQ(live(row), cancelFirst ? "0" : "1");
+            EXPECT_EQ(quoted(row), live(row));
+        }
+        // One delivery in audit settled with its logistics company by two clerks at once.
+        {
+            qint64 row = 0;
+            project(3 * round + 2, &row);
+            const Answer made = deliver(fx->session(), row, "1");
+            ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+            const qint64 express = made.result.value(2).toLongLong();
+            const Answer sent =
+                saveOn({"4", "1", "0", QString::number(express), "expressid", "", "", "0", "0", "0", "1", "1", ""});
+            ASSERT_EQ(sent.status, S_OK_) << sent.result.value(0).toStdString();
+            const auto settle = [&](Session &s) {
+                return save(s, {"4", "7", "2", QString::number(express), "expressid", "", "deliveryamount=40", "0", "0",
+                                "0", "1", "1", ""});
+            };
+            const std::vector<Answer> a = crew.run({settle, settle});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const Answer &loser = a[0].status == S_OK_ ? a[1] : a[0];
+            EXPECT_TRUE(loser.result.value(0).endsWith(QStringLiteral("已物流结算！"))) << told(a);
+            EXPECT_EQ(count("select count(*) from ac_counteract where billtype = 1 and chargetype = 25 and "
+                            "referbillid = ?",
+                            {express}),
+                      1);
+            EXPECT_EQ(figure("select totalamount from ac_counteract where billtype = 1 and chargetype = 25 and "
+                             "referbillid = ?",
+                             {express}),
+                      "40");
         }
     }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
