@@ -1491,6 +1491,40 @@ TEST_P(EngineeringTest, EveryStepKeepsToTheOperatorsScope)
     EXPECT_EQ(count("select count(*) from ep_engineeringruler"), 0);
 }
 
+// The header editor, in construction and in audit, keeps the order in its operator's
+// sight as the entry does (the step that follows the change asks the scope of the order
+// as the change left it): a salesman bound to his own orders who gives his order to
+// another salesman, or to none, would make an order for another, which the entry
+// refuses. Refused, nothing written; his own changes are taken.
+TEST_P(EngineeringTest, TheHeaderEditorKeepsTheOrderInTheOperatorsScope)
+{
+    const qint64 own = salesmanWith({"3000103", "3100103", "2700202"});
+    const qint64 other = salesmanWith({});
+    Header mine = header();
+    mine.salesman = own;
+    const qint64 building = saved(mine, {row()}, 1);
+    ASSERT_EQ(step(building, 6).status, S_OK_);
+    const qint64 inAudit = saved(mine, {row()}, 1);
+    ASSERT_EQ(step(inAudit, 6).status, S_OK_);
+    ASSERT_EQ(step(inAudit, 3).status, S_OK_);
+    actAs(own);
+    for (const auto &[id, action] : {std::pair{building, 0}, std::pair{inAudit, 200}}) {
+        SCOPED_TRACE(action);
+        for (const QString &set :
+             {QStringLiteral("salesmanid=%1").arg(other), QStringLiteral("remark='给别人',salesmanid=null")}) {
+            SCOPED_TRACE(set.toStdString());
+            const Answer a = step(id, action, set);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您无权操作该服务单！"));
+            EXPECT_EQ(value(id, "salesmanid").toLongLong(), own);
+            EXPECT_NE(value(id, "remark").toString(), QStringLiteral("给别人"));
+        }
+        const Answer kept = step(id, action, QStringLiteral("remark='改地址'"));
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+        EXPECT_EQ(value(id, "remark").toString(), QStringLiteral("改地址"));
+    }
+}
+
 // The header editor (action 0 in construction, 200 in audit): each column is judged by
 // the server, a refused list writes nothing, and the audit desk's editor leaves the
 // parties alone.
