@@ -3,10 +3,11 @@
 // steps through the real methods (entry with goods rows, some to be delivered, and a
 // prepayment; confirm and its taking back; construction with its generated stock-out
 // bill, which the stock keeper audits and un-audits; delivery orders quoting the rows to
-// be delivered, dispatched, sent back, cancelled, passed, un-audited and deleted; work
-// orders with service and goods lines; settlement periods and their reversal; the
-// information fee; the extra cost; construction done, back, audit, un-audit, cancel,
-// deletion), and after every step what the engine promises and can be read back:
+// be delivered, dispatched, sent back, cancelled, passed, un-audited, signed in (a unit
+// sent back or none) with its undo, and deleted; work orders with service and goods
+// lines; settlement periods and their reversal; the information fee; the extra cost;
+// construction done, back, audit, un-audit, cancel, deletion), and after every step what
+// the engine promises and can be read back:
 //
 // - the stock and open-item ledgers' checks find nothing;
 // - stock: an order in construction or later (not cancelled) has one generated stock-out
@@ -90,6 +91,8 @@ protected:
                                     {QString::fromUtf8(name), a}, "chargetypeid");
         }
         cancelReason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+        signer = acc().insert("insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {},
+                              "staffid");
         technician = acc().insert(
             "insert into aa_staff (tablecode, name, epformula, technician) values ('T1', '技术员甲', '5', 1)", {},
             "staffid");
@@ -203,6 +206,16 @@ protected:
     {
         return save({"4", QString::number(kind), set.isEmpty() ? "0" : "2", QString::number(express), "expressid", "",
                      set, "0", "0", "0", "1", "1", ""});
+    }
+    // The sign-in of a delivery order: its first row sends back `back` units.
+    Answer signIn(qint64 express, int back)
+    {
+        const QString row =
+            acc().scalar("select min(expressdetailid) from ex_expressdetail where expressid = ?", {express}).toString();
+        return save({"4", "3", "2", QString::number(express), "expressid", "",
+                     QStringLiteral("signmanid=%1,signtime='2026-06-06 10:00:00'").arg(signer), "0", "1", "0", "1", "1",
+                     ""},
+                    {}, {QStringLiteral("factqty=%1").arg(back), row, "0", QStringLiteral("expressdetailid=") + row});
     }
     Answer deliver(qint64 row, int qty)
     {
@@ -595,12 +608,13 @@ protected:
             return QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(name), on, outcome(a));
         };
         // Half the steps take the order on from where it stands.
-        int choice = dice.below(29);
+        int choice = dice.below(31);
         if (dice.chance(50)) {
             const QList<int> next = state == 0   ? QList<int>{0, 0, 2}
                                     : state == 1 ? QList<int>{3, 3, 1}
-                                    : state == 2 ? QList<int>{4,  4,  4,  5,  5,  6,  7,  8,  8,  10, 11, 11, 12, 13,
-                                                              13, 20, 20, 22, 22, 22, 23, 23, 24, 25, 26, 27, 19}
+                                    : state == 2
+                                        ? QList<int>{4,  4,  4,  5,  5,  6,  7,  8,  8,  10, 11, 11, 12, 13, 13,
+                                                     20, 20, 22, 22, 22, 23, 23, 24, 25, 26, 27, 29, 29, 19}
                                     : state == 3 ? QList<int>{14, 14, 15, 19}
                                     : state == 4 ? QList<int>{16}
                                                  : QList<int>{17};
@@ -737,7 +751,9 @@ protected:
         case 25:
         case 26:
         case 27:
-        case 28: {
+        case 28:
+        case 29:
+        case 30: {
             // A step of one of its delivery orders: dispatch done (1), back (12), delete (10).
             const QList<qint64> orders = idsOf("select distinct e.expressid from ex_expressdetail e join "
                                                "ep_engineeringdetail d on d.engineeringdetailid = e.referbillid where "
@@ -746,11 +762,21 @@ protected:
             if (orders.isEmpty())
                 return QStringLiteral("no delivery order of ") + on;
             const qint64 express = dice.pick(orders);
-            // ... or (26 to 28) cancel with a reason (2), pass (9), un-audit (13).
-            static const int kinds[] = {1, 12, 10, 2, 9, 13};
-            static const char *names[] = {"dispatched", "back", "deleted", "cancelled", "passed", "un-audited"};
+            // ... or (26 to 30) cancel with a reason (2), pass (9), un-audit (13), sign in with
+            // a unit or none sent back (3), the sign-in undone (4).
+            static const int kinds[] = {1, 12, 10, 2, 9, 13, 3, 4};
+            static const char *names[] = {"dispatched", "back",       "deleted",   "cancelled",
+                                          "passed",     "un-audited", "signed in", "sign-in undone"};
             const int k = choice - 23;
             const int kind = kinds[k];
+            if (kind == 3) {
+                const int back = dice.below(2);
+                return QStringLiteral("delivery signed in %1 of %2, %3 sent back: %4")
+                    .arg(express)
+                    .arg(on)
+                    .arg(back)
+                    .arg(outcome(signIn(express, back)));
+            }
             return QStringLiteral("delivery %1 %2 of %3: %4")
                 .arg(names[k])
                 .arg(express)
@@ -767,22 +793,34 @@ protected:
     {
         QStringList stays;
         // Delivery orders first: their stock bills un-audited, back to dispatch, deleted.
-        for (qint64 express : idsOf("select distinct e.expressid from ex_expressdetail e where e.referbilltype = 5 order by 1")) {
-            for (qint64 bill : idsOf("select inoutid from st_inout where referbilltype in (4, 24) and referbillid = ? and "
-                                     "billstate = 1 order by inoutid desc",
-                                     {express}))
-                if (const Answer a = unauditStockBill(bill); a.status != S_OK_)
-                    stays << QStringLiteral("stock bill %1 of delivery %2: %3").arg(bill).arg(express).arg(a.result.value(0));
+        // A finished one is un-audited and a cancelled one passed first, a sign-in undone
+        // once the return it brought in is un-audited.
+        for (qint64 express :
+             idsOf("select distinct e.expressid from ex_expressdetail e where e.referbilltype = 5 order by 1")) {
             if (count("select billstate from ex_express where expressid = ?", {express}) == 1 &&
                 count("select coalesce(cancelid, 0) from ex_express where expressid = ?", {express}) > 0)
                 deliveryStep(express, 9);
             if (count("select billstate from ex_express where expressid = ?", {express}) == 2)
                 deliveryStep(express, 13);
-            for (qint64 bill :
-                 idsOf("select inoutid from st_inout where referbilltype in (4, 24) and referbillid = ? and "
-                       "billstate = 1 order by inoutid desc",
-                       {express}))
-                unauditStockBill(bill);
+            for (qint64 bill : idsOf("select inoutid from st_inout where referbilltype = 24 and referbillid = ? and "
+                                     "billstate = 1",
+                                     {express}))
+                if (const Answer a = unauditStockBill(bill); a.status != S_OK_)
+                    stays << QStringLiteral("stock bill %1 of delivery %2: %3")
+                                 .arg(bill)
+                                 .arg(express)
+                                 .arg(a.result.value(0));
+            if (count("select coalesce(signflag, 0) from ex_express where expressid = ?", {express}) != 0)
+                if (const Answer a = deliveryStep(express, 4); a.status != S_OK_)
+                    stays << QStringLiteral("sign-in of delivery %1: %2").arg(express).arg(a.result.value(0));
+            for (qint64 bill : idsOf("select inoutid from st_inout where referbilltype = 4 and referbillid = ? and "
+                                     "billstate = 1",
+                                     {express}))
+                if (const Answer a = unauditStockBill(bill); a.status != S_OK_)
+                    stays << QStringLiteral("stock bill %1 of delivery %2: %3")
+                                 .arg(bill)
+                                 .arg(express)
+                                 .arg(a.result.value(0));
             if (count("select billstate from ex_express where expressid = ?", {express}) == 1)
                 deliveryStep(express, 12);
             if (const Answer a = deliveryStep(express, 10); a.status != S_OK_)
@@ -824,7 +862,7 @@ protected:
         return stays;
     }
 
-    qint64 customer = 0, infoParty = 0, store = 0, service = 0, cancelReason = 0, technician = 0;
+    qint64 customer = 0, infoParty = 0, store = 0, service = 0, cancelReason = 0, technician = 0, signer = 0;
     QList<qint64> goods, methods;
     QList<Life> lives;
     qsizetype touched = -1; // the index in lives of the order of the last step
@@ -832,8 +870,8 @@ protected:
 
 TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
 {
-    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260659);
-    const int steps = int(livestest::envNumber("VENDREL_ENGINEERING_STEPS", 300));
+    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260718);
+    const int steps = int(livestest::envNumber("VENDREL_ENGINEERING_STEPS", 500));
     const bool replay = qEnvironmentVariableIsSet("VENDREL_ENGINEERING_SEED");
     Dice dice(seed);
     QStringList before;
@@ -865,10 +903,26 @@ TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
             std::printf("%s other %d\n", qPrintable(it.key()), it.value());
     }
     // The life went through the orders' lives, not only through refusals.
-    for (const char *step : {"new order", "confirm", "to construction", "work order", "settlement period",
-                             "settlement undone", "construction done", "audit passed", "audit undone", "cancel",
-                             "delete", "back to", "information fee", "audit stock", "un-audit stock", "delivery order",
-                             "delivery dispatched", "delivery cancelled", "delivery passed"}) {
+    for (const char *step : {"new order",
+                             "confirm",
+                             "to construction",
+                             "work order",
+                             "settlement period",
+                             "settlement undone",
+                             "construction done",
+                             "audit passed",
+                             "audit undone",
+                             "cancel",
+                             "delete",
+                             "back to",
+                             "information fee",
+                             "audit stock",
+                             "un-audit stock",
+                             "delivery order",
+                             "delivery dispatched",
+                             "delivery cancelled",
+                             "delivery passed",
+                             "delivery signed in"}) {
         int n = 0;
         for (auto it = done.cbegin(); it != done.cend(); ++it)
             n += it.key().startsWith(QString::fromLatin1(step)) ? it.value() : 0;
