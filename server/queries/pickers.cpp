@@ -9,6 +9,29 @@ namespace {
 using vendrel::server::queries::DataScope;
 using vendrel::server::queries::Entry;
 using vendrel::server::queries::Registrar;
+using vendrel::server::queries::Search;
+
+// The companies one of whose telephone, mobile or fax numbers is the caller's, as the
+// caller-ID line reports it (digits only): a stored number counts as its digits, the
+// blanks, dashes and brackets it was typed with left out ("027-8888 6666",
+// "(0571)86801234"). callerNumber finds a number inside a stored one (a local number
+// inside one kept with its area code, one of several numbers kept together);
+// callerExtension only a whole stored number (an extension, a service number).
+QList<Search> callerSearches()
+{
+    auto digits = [](const char *column) {
+        return QStringLiteral("replace(replace(replace(replace(a.%1, '-', ''), ' ', ''), '(', ''), ')', '')")
+            .arg(QString::fromLatin1(column));
+    };
+    auto anyNumber = [&](const char *test) {
+        QStringList tests;
+        for (const char *column : {"phone", "mobile", "fax"})
+            tests << digits(column) + QLatin1Char(' ') + QString::fromLatin1(test);
+        return QLatin1Char('(') + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    };
+    return {{QStringLiteral("callerNumber"), anyNumber("{like}")},
+            {QStringLiteral("callerExtension"), anyNumber("{text}")}};
+}
 
 // The pictures of orders (88): a picture of a repair or installation order is listed
 // only while the order is on file and, for an operator under a data scope, inside the
@@ -71,13 +94,14 @@ const Registrar reg({
              "left join aa_chargetype e on e.chargetypeid = a.chargetypeid "
              "left join aa_department g on g.departmentid = a.departmentid "
              "left join aa_staff h on h.staffid = a.salesmanid",
-     .aliases = {{"a", "aa_company"}, {"j", "aa_invoice"}, {"e", "aa_chargetype"}, {"g", "aa_department"},
-                 {"h", "aa_staff"}},
+     .aliases =
+         {{"a", "aa_company"}, {"j", "aa_invoice"}, {"e", "aa_chargetype"}, {"g", "aa_department"}, {"h", "aa_staff"}},
      .orderBy = "a.tablecode, a.companyid",
-     .columns = {"companyid", "tablecode", "name", "namecode", "fullname", "linkman", "phone", "mobile", "adr",
-                 "customer", "provider", "shop", "express", "useflag", "membercode", "invoiceid", "chargetypeid",
-                 "departmentid", "salesmanid", "sprice", "srate2", "by_invoice", "by_chargetype", "by_department",
-                 "by_salesman"}},
+     .columns = {"companyid", "tablecode",  "name",          "namecode",      "fullname",     "linkman",    "phone",
+                 "mobile",    "fax",        "adr",           "customer",      "provider",     "shop",       "express",
+                 "useflag",   "membercode", "invoiceid",     "chargetypeid",  "departmentid", "salesmanid", "sprice",
+                 "srate2",    "by_invoice", "by_chargetype", "by_department", "by_salesman"},
+     .searches = callerSearches()},
     // The pictures of one order, by the condition on a.repairid or a.installid.
     orderPictures(),
 });

@@ -814,6 +814,40 @@ TEST_P(DeskTest, CallRecordSearchesNameTheQuerysAliases)
             << condition;
 }
 
+// The incoming-call desk finds the caller by the digits the line reports, whatever
+// blanks, dashes or brackets his numbers were kept with; a short number only as a
+// whole stored number; the number is a value, never SQL or a pattern.
+TEST_P(DeskTest, ACallerIsFoundByTheDigitsOfTheNumbersKept)
+{
+    acc().exec("insert into aa_company (name, customer, tablecode, phone, mobile, fax) values "
+               "('李四', 1, 'K2', '(0571) 8680-1234', '139 0000 1111', '027-8888 6666'), "
+               "('前台', 1, 'K3', '8-02', null, null)");
+    const struct {
+        const char *search, *number, *found;
+    } cases[] = {
+        {"callerNumber", "057186801234", "李四"}, {"callerNumber", "86801234", "李四"},
+        {"callerNumber", "13900001111", "李四"},  {"callerNumber", "02788886666", "李四"},
+        {"callerNumber", "13912345678", "王五"},  {"callerNumber", "8680'1234", ""},
+        {"callerNumber", "0571%1234", ""},        {"callerNumber", "057_8680", ""},
+        {"callerExtension", "802", "前台"},       {"callerExtension", "80", ""},
+        {"callerExtension", "1234", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " " + c.number);
+        const Answer a = call(
+            AA_Query,
+            {texts({"0", "0", "44", "1", "", QString::fromLatin1(c.search), QString::fromUtf8(c.number)}), QVariant()},
+            1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList names;
+        for (const auto &r : rows.rows)
+            names << r.value(rows.fieldIndex(QStringLiteral("name"))).toString();
+        EXPECT_EQ(names.join(QLatin1Char(',')), QString::fromUtf8(c.found));
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 TEST_P(DeskTest, CallRecordsShowTheirDirectionAsTheDeviceNamesIt)
 {
     acc().exec("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid) values "

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 
 class QBoxLayout;
@@ -93,15 +94,17 @@ QString phoneCity(const QString &phoneDbPath, const QString &number);
 bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QString *error);
 int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 
-// The number the desk looks the caller up by: the national form (NationalNumber), and a
+// The number the desk looks the caller up by: the digits of its national form
+// (NationalNumber; blanks, dashes and brackets typed or pasted with it left out), and a
 // mobile number that the exchange reported with a leading 0 (a call from another city)
 // without it, as the customer's mobile number is kept.
 QString callerLookupNumber(const QString &number);
-// The condition of query 44 that finds a caller by that number: a telephone, mobile or
+// The request of query 44 that finds a caller by that number: a telephone, mobile or
 // fax number holding it (a local number inside the stored number with its area code),
-// and for a number of fewer than seven characters (an extension, a service number) one
-// equal to it.
-QString callerCondition(const QString &number);
+// and for a number of fewer than seven digits (an extension, a service number) one
+// equal to it; a stored number counts as its digits ("027-8888 6666"). The server
+// builds the test from the number (its searches callerNumber and callerExtension).
+QVariantList callerLookupRequest(const QString &number);
 // The caller's phone handed over: the telephone, then "," and the mobile when it is set
 // and differs (no leading comma for an empty telephone).
 QString callerPhone(const QString &phone, const QString &mobile);

@@ -157,7 +157,8 @@ public:
         if (n.isEmpty())
             return;
         m_city->setText(phoneCity(QDir(localFolder()).filePath(QStringLiteral("phone.db")), n));
-        const bool found = QuerySharedDataset2(44, callerCondition(n)) && !clientContext().cltCDS2.isEmpty();
+        const bool found =
+            OpenQuery(clientContext().cltCDS2, callerLookupRequest(n)) && !clientContext().cltCDS2.isEmpty();
         if (found) {
             const RowSet &r = clientContext().cltCDS2;
             const qint64 id = r.value(0, QStringLiteral("companyid")).toLongLong();
@@ -605,19 +606,17 @@ QString callRecordChange(qint64 recordId, qint64 customerId, const QString &link
 
 QString callerLookupNumber(const QString &number)
 {
+    static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
     static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]\\d{9}$"));
-    const QString n = NationalNumber(number);
+    const QString n = NationalNumber(QString(number).remove(separators));
     return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
 }
 
-QString callerCondition(const QString &number)
+QVariantList callerLookupRequest(const QString &number)
 {
-    if (number.size() < kShortestPartialNumber) {
-        const QString n = SqlLiteral(number);
-        return QStringLiteral("(a.phone = %1 or a.mobile = %1 or a.fax = %1)").arg(n);
-    }
-    return QStringLiteral("(a.phone like '%%1%'%2 or a.mobile like '%%1%'%2 or a.fax like '%%1%'%2)")
-        .arg(frames::likeText(number), frames::kLikeEscape);
+    const QString search =
+        number.size() < kShortestPartialNumber ? QStringLiteral("callerExtension") : QStringLiteral("callerNumber");
+    return queryRequest(0, 0, 44, 1, QString(), search, number);
 }
 
 QString recordingDiskFolder(const QString &folder)

@@ -141,9 +141,21 @@ TEST(CallDeskTexts, TheCallerIsLookedUpByTheNumberAsCustomersKeepIt)
     const struct {
         const char *number, *lookup;
     } cases[] = {
-        {"013912345678", "13912345678"}, {"+86 13912345678", "13912345678"}, {"01088886666", "01088886666"},
-        {"02788886666", "02788886666"},  {"0139123456789", "0139123456789"}, {"13912345678", "13912345678"},
-        {"88886666", "88886666"},        {"012345678901", "012345678901"},   {"", ""},
+        {"013912345678", "13912345678"},
+        {"+86 13912345678", "13912345678"},
+        {"01088886666", "01088886666"},
+        {"02788886666", "02788886666"},
+        {"0139123456789", "0139123456789"},
+        {"13912345678", "13912345678"},
+        {"88886666", "88886666"},
+        {"012345678901", "012345678901"},
+        {"", ""},
+        // Typed or pasted in groups: the digits alone.
+        {"027-8888 6666", "02788886666"},
+        {"(0571)8680-1234", "057186801234"},
+        {"139 1234 5678", "13912345678"},
+        {"+86 (571) 86801234", "057186801234"},
+        {"+86 139-1234-5678", "13912345678"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(office::callerLookupNumber(QString::fromLatin1(c.number)).toStdString(), std::string(c.lookup))
@@ -245,6 +257,13 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
     const qint64 wang = company(QStringLiteral("王五"), QStringLiteral("027-88886666"), QStringLiteral("13912345678"));
     const qint64 li = company(QStringLiteral("李四"), QStringLiteral("0571-86801234"));
     const qint64 desk801 = company(QStringLiteral("总机"), QStringLiteral("801"));
+    // Kept in groups or with brackets; a mobile number two customers share goes to the
+    // first by code.
+    const qint64 chen =
+        company(QStringLiteral("陈七"), QStringLiteral("(020) 3456-7890"), QStringLiteral("138 0013 8000"));
+    add("insert into aa_company (name, customer, tablecode, mobile) values ('陈八', 1, 'Z1', '13800138000')", {},
+        "companyid");
+    const qint64 hall = company(QStringLiteral("前台"), QStringLiteral("8-02"));
     server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
     struct Case {
         const char *number;
@@ -266,6 +285,15 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {"86801234", li, false, "李四", "赵六", "未知"},
         {"801", desk801, false, "总机", "赵六", "未知"},
         {"6801", 0, false, "", "", "未知"},
+        // The caller-ID line reports digits alone, a long-distance call with its area code.
+        {"02788886666", wang, false, "王五", "赵六", "未知"},
+        {"057186801234", li, false, "李四", "赵六", "未知"},
+        {"02034567890", chen, false, "陈七", "赵六", "未知"},
+        {"13800138000", chen, false, "陈七", "赵六", "未知"},
+        {"802", hall, false, "前台", "赵六", "未知"},
+        // A quote or a wildcard in a number typed by hand is a character like any other.
+        {"13912'45678", 0, false, "", "", "未知"},
+        {"139123%_", 0, false, "", "", "未知"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
