@@ -146,6 +146,18 @@ public:
         resize(812, 466);
     }
 
+    // The company the call is taken to come from among those that keep the number: the
+    // first in use, so that a stopped record sharing the number (an old duplicate, a
+    // former branch) never takes the call from the one in use; the first when all are
+    // stopped.
+    static int callerRow(const RowSet &rows)
+    {
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.value(i, QStringLiteral("useflag")).toInt() == 0)
+                return i;
+        return 0;
+    }
+
     // Runs the lookup of the number in the box, as leaving the box does, on the number
     // as the customers' numbers are kept (callerLookupNumber).
     void lookUp(const QString &typed)
@@ -161,12 +173,13 @@ public:
             OpenQuery(clientContext().cltCDS2, callerLookupRequest(n)) && !clientContext().cltCDS2.isEmpty();
         if (found) {
             const RowSet &r = clientContext().cltCDS2;
-            const qint64 id = r.value(0, QStringLiteral("companyid")).toLongLong();
-            const QString name = r.value(0, QStringLiteral("name")).toString();
-            const QString code = r.value(0, QStringLiteral("tablecode")).toString();
+            const int at = callerRow(r);
+            const qint64 id = r.value(at, QStringLiteral("companyid")).toLongLong();
+            const QString name = r.value(at, QStringLiteral("name")).toString();
+            const QString code = r.value(at, QStringLiteral("tablecode")).toString();
             QVariantMap row;
             for (const char *f : {"linkman", "phone", "mobile", "fax", "adr"})
-                row.insert(QString::fromLatin1(f), r.value(0, QString::fromLatin1(f)));
+                row.insert(QString::fromLatin1(f), r.value(at, QString::fromLatin1(f)));
             selectKind(id < 2);
             m_customer->setEnabled(id >= 2);
             const QStringList boxes = {QStringLiteral("linkman"), QStringLiteral("phone"), QStringLiteral("mobile"),

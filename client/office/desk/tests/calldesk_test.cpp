@@ -264,6 +264,15 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
     add("insert into aa_company (name, customer, tablecode, mobile) values ('陈八', 1, 'Z1', '13800138000')", {},
         "companyid");
     const qint64 hall = company(QStringLiteral("前台"), QStringLiteral("8-02"));
+    // A stopped record sharing a number with one in use (an old duplicate) does not take
+    // the call; one alone with its number still does.
+    add("insert into aa_company (name, customer, tablecode, phone, useflag) values ('孙九旧', 1, 'A1', '13700001111', "
+        "1)",
+        {}, "companyid");
+    const qint64 sun = company(QStringLiteral("孙九"), QString(), QStringLiteral("137-0000-1111"));
+    const qint64 zhou = add("insert into aa_company (name, customer, tablecode, phone, linkman, useflag) "
+                            "values ('周十', 1, 'A2', '13600002222', '赵六', 1)",
+                            {}, "companyid");
     server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
     struct Case {
         const char *number;
@@ -291,6 +300,8 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {"02034567890", chen, false, "陈七", "赵六", "未知"},
         {"13800138000", chen, false, "陈七", "赵六", "未知"},
         {"802", hall, false, "前台", "赵六", "未知"},
+        {"13700001111", sun, false, "孙九", "赵六", "未知"},
+        {"13600002222", zhou, false, "周十", "赵六", "未知"},
         // A quote or a wildcard in a number typed by hand is a character like any other.
         {"13912'45678", 0, false, "", "", "未知"},
         {"139123%_", 0, false, "", "", "未知"},
