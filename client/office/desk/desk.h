@@ -95,7 +95,8 @@ bool importPhoneCodes(const QString &csvPath, const QString &phoneDbPath, QStrin
 int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 
 // The number the desk looks the caller up by: the digits of its national form
-// (NationalNumber; blanks, dashes and brackets typed or pasted with it left out), and a
+// (NationalNumber; full-width characters as their plain forms, blanks, dashes and
+// brackets typed or pasted with it left out), and a
 // mobile number that the exchange reported with a leading 0 (a call from another city)
 // without it, as the customer's mobile number is kept.
 QString callerLookupNumber(const QString &number);

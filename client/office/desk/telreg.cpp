@@ -621,7 +621,9 @@ QString callerLookupNumber(const QString &number)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
     static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]\\d{9}$"));
-    const QString n = NationalNumber(QString(number).remove(separators));
+    // Typed in the input method's full-width mode, digits, dashes and blanks are those of
+    // the reported number all the same.
+    const QString n = NationalNumber(number.normalized(QString::NormalizationForm_KC).remove(separators));
     return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
 }
 

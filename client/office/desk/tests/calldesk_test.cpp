@@ -156,9 +156,13 @@ TEST(CallDeskTexts, TheCallerIsLookedUpByTheNumberAsCustomersKeepIt)
         {"139 1234 5678", "13912345678"},
         {"+86 (571) 86801234", "057186801234"},
         {"+86 139-1234-5678", "13912345678"},
+        // Typed in the input method's full-width mode.
+        {"１３９　１２３４　５６７８", "13912345678"},
+        {"（０２７）８８８８－６６６６", "02788886666"},
+        {"＋８６１３９１２３４５６７８", "13912345678"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(office::callerLookupNumber(QString::fromLatin1(c.number)).toStdString(), std::string(c.lookup))
+        EXPECT_EQ(office::callerLookupNumber(QString::fromUtf8(c.number)).toStdString(), std::string(c.lookup))
             << c.number;
 }
 
