@@ -147,14 +147,17 @@ public:
     }
 
     // The company the call is taken to come from among those that keep the number: the
-    // first in use, so that a stopped record sharing the number (an old duplicate, a
-    // former branch) never takes the call from the one in use; the first when all are
-    // stopped.
+    // first registered one in use, so that neither a stopped record sharing the number
+    // (an old duplicate, a former branch) nor the walk-in customer (company 1, whose
+    // number is anyone's who gave it at the counter) takes the call from him; else the
+    // walk-in customer when in use, else the first.
     static int callerRow(const RowSet &rows)
     {
-        for (int i = 0; i < rows.rowCount(); ++i)
-            if (rows.value(i, QStringLiteral("useflag")).toInt() == 0)
-                return i;
+        for (const bool registered : {true, false})
+            for (int i = 0; i < rows.rowCount(); ++i)
+                if (rows.value(i, QStringLiteral("useflag")).toInt() == 0 &&
+                    (!registered || rows.value(i, QStringLiteral("companyid")).toLongLong() >= 2))
+                    return i;
         return 0;
     }
 

@@ -277,7 +277,8 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
     const qint64 zhou = add("insert into aa_company (name, customer, tablecode, phone, linkman, useflag) "
                             "values ('周十', 1, 'A2', '13600002222', '赵六', 1)",
                             {}, "companyid");
-    server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
+    server->exec("update aa_company set phone = '027-55554444,020-66667777' where companyid = 1");
+    const qint64 wu = company(QStringLiteral("吴一"), QStringLiteral("020-66667777"));
     struct Case {
         const char *number;
         qint64 customer; // -1: the temporary customer
@@ -306,6 +307,8 @@ TEST_P(CallDesk, TheLookupFindsARegisteredCustomerTheTemporaryOneOrNone)
         {"802", hall, false, "前台", "赵六", "未知"},
         {"13700001111", sun, false, "孙九", "赵六", "未知"},
         {"13600002222", zhou, false, "周十", "赵六", "未知"},
+        // Nor does the walk-in customer, whose number a registered one keeps too.
+        {"02066667777", wu, false, "吴一", "赵六", "未知"},
         // A quote or a wildcard in a number typed by hand is a character like any other.
         {"13912'45678", 0, false, "", "", "未知"},
         {"139123%_", 0, false, "", "", "未知"},
@@ -527,7 +530,8 @@ TEST_P(CallDesk, ANewCallerChangedAfterItsSavesAnswerWasLostIsNotSavedTwice)
 TEST_P(CallDesk, EnterWalksTheBoxesToTheHandoverButton)
 {
     company(QStringLiteral("王五"), QStringLiteral("13912345678"));
-    server->exec("update aa_company set phone = '027-55554444' where companyid = 1");
+    server->exec("update aa_company set phone = '027-55554444,020-66667777' where companyid = 1");
+    const qint64 wu = company(QStringLiteral("吴一"), QStringLiteral("020-66667777"));
     struct Case {
         const char *number;
         QStringList path; // from Edit1, one Enter each
