@@ -935,6 +935,29 @@ TEST_P(DeskTest, TakenOverRecordsAreSearchedByTheirChineseColumns)
     }
 }
 
+// The taken-over records are read only: no generic write takes them, not even an
+// administrator's, and nothing of them changes.
+TEST_P(DeskTest, TakenOverRecordsAreNeverWritten)
+{
+    acc().exec("insert into lg_repair (客户, 备注) values ('张三', 'x')");
+    const qint64 key = acc().scalar("select max(流水号) from lg_repair").toLongLong();
+    const QString where = QStringLiteral("流水号=%1").arg(key);
+    const struct {
+        int method;
+        QStringList request;
+    } writes[] = {
+        {AA_Insert1, {"lg_repair", "客户,备注", "'李四','y'", "流水号<0", "", "流水号"}},
+        {AA_Update1, {"lg_repair", "备注='y'", where, "流水号<0", where, "0", ""}},
+        {AA_Delete1, {"lg_repair", where}},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.method);
+        EXPECT_NE(simple(w.method, w.request).status, S_OK_);
+    }
+    EXPECT_EQ(count("select count(*) from lg_repair"), 1);
+    EXPECT_EQ(acc().scalar("select 备注 from lg_repair where 流水号 = ?", {key}).toString(), QStringLiteral("x"));
+}
+
 // The taken-over records (their customers, accounts and receivables) go only to the
 // holders of the browse right of Dunwyck数据 and to administrators: anyone else's
 // request, and a subquery of an open list that reads them, is refused as the views'
