@@ -96,9 +96,9 @@ int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 
 // The number the desk looks the caller up by: the digits of its national form
 // (NationalNumber; full-width characters as their plain forms, blanks, dashes and
-// brackets typed or pasted with it left out), and a
-// mobile number that the exchange reported with a leading 0 (a call from another city)
-// without it, as the customer's mobile number is kept.
+// brackets typed or pasted with it left out), and a mobile number that the exchange
+// reported with a leading 0 (a call from another city) without it, as the customer's
+// mobile number is kept.
 QString callerLookupNumber(const QString &number);
 // The request of query 44 that finds a caller by that number: a telephone, mobile or
 // fax number holding it (a local number inside the stored number with its area code),
