@@ -851,7 +851,9 @@ void PagedList::treeClicked()
 
 void PagedList::modeChanged(int index)
 {
-    if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty()) {
+    // A mode with neither a condition nor a search of the server's is 显示全部.
+    if (index >= 0 && index < m_decl.searchModes.size() && m_decl.searchModes[index].condition.isEmpty() &&
+        m_decl.searchModes[index].search.isEmpty()) {
         if (!m_decl.searchModes[index].listCondition.isEmpty()) {
             m_search.clear();
             m_searchText.clear();

@@ -846,26 +846,31 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
                                   .arg(search.name.left(40)));
     if (search.text.size() > kSearchTextLength)
         throw FragmentRefused(QStringLiteral("search refused: text too long"));
-    QString pattern = search.text;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    pattern = QLatin1Char('%') + pattern + QLatin1Char('%');
+    auto containing = [](QString text) {
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+        return QLatin1Char('%') + text + QLatin1Char('%');
+    };
+    const QString pattern = containing(search.text);
     const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
                                         : QStringLiteral("like ? escape '\\'");
     f.sql = found->where;
     // Each placeholder's parameters in the order the placeholders stand.
-    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial)\\}"));
+    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial|number)\\}"));
     for (auto it = placeholder.globalMatch(f.sql); it.hasNext();) {
         const QString kind = it.next().captured(1);
         if (kind == QLatin1String("like"))
             f.params << pattern;
+        else if (kind == QLatin1String("number"))
+            f.params << containing(typedNumberDigits(search.text));
         else if (kind == QLatin1String("text"))
             f.params << search.text;
         else
             f.params << search.text << keptSerial(search.text);
     }
     f.sql.replace(QStringLiteral("{like}"), like);
+    f.sql.replace(QStringLiteral("{number}"), like);
     f.sql.replace(QStringLiteral("{text}"), d.isPostgres() ? QStringLiteral("= cast(? as text)") : QStringLiteral("= ?"));
     f.sql.replace(QStringLiteral("{serial}"), d.isPostgres() ? QStringLiteral("in (cast(? as text), cast(? as text))")
                                                              : QStringLiteral("in (?, ?)"));
@@ -886,6 +891,17 @@ bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables
 }
 
 } // namespace
+
+QString numberDigits(const QString &column)
+{
+    return QStringLiteral("replace(replace(replace(replace(%1, '-', ''), ' ', ''), '(', ''), ')', '')").arg(column);
+}
+
+QString typedNumberDigits(const QString &number)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
+    return number.normalized(QString::NormalizationForm_KC).remove(separators);
+}
 
 QStringList topLevelTerms(const QString &list)
 {

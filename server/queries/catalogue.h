@@ -160,7 +160,10 @@ MaskedColumns staffPay();
 // the value only and never the search's SQL. In where, "{like}" stands for "like" and
 // the text as a contains pattern (its %, _ and \ match themselves; on PostgreSQL
 // without regard to case, as the gate's like); "{text}" for "=" and the text itself;
-// "{serial}" for "in" the text as typed and as serial numbers are kept (vendrel::keptSerial).
+// "{serial}" for "in" the text as typed and as serial numbers are kept (vendrel::keptSerial);
+// "{number}" for "like" and a telephone number as a contains pattern of its digits (the
+// text's full-width forms as plain ones, its blanks, dashes and brackets left out), for
+// a column read through numberDigits.
 //
 //       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
 //                              "where x.companyid = a.companyid and j.name {like})"}},
@@ -168,6 +171,12 @@ struct Search {
     QString name;
     QString where;
 };
+// A telephone number column as its digits, the blanks, dashes and brackets it was typed
+// with left out ("027-8888 6666" as 02788886666), for a search's "{number}".
+QString numberDigits(const QString &column);
+// The same of a number typed: its full-width forms as plain ones, its blanks, dashes and
+// brackets left out.
+QString typedNumberDigits(const QString &number);
 // The search a request asks for: a search of the entry by name, and the text.
 struct SearchArgument {
     QString name;

@@ -120,7 +120,10 @@ const Registrar reg({
      .columns = {"teldetailid", "billstate", "tellineno", "by_billtype", "billdate", "telno", "by_customer", "linkman",
                  "by_teltype", "by_op", "recordfile", "customerid", "teltypeid", "by_linkman", "by_billstate"},
      // The list of 电话查询 alone reads them; the desk completes its call without reading.
-     .readRights = {"2401002"}},
+     .readRights = {"2401002"},
+     // 按号码查询: the number typed as the line reported it, blanks, dashes and brackets
+     // typed with it counting for nothing.
+     .searches = {{"telno", vendrel::server::queries::numberDigits("a.telno") + " {number}"}}},
     // Jobs: b the job type, c the customer, d the registering operator, e the handler,
     // f the approver, g the result type (also the customer history's 历史事务 tab).
     {.number = 125,

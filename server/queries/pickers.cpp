@@ -19,17 +19,14 @@ using vendrel::server::queries::Search;
 // callerExtension only a whole stored number (an extension, a service number).
 QList<Search> callerSearches()
 {
-    auto digits = [](const char *column) {
-        return QStringLiteral("replace(replace(replace(replace(a.%1, '-', ''), ' ', ''), '(', ''), ')', '')")
-            .arg(QString::fromLatin1(column));
-    };
+    using vendrel::server::queries::numberDigits;
     auto anyNumber = [&](const char *test) {
         QStringList tests;
-        for (const char *column : {"phone", "mobile", "fax"})
-            tests << digits(column) + QLatin1Char(' ') + QString::fromLatin1(test);
+        for (const char *column : {"a.phone", "a.mobile", "a.fax"})
+            tests << numberDigits(QString::fromLatin1(column)) + QLatin1Char(' ') + QString::fromLatin1(test);
         return QLatin1Char('(') + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
     };
-    return {{QStringLiteral("callerNumber"), anyNumber("{like}")},
+    return {{QStringLiteral("callerNumber"), anyNumber("{number}")},
             {QStringLiteral("callerExtension"), anyNumber("{text}")}};
 }
 

@@ -848,6 +848,35 @@ TEST_P(DeskTest, ACallerIsFoundByTheDigitsOfTheNumbersKept)
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
+// 按号码查询 finds a call by its number typed with blanks, dashes or brackets, or in
+// full-width, the typed % and _ matching themselves.
+TEST_P(DeskTest, CallRecordsAreFoundByTheDigitsOfTheirNumber)
+{
+    acc().exec("insert into oa_teldetail (billdate, telno, opid) values ('2013-11-20 09:00:00', '02788886666', 1), "
+               "('2013-11-20 10:00:00', '139-1234-5678', 1)");
+    const struct {
+        const char *typed, *found;
+    } cases[] = {
+        {"027-8888 6666", "02788886666"},
+        {"(027)8888", "02788886666"},
+        {"１３９１２３４", "139-1234-5678"},
+        {"1391234 5678", "139-1234-5678"},
+        {"027%6666", ""},
+        {"0278888_666", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const Answer a =
+            call(AA_Query, {texts({"0", "0", "124", "1", " 1=1", "telno", QString::fromUtf8(c.typed)}), QVariant()}, 1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList numbers;
+        for (const auto &r : rows.rows)
+            numbers << r.value(rows.fieldIndex(QStringLiteral("telno"))).toString();
+        EXPECT_EQ(numbers.join(QLatin1Char(',')), QString::fromUtf8(c.found));
+    }
+}
+
 TEST_P(DeskTest, CallRecordsShowTheirDirectionAsTheDeviceNamesIt)
 {
     acc().exec("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid) values "

@@ -114,8 +114,8 @@ PagedListDecl callRecords()
                                 {.field = "by_teltype", .title = "来电类别", .width = 70},
                                 {.field = "by_op", .title = "制单人", .width = 70},
                                 {.field = "recordfile", .title = "录音文件", .width = 250}},
-                    .searchModes = {{.caption = QStringLiteral("按号码查询"),
-                                     .condition = QLatin1Char(' ') + like(QStringLiteral("a.telno"))},
+                    // The number typed with blanks or dashes finds the call the line reported.
+                    .searchModes = {{.caption = QStringLiteral("按号码查询"), .search = QStringLiteral("telno")},
                                     {.caption = QStringLiteral("按客户名称查询"),
                                      .condition = either(QStringLiteral("c.name"), QStringLiteral("c.namecode"))},
                                     {.caption = QStringLiteral("按联系人查询"),

@@ -774,11 +774,30 @@ TEST_P(DeskForms, CallRecordsOpenOnTodayAndSearchCustomerContactAndType)
     struct Case {
         int mode;
         const char *text, *telno;
-    } cases[] = {{1, "王五", "027-1"}, {2, "赵六", "027-1"}, {2, "赵七", "027-2"}, {3, "报修", "027-1"}};
+    } cases[] = {{1, "王五", "027-1"},
+                 {2, "赵六", "027-1"},
+                 {2, "赵七", "027-2"},
+                 {3, "报修", "027-1"},
+                 // A number typed with blanks, dashes or in full-width finds the call however
+                 // the line reported it.
+                 {0, "0271", "027-1"},
+                 {0, "027 2", "027-2"},
+                 {0, "(027)-1", "027-1"},
+                 {0, "０２７２", "027-2"}};
     for (const Case &c : cases) {
         searchList(calls.get(), c.mode, QString::fromUtf8(c.text));
         EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QString::fromLatin1(c.telno)}) << c.text;
     }
+    searchList(calls.get(), 0, QStringLiteral("02%"));
+    EXPECT_EQ(calls->rows().rowCount(), 0) << "a % typed is a character like any other";
+    // Choosing the number mode after a search keeps the list it found: only 显示全部
+    // lists again.
+    searchList(calls.get(), 2, QStringLiteral("赵七"));
+    auto *mode = calls->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentIndex(0);
+    emit mode->activated(0);
+    EXPECT_EQ(column(calls->rows(), QStringLiteral("telno")), QStringList{QStringLiteral("027-2")});
 }
 
 // 默认播放器 hands the desktop a call's recording, a wave file the main window made; a
