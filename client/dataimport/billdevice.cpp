@@ -11,6 +11,7 @@
 #include "client/common/devicefile.h"
 #include "client/common/messages.h"
 #include "client/dataimport/billrows.h"
+#include "client/dataimport/importrun.h"
 #include "client/dataimport/importwizard.h"
 
 #include <QComboBox>
@@ -202,7 +203,7 @@ private:
         QVector<ReadRow> rows;
         for (int n = 0; n < lines.size(); ++n) {
             const DeviceLine l = deviceLine(lines[n], m_separator->text(), barcodeAt, quantityAt);
-            rows << ReadRow{.number = n + 1, .key = l.barcode, .value = l.quantity, .text = lines[n]};
+            rows << ReadRow{.number = n + 1, .key = l.barcode, .value = l.quantity, .text = shownText(lines[n])};
         }
         return takeRows(rows);
     }

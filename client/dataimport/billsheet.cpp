@@ -214,7 +214,8 @@ private:
         QVector<ReadRow> rows;
         for (const ImportRow &r : m_sheet.rows) {
             const QString c = r.cells.value(code), v = r.cells.value(value);
-            rows << ReadRow{.number = r.number, .key = c, .value = v, .text = c + QLatin1Char(',') + v};
+            rows << ReadRow{
+                .number = r.number, .key = c, .value = v, .text = shownText(c) + QLatin1Char(',') + shownText(v)};
         }
         if (!takeRows(rows))
             return;

@@ -207,7 +207,7 @@ QString oneLine(QString text)
 
 QString lineText(const QString &outcome, int kind, const QString &key, int row)
 {
-    return outcome + keyField(kind) + QLatin1Char('(') + oneLine(key) + QStringLiteral(")行数(") +
+    return outcome + keyField(kind) + QLatin1Char('(') + oneLine(shownText(key)) + QStringLiteral(")行数(") +
            QString::number(row) + QLatin1Char(')');
 }
 
@@ -313,6 +313,14 @@ QString trimCell(const QString &text)
     return text.mid(from, to - from);
 }
 
+QString shownText(const QString &text)
+{
+    if (text.size() <= kShownCharacters)
+        return text;
+    const int cut = text.at(kShownCharacters - 1).isHighSurrogate() ? kShownCharacters - 1 : kShownCharacters;
+    return text.left(cut) + QStringLiteral("…");
+}
+
 RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow &row)
 {
     const qsizetype n = s.pairs.size();
@@ -324,9 +332,9 @@ RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow 
         const int column = sheet.column(p.fileField);
         const QString cell = row.cells.value(column);
         if (c.refusal.isEmpty() && row.errorValues.contains(column))
-            c.refusal = kErrorValue.arg(p.fileField, row.errorValues.value(column));
+            c.refusal = kErrorValue.arg(shownText(p.fileField), shownText(row.errorValues.value(column)));
         else if (c.refusal.isEmpty() && row.noResult.contains(column))
-            c.refusal = kNoFormulaResult.arg(p.fileField);
+            c.refusal = kNoFormulaResult.arg(shownText(p.fileField));
         c.fields << (s.kind == kBasicListKind ? QString::number(s.basicList) : p.systemField);
         c.values << trimCell(cell);
         if (s.kind == kBasicListKind || p.systemField == key)

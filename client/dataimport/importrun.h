@@ -104,6 +104,14 @@ struct RowCall {
 RowCall rowCall(const RunSettings &s, const ImportSheet &sheet, const ImportRow &row);
 // A cell's text as it is sent: blanks and control characters off both ends.
 QString trimCell(const QString &text);
+// A cell, a heading or a file's line as a result line or a failure shows it: one longer
+// than any key the system keeps (a code, a name of 100 bytes) by its first
+// kShownCharacters characters and "…". A workbook may name one shared text of 32,767
+// characters from every cell of a sheet of a few kilobytes, and each line holds its own
+// copy of what it shows: whole, such a sheet's lines took the workstation's memory (and
+// its error log the disk) by the gigabyte.
+constexpr int kShownCharacters = 100;
+QString shownText(const QString &text);
 
 QString successLine(int kind, const QString &key, int row);
 // The server's message follows the row number; without an answer there is none.

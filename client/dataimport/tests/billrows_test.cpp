@@ -342,6 +342,40 @@ TEST_P(BillRowsTest, ASheetsCodeCellIsTakenWithoutTheBlanksAroundIt)
     EXPECT_EQ(entries(w.get(), "ListView2"), (QStringList{"导入产品编号为空(  ,4)", "产品编号不存在( H1,2)"}));
 }
 
+// A sheet whose code cells all name one shared text of 32,767 characters (a workbook of
+// a few kilobytes) lists each row by the text's beginning: the failure lines hold what
+// they show, not the text once for every row.
+TEST_P(BillRowsTest, ASheetsLongCodeIsListedByItsBeginning)
+{
+    auto w = open<FrameWindow>(kSheet, countArgs());
+    ASSERT_TRUE(w);
+    const QString longCode(32767, QLatin1Char('K'));
+    QByteArray rows = R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>2</v></c></row>)";
+    for (int r = 2; r <= 4; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c><c r=\"B" + n + "\"><v>1</v></c></row>";
+    }
+    rows += R"(<row r="5"><c r="A5" t="inlineStr"><is><t>K1</t></is></c><c r="B5"><v>3</v></c></row>)";
+    const QString book = files.filePath(QStringLiteral("shared.xlsx"));
+    {
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(client::testing::zip::package(
+            {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="盘点"/></sheets></workbook>)"},
+             {"xl/sharedStrings.xml",
+              "<sst><si><t>" + longCode.toUtf8() + "</t></si><si><t>编号</t></si><si><t>数量</t></si></sst>"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}}));
+    }
+    chooseBook(w.get(), book);
+    press(w.get(), "BitBtn2");
+    press(w.get(), "BitBtn2");
+    ASSERT_TRUE(shownPage(w.get(), "Panel3")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(resultRows(w.get(), "by_goodsno", "qty", "price"),
+              (QStringList{QStringLiteral("K1:%1:3:10:2.5").arg(aircon)}));
+    const QString listed = QStringLiteral("产品编号不存在(") + QString(100, QLatin1Char('K')) + QStringLiteral("…,1)");
+    EXPECT_EQ(entries(w.get(), "ListView2"), (QStringList{listed, listed, listed}));
+}
+
 TEST_P(BillRowsTest, ColumnsOfOtherNamesArePairedByHandAndBothFieldsAreNeeded)
 {
     auto w = open<FrameWindow>(kSheet, countArgs());

@@ -399,6 +399,63 @@ TEST(ImportLines, AKeyOrMessageWithLineBreaksMakesOneLineOfTheErrorLog)
               "导入失败！客户名称(张三 李四  王五)行数(3)已存在 ！ 【2013-11-13 09:05:07】\r\n");
 }
 
+// A workbook of a few kilobytes may name one shared text of 32,767 characters (the most
+// a cell holds) from the key cell of every row, and a heading (which every row's failure
+// may name) or an error value may be as long: each result line shows such a text by its
+// beginning, so that the lines of a sheet cost what its rows show, not the shared text
+// once for every row.
+TEST(ImportLines, ALongKeyHeadingOrErrorValueIsShownByItsBeginning)
+{
+    const QString longText(32767, QLatin1Char('K'));
+    const QString shown = QString(kShownCharacters, QLatin1Char('K')) + QStringLiteral("…");
+    constexpr int kRows = 2000;
+    QByteArray sheetXml = R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>1</v></c>)"
+                          R"(<c r="B1" t="s"><v>0</v></c></row>)";
+    for (int r = 2; r <= kRows + 1; ++r)
+        sheetXml += QStringLiteral(R"(<row r="%1"><c r="A%1" t="s"><v>0</v></c><c r="B%1" t="e"><v>%2</v></c></row>)")
+                        .arg(r)
+                        .arg(r == 2 ? longText : QStringLiteral("#N/A"))
+                        .toUtf8();
+    sheetXml += "</sheetData></worksheet>";
+    const QByteArray zip = vendrel::client::testing::zip::package(
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+         {"xl/sharedStrings.xml", "<sst><si><t>" + longText.toUtf8() + "</t></si><si><t>编号</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml", sheetXml}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.xlsx");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip);
+    f.close();
+    QString why;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+    ASSERT_TRUE(sheet) << why.toStdString();
+    ASSERT_EQ(sheet->rows.size(), kRows);
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", longText}));
+
+    RunSettings s;
+    s.kind = 1;
+    s.pairs = {{QStringLiteral("编号"), QStringLiteral("编号")}, {longText, QStringLiteral("全称")}};
+    qint64 held = 0;
+    for (const ImportRow &row : sheet->rows) {
+        const RowCall c = rowCall(s, *sheet, row);
+        const QString line = failureLine(s.kind, c.key, row.number, c.refusal);
+        const QString success = successLine(s.kind, c.key, row.number);
+        held += line.size() + success.size();
+        if (row.number == 2) {
+            EXPECT_EQ(success, QStringLiteral("导入成功！编号(") + shown + QStringLiteral(")行数(2)"));
+            EXPECT_EQ(line, QStringLiteral("导入失败！编号(") + shown + QStringLiteral(")行数(2)【") + shown +
+                                QStringLiteral("】的单元格为错误值") + shown + QStringLiteral("，请修改后重新导入！"));
+        }
+    }
+    EXPECT_LT(zip.size(), 64 * 1024) << "the sheet's file is small";
+    EXPECT_LT(held, qint64(kRows) * 1000) << "and so are its lines";
+    // A text of the most a key holds is shown whole, a character of two halves never cut.
+    EXPECT_EQ(shownText(QString(kShownCharacters, QChar(0x4e00))), QString(kShownCharacters, QChar(0x4e00)));
+    const QString pairs = QString(kShownCharacters - 1, QLatin1Char('a')) + QString::fromUcs4(U"\U00020000\U00020000");
+    EXPECT_EQ(shownText(pairs), QString(kShownCharacters - 1, QLatin1Char('a')) + QStringLiteral("…"));
+}
+
 TEST(ImportFiles, TheErrorLogOfADayAndKindIsAppendedInGbk)
 {
     QTemporaryDir dir;
