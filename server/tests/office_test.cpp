@@ -978,3 +978,61 @@ INSTANTIATE_TEST_SUITE_P(Backends, OfficeTest, ::testing::Values(db::Backend::SQ
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
+
+// A hidden column or a closed table is refused wherever a statement names it, not only in
+// its select list: a condition, an order, a grouping or an aggregate over a password or
+// the pay would answer it bit by bit (which rows sort first, which match 'a%'), and a
+// subquery, a join, quoted or qualified names reach the same tables. Each refusal writes
+// one log line and no row.
+TEST_P(OfficeTest, SavedStatementsNameNoHiddenColumnOrClosedTableAnywhere)
+{
+    auto &db = fx->account();
+    auto run = [&](const QString &sql) {
+        const QString id =
+            QString::number(db.insert(QStringLiteral("insert into oa_myquery (name, mysql) values ('q', ?)"), {sql},
+                                      QStringLiteral("myqueryid")));
+        fx->session().queryClt = RowPacket();
+        return call(OA_MyQuery, {texts({id, "0", "211", "1", ""}), QVariant()});
+    };
+    actAs(operatorWith({"2403002"}));
+    const char *refused[] = {
+        "select name from aa_staff order by loginpwd",
+        "select name from aa_staff where loginpwd like 'a%'",
+        "select name from aa_staff a where a.loginpwd is not null",
+        "select name, count(*) from aa_staff group by name, loginpwd",
+        "select count(distinct loginpwd) from aa_staff",
+        "select max(loginpwd) from aa_staff",
+        "select len(loginpwd) n from aa_staff",
+        "select name from aa_staff a where exists (select 1 from xt_authority)",
+        "select name from aa_staff where staffid in (select staffid from aa_staffauthority)",
+        "select a.name from aa_staff a join xt_authority b on 1 = 1",
+        "select a.name from aa_staff a order by len(a.loginpwd)",
+        "select a.name from aa_staff a order by (select b.loginpwd from aa_staff b where b.staffid = a.staffid)",
+        "select name from aa_staff order by absepay",
+        "select name from aa_staff where absepay > 1000",
+        "select sum(absepay) s from aa_staff",
+        "select name from aa_staff group by name order by max(absepay)",
+        "select a.name from aa_staff a where a.staffid in (select b.staffid from oa_salary b)",
+        "select a.name from aa_staff a where a.name = (select top 1 title from oa_notice)",
+        "select [name] from [xt_authority]",
+        "select name from \"XT_AUTHORITY\"",
+        "select name from public.xt_authority",
+        "select a.name from aa_staff a left join oa_note b on b.opid = a.staffid where b.content like 'x%'",
+        "select a.name, b.x from aa_staff a join (select 1 x) b on 1=1",
+        "select name from aa_staff where name = 'a' or 1 = (select count(*) from xt_userinfo)",
+        "select name from aa_staff order by 1 desc, loginpwd",
+        "select isnull(loginpwd, '') from aa_staff",
+        "select name from aa_staff where charindex('a', loginpwd) > 0",
+        "select convert(varchar(10), loginpwd) from aa_staff",
+    };
+    for (const char *sql : refused) {
+        const int lines = logLines();
+        const Answer a = run(QString::fromUtf8(sql));
+        EXPECT_EQ(a.status, E_FAIL_) << sql;
+        EXPECT_TRUE(fx->session().queryClt.rows.isEmpty()) << sql;
+        EXPECT_EQ(logLines(), lines + 1) << sql;
+    }
+    // The same statements without the hidden names run.
+    EXPECT_EQ(run(QStringLiteral("select name from aa_staff where name like 'a%' order by name")).status, S_OK_);
+    actAs(1, true);
+}
