@@ -64,10 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const XlsxRange &r : list->ranges)
             names << r.name;
         for (const QString &name : names.mid(0, 4))
-            for (const bool firstRow : {false, true}) {
+            for (const int way : {0, 1, 2}) {
+                // The whole sheet, its first row, and the whole sheet with its cells handed over.
                 XlsxReadOptions o;
                 o.only = name;
-                o.firstRowOnly = firstRow;
+                o.firstRowOnly = way == 1;
+                qsizetype handed = 0;
+                if (way == 2)
+                    o.cells = [&handed](int, int, XlsxCell &&) { ++handed; };
                 error.clear();
                 const std::optional<XlsxBook> one = readXlsx(path, o, &error);
                 if (!one && error.isEmpty())

@@ -17,16 +17,22 @@ namespace {
 quint16 u16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
 quint32 u32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
-// A sheet of 50,000 rows by some thirty columns comes near this; a larger part is
-// refused as too large (the windows ask for the file to be split) rather than read into
-// many times its size in memory, as is a package built to exhaust memory.
+// A sheet of 40,000 rows by some thirty columns comes near this when its cells are kept
+// in the book; a larger part is refused as too large (the windows ask for the file to be
+// split) rather than read into many times its size in memory, as is a package built to
+// exhaust memory.
 constexpr quint32 kMaxPart = 64u << 20;
+// A part of a read whose cells go to their reader as they are read (XlsxReadOptions::
+// cells), which holds them in a fraction of what a kept cell costs: 100,000 rows of
+// thirty-five columns come to some 130 MiB of sheet and 80 MiB of shared texts, and are
+// read in about 650 MiB all told.
+constexpr quint32 kMaxHandedPart = 192u << 20;
 // All parts together, and the package file itself: entries of the central directory may
 // share one compressed part, so that a small file states any number of large parts.
 constexpr quint64 kMaxPackage = 256u << 20;
 // The cells of one read: an empty cell is written in four bytes but held in a hundred, so
 // that a part within its bound could still take gigabytes; a sheet the size above comes
-// to some one and a half million.
+// to some one and a half million, one of 100,000 rows of forty columns to four.
 constexpr qsizetype kMaxCells = 4 << 20;
 
 // How a package is damaged.
@@ -47,7 +53,7 @@ const QByteArray kCompoundSignature = QByteArray::fromHex("d0cf11e0a1b11ae1");
 // damaged package (a larger one would leave the rest of the buffer unwritten).
 std::optional<QByteArray> inflateRaw(const QByteArray &in, qsizetype outSize)
 {
-    if (outSize < 0 || quint64(outSize) > kMaxPart)
+    if (outSize < 0 || quint64(outSize) > kMaxHandedPart)
         return std::nullopt;
     QByteArray out(outSize, Qt::Uninitialized);
     z_stream zs{};
@@ -194,7 +200,7 @@ struct ZipEntry {
 
 // The entries of the central directory; none, with the reason, when it is damaged or
 // states more than a workbook holds (checked before anything is inflated).
-std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
+std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why, quint32 maxPart = kMaxPart)
 {
     qsizetype eocd = -1;
     for (qsizetype i = zip.size() - 22; i >= 0 && i >= zip.size() - 22 - 65535; --i)
@@ -238,7 +244,7 @@ std::optional<QVector<ZipEntry>> zipEntries(const QByteArray &zip, QString *why)
             return std::nullopt;
         total += z.usize;
         *why = kXlsxTooLarge;
-        if (z.usize > kMaxPart || total > kMaxPackage)
+        if (z.usize > maxPart || total > kMaxPackage)
             return std::nullopt;
         entries << z;
     }
@@ -324,7 +330,7 @@ bool wellFormed(const QByteArray &part, const QString &name, QString *error)
 class Parts {
 public:
     // The package file, its size bounded and its directory checked.
-    static std::optional<Parts> open(const QString &path, bool all, QString *why)
+    static std::optional<Parts> open(const QString &path, bool all, QString *why, quint32 maxPart = kMaxPart)
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -343,7 +349,7 @@ public:
                 return std::nullopt;
             p.files = std::move(*files);
             p.m_zip.clear();
-        } else if (auto entries = zipEntries(p.m_zip, why)) {
+        } else if (auto entries = zipEntries(p.m_zip, why, maxPart)) {
             p.m_entries = std::move(*entries);
         } else {
             return std::nullopt;
@@ -510,6 +516,8 @@ struct SheetRead {
     int rowLimit = kMaxRows;
     const std::function<bool(qint64, qint64)> &progress;
     qsizetype cellsBefore = 0; // of the sheets read before it
+    // Not empty: the cells are handed here, not kept.
+    const std::function<void(int, int, XlsxCell &&)> &cells;
 };
 
 // A sheet's cells and column widths from its part, read in pieces so that the part is
@@ -529,6 +537,7 @@ std::optional<XlsxSheet> sheetOf(const QString &name, const QByteArray &part, co
     int row = -1, nextColumn = 0;
     int widthsUpTo = 0; // the last column (from 1) a width is given for
     XlsxCell cell;
+    qsizetype handed = 0; // cells handed to how.cells
     bool inCell = false, inPhonetic = false;
     QString damaged;
     bool done = false;
@@ -599,9 +608,14 @@ std::optional<XlsxSheet> sheetOf(const QString &name, const QByteArray &part, co
         } else if (x.isEndElement() && x.name() == u"rPh") {
             inPhonetic = false;
         } else if (x.isEndElement() && x.name() == u"c") {
-            sheet.cells.insert(at, cell);
+            if (how.cells) {
+                how.cells(at.first, at.second, std::move(cell));
+                ++handed;
+            } else {
+                sheet.cells.insert(at, cell);
+            }
             inCell = false;
-            if (how.cellsBefore + sheet.cells.size() > kMaxCells)
+            if (how.cellsBefore + handed + sheet.cells.size() > kMaxCells)
                 damaged = kXlsxTooLarge;
         }
     }
@@ -676,14 +690,16 @@ std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &opt
         return std::nullopt;
     };
     QString why;
-    std::optional<Parts> parts = Parts::open(path, options.only.isEmpty(), &why);
+    const bool handing = !options.only.isEmpty() && options.cells;
+    std::optional<Parts> parts = Parts::open(path, options.only.isEmpty(), &why, handing ? kMaxHandedPart : kMaxPart);
     if (!parts)
         return fail(why);
     const std::optional<Relationships> rels = relationships(*parts, &why);
     if (!rels)
         return fail(why);
     std::optional<QStringList> shared;
-    if (const auto part = parts->get(rels->sharedPart, true, &why))
+    // A read handing its cells over keeps no shared texts' part beside their list.
+    if (const auto part = parts->get(rels->sharedPart, !handing, &why))
         shared = sharedStrings(*part, rels->sharedPart, &why);
     if (!shared)
         return fail(why);
@@ -700,11 +716,12 @@ std::optional<XlsxBook> readXlsx(const QString &path, const XlsxReadOptions &opt
     if (!styles || !wellFormed(*styles, stylesName, &why))
         return fail(why);
 
+    const std::function<void(int, int, XlsxCell &&)> handed = handing ? options.cells : nullptr;
     XlsxBook book;
     book.ranges = wb->ranges;
     qsizetype cells = 0;
     for (int s : chosen->sheets) {
-        const SheetRead how{chosen->rowLimit, options.progress, cells};
+        const SheetRead how{chosen->rowLimit, options.progress, cells, handed};
         std::optional<XlsxSheet> sheet;
         if (const auto part = parts->get(wb->parts[s], false, &why))
             sheet = sheetOf(wb->names[s], *part, *shared, how, &book.formulaCount, &why);

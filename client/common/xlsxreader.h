@@ -92,6 +92,13 @@ struct XlsxReadOptions {
     // Told before each row of a sheet how far the read is into the sheet's part (done of
     // total bytes); answering false stops the read, which fails with kXlsxCancelled.
     std::function<bool(qint64 done, qint64 total)> progress;
+    // With `only`: each cell of that sheet is handed here as it is read (its row and column
+    // in the sheet, 0-based, in the order the part writes them; a cell written twice comes
+    // twice), and the sheet in `sheets` keeps no cells nor `files` the shared texts' part,
+    // so that a reader keeping its own form of them does not hold each cell twice. The cells of one read are bounded as
+    // those kept are, and its parts may be larger (kXlsxTooLarge past 192 MiB a part): the sheet of 100,000 rows of
+    // some forty columns that a customer list comes to, and its shared texts, fit.
+    std::function<void(int row, int column, XlsxCell &&cell)> cells;
 };
 
 // Without a result, *error holds one of the reasons above or of a damaged package.

@@ -3,6 +3,10 @@
 
 #include "client/common/xlsxreader.h"
 
+#include <QMap>
+#include <algorithm>
+#include <limits>
+
 namespace vendrel::client::dataimport {
 
 namespace {
@@ -81,19 +85,37 @@ QStringList sheetNames(const QString &path, QString *error)
 
 QStringList sheetHeadings(const QString &path, const QString &sheet, QString *error)
 {
-    const auto book = readXlsx(path, {.only = sheet, .firstRowOnly = true}, error);
+    // The cells taken as they are read, as the import takes them, so that a sheet too
+    // large to be kept in the book gives its headings as well.
+    QMap<QPair<int, int>, QString> first; // (row, column) of the rows read
+    const auto book = readXlsx(path,
+                               {.only = sheet,
+                                .firstRowOnly = true,
+                                .cells =
+                                    [&](int r, int c, XlsxCell &&cell) {
+                                        first.insert({r, c}, std::move(cell.value));
+                                    }},
+                               error);
     if (!book)
         return {};
-    if (const auto s = book->table(sheet)) {
-        QStringList headings;
-        for (auto it = s->cells.cbegin(); it != s->cells.cend(); ++it) // ordered by (row, column)
-            if (it.key().first == 0 && !it.value().value.isEmpty())
-                headings << it.value().value;
-        return headings;
+    int top = 0, left = 0, right = std::numeric_limits<int>::max();
+    if (book->sheets.isEmpty() || book->sheets.first().name != sheet) {
+        const auto block = std::find_if(book->ranges.cbegin(), book->ranges.cend(),
+                                        [&](const XlsxRange &r) { return r.name == sheet; });
+        if (block == book->ranges.cend()) {
+            if (error)
+                *error = kXlsxNoSheet;
+            return {};
+        }
+        top = block->top;
+        left = block->left;
+        right = block->right;
     }
-    if (error)
-        *error = kXlsxNoSheet;
-    return {};
+    QStringList headings;
+    for (auto it = first.cbegin(); it != first.cend(); ++it) // ordered by (row, column)
+        if (it.key().first == top && it.key().second >= left && it.key().second <= right && !it.value().isEmpty())
+            headings << it.value();
+    return headings;
 }
 
 } // namespace vendrel::client::dataimport

@@ -16,7 +16,9 @@
 #include <QSet>
 #include <QThread>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -222,70 +224,128 @@ bool writeGbk(QIODevice &f, const QString &text)
 
 // ---------------------------------------------------------------- the sheet
 
+namespace {
+
+// A cell as the import keeps it while the sheet is read: what its text becomes depends on
+// the styles, which are known once the read is done. A sheet of 100,000 rows of some
+// forty columns holds four million of these.
+struct ReadCell {
+    int column = 0;
+    int style = 0;
+    enum Kind : quint8 { Number, Error, Text, CalendarDate } kind = Text;
+    bool noResult = false; // a formula whose result the workbook does not keep
+    QString value;
+};
+
+ReadCell readCell(int column, XlsxCell &&cell)
+{
+    ReadCell c;
+    c.column = column;
+    c.style = cell.style;
+    c.kind = cell.type == u"e"   ? ReadCell::Error
+             : cell.type == u"n" ? ReadCell::Number
+             : cell.type == u"d" ? ReadCell::CalendarDate
+                                 : ReadCell::Text;
+    c.noResult = cell.formula && cell.value.isEmpty() && (!cell.cached || cell.type != u"str");
+    c.value = std::move(cell.value);
+    return c;
+}
+
+} // namespace
+
 std::optional<ImportSheet> readImportSheet(const QString &path, const QString &sheetName, QString *error,
                                            const std::function<bool(qint64, qint64)> &progress)
 {
-    const auto book = readXlsx(path, {.only = sheetName, .progress = progress}, error);
+    // The cells by sheet row, each row's in the order written; the sheet keeps none, so
+    // that no cell is held twice while the rows are made.
+    QMap<int, QVector<ReadCell>> read;
+    int lastRow = -1;
+    QVector<ReadCell> *row = nullptr;
+    const auto take = [&](int r, int c, XlsxCell &&cell) {
+        if (r != lastRow || !row) {
+            row = &read[r];
+            lastRow = r;
+        }
+        row->append(readCell(c, std::move(cell)));
+    };
+    const auto book = readXlsx(path, {.only = sheetName, .progress = progress, .cells = take}, error);
     if (!book)
         return std::nullopt;
-    const std::optional<XlsxSheet> sheet = book->table(sheetName);
-    if (!sheet) {
-        if (error)
-            *error = kXlsxNoSheet;
-        return std::nullopt;
+    // A sheet, or a block of cells of one: its first row holds the headings.
+    int top = 0, left = 0, bottom = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::max();
+    if (book->sheets.isEmpty() || book->sheets.first().name != sheetName) {
+        const auto block = std::find_if(book->ranges.cbegin(), book->ranges.cend(),
+                                        [&](const XlsxRange &r) { return r.name == sheetName; });
+        if (block == book->ranges.cend()) {
+            if (error)
+                *error = kXlsxNoSheet;
+            return std::nullopt;
+        }
+        top = block->top;
+        left = block->left;
+        bottom = block->bottom;
+        right = block->right;
     }
     const NumberStyles styles = numberStyles(*book);
     const bool from1904 = date1904(*book);
+    const auto textOf = [&](const ReadCell &cell) {
+        const bool number = cell.kind == ReadCell::Number && !cell.value.isEmpty();
+        const bool isDate = number && styles.dates.contains(cell.style);
+        const int padded = number ? styles.zeroPadded.value(cell.style) : 0;
+        return isDate                                ? dateText(cell.value, from1904)
+               : padded > 0                          ? zeroPaddedText(numberText(cell.value), padded)
+               : number                              ? numberText(cell.value)
+               : cell.kind == ReadCell::CalendarDate ? isoDateText(cell.value)
+                                                     : cell.value;
+    };
 
     ImportSheet out;
-    QVector<int> columns; // sheet column of each heading
-    QHash<int, int> headingOf;
-    QMap<int, QMap<int, QString>> rows; // sheet row -> column -> text
-    QMap<int, QHash<int, QString>> errorValues; // sheet row -> column -> error value
-    QMap<int, QSet<int>> noResult;              // sheet row -> columns of formulas without their result
-    for (auto it = sheet->cells.cbegin(); it != sheet->cells.cend(); ++it) {
-        const auto [r, c] = it.key();
-        const XlsxCell &cell = it.value();
-        if (r < 0 || c < 0)
+    QHash<int, int> headingOf; // sheet column -> heading
+    for (auto it = read.begin(); it != read.end(); it = read.erase(it)) {
+        const int r = it.key() - top;
+        if (r < 0 || it.key() > bottom)
             continue;
+        // A cell written twice counts as last written.
+        QVector<ReadCell> &cells = it.value();
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const ReadCell &a, const ReadCell &b) { return a.column < b.column; });
+        const auto within = [&](int k) {
+            const int c = cells[k].column;
+            return c >= left && c <= right && (k + 1 == cells.size() || cells[k + 1].column != c);
+        };
         if (r == 0) {
-            if (!cell.value.isEmpty() && !out.headings.contains(cell.value)) {
-                headingOf.insert(c, int(out.headings.size()));
-                out.headings << cell.value;
-                columns << c;
+            for (int k = 0; k < cells.size(); ++k) {
+                const QString &heading = cells[k].value;
+                if (within(k) && !heading.isEmpty() && !out.headings.contains(heading)) {
+                    headingOf.insert(cells[k].column, int(out.headings.size()));
+                    out.headings << heading;
+                }
             }
             continue;
         }
-        if (cell.type == u"e")
-            errorValues[r].insert(c, cell.value);
-        else if (cell.formula && cell.value.isEmpty() && (!cell.cached || cell.type != u"str"))
-            noResult[r].insert(c);
-        const bool number = cell.type == u"n" && !cell.value.isEmpty();
-        const bool isDate = number && styles.dates.contains(cell.style);
-        const int padded = number ? styles.zeroPadded.value(cell.style) : 0;
-        rows[r].insert(c, isDate              ? dateText(cell.value, from1904)
-                          : padded > 0        ? zeroPaddedText(numberText(cell.value), padded)
-                          : number            ? numberText(cell.value)
-                          : cell.type == u"d" ? isoDateText(cell.value)
-                                              : cell.value);
-    }
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        const QMap<int, QString> &cells = it.value();
-        const QSet<int> uncalculated = noResult.value(it.key());
-        if (uncalculated.isEmpty() && std::all_of(cells.cbegin(), cells.cend(), blank))
-            continue;
-        ImportRow row;
-        row.number = it.key() + 1;
-        const QHash<int, QString> errors = errorValues.value(it.key());
-        for (int c : columns) {
-            const int heading = int(row.cells.size());
-            row.cells << cells.value(c);
-            if (errors.contains(c))
-                row.errorValues.insert(heading, errors.value(c));
-            if (uncalculated.contains(c))
-                row.noResult.insert(heading);
+        ImportRow data;
+        data.number = r + 1;
+        data.cells = QStringList(out.headings.size());
+        bool uncalculated = false, blankRow = true;
+        for (int k = 0; k < cells.size(); ++k) {
+            if (!within(k))
+                continue;
+            const ReadCell &cell = cells[k];
+            const QString text = textOf(cell);
+            uncalculated = uncalculated || (cell.kind != ReadCell::Error && cell.noResult);
+            blankRow = blankRow && blank(text);
+            const auto heading = headingOf.constFind(cell.column);
+            if (heading == headingOf.cend())
+                continue;
+            data.cells[*heading] = text;
+            if (cell.kind == ReadCell::Error)
+                data.errorValues.insert(*heading, cell.value);
+            else if (cell.noResult)
+                data.noResult.insert(*heading);
         }
-        out.rows << row;
+        if (!uncalculated && blankRow)
+            continue;
+        out.rows << data;
     }
     return out;
 }

@@ -51,8 +51,10 @@ namespace vendrel::client::dataimport {
 // ("yyyy-mm-dd hh:mm:ss" when they hold a time of day), the form the server reads. A row
 // whose every cell is blank is no data row (a formula kept without its result is not
 // blank). The sheet may also be a name of a block of cells of the workbook: the block's
-// first row holds its headings. Of the workbook only that sheet is read; `progress` is
-// told how far the read is (XlsxReadOptions::progress) and may stop it (kXlsxCancelled).
+// first row holds its headings. Of the workbook only that sheet is read, its cells taken
+// as they are read (XlsxReadOptions::cells), so that a sheet of 100,000 rows of some
+// thirty-five columns reads; `progress` is told how far the read is
+// (XlsxReadOptions::progress) and may stop it (kXlsxCancelled).
 struct ImportRow {
     int number = 0;
     QStringList cells; // by heading index

@@ -210,6 +210,55 @@ TEST(ImportSheetReading, CellsWithoutReferencesFollowTheOneBefore)
     EXPECT_EQ(sheet->rows[2].cells, (QStringList{"", "8"}));
 }
 
+// A sheet whose part inflates past 64 MiB (a customer list of 50,000 rows of thirty
+// columns, a file of 6 MB) reads, and so do its headings for a template: its cells go to
+// the import as they are read, none held twice. A cell written twice counts as written
+// last.
+TEST(ImportSheetReading, ASheetPastSixtyFourMebibytesReads)
+{
+    constexpr int kRows = 40000;
+    const QByteArray remark(1700, 'x');
+    QByteArray xml = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c>)"
+                     R"(<c r="B1" t="inlineStr"><is><t>备注</t></is></c></row>)"
+                     R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2" t="inlineStr"><is><t>旧</t></is></c>)"
+                     R"(<c r="B2" t="inlineStr"><is><t>新</t></is></c></row>)";
+    xml.reserve(kRows * (remark.size() + 100));
+    for (int r = 3; r <= kRows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+               "\" t=\"inlineStr\"><is><t>" + remark + "</t></is></c></row>";
+    }
+    xml += "</sheetData></worksheet>";
+    ASSERT_GT(xml.size(), qsizetype(64) << 20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.xlsx");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vendrel::client::testing::zip::package(
+            {{"xl/workbook.xml",
+              R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+             {"xl/worksheets/sheet1.xml", xml}}));
+    }
+    xml.clear();
+    QString why;
+    qint64 told = 0, total = 0;
+    const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why, [&](qint64 done, qint64 all) {
+        told = done;
+        total = all;
+        return true;
+    });
+    ASSERT_TRUE(sheet) << why.toStdString();
+    EXPECT_EQ(sheet->headings, (QStringList{"编号", "备注"}));
+    ASSERT_EQ(sheet->rows.size(), kRows);
+    EXPECT_EQ(sheet->rows.first().cells, (QStringList{"1", "新"}));
+    EXPECT_EQ(sheet->rows.last().number, kRows + 1);
+    EXPECT_EQ(sheet->rows.last().cells, (QStringList{QString::number(kRows + 1), QString::fromLatin1(remark)}));
+    EXPECT_GT(told, total * 9 / 10) << "the progress came near the end of the part";
+    // The template editor offers its headings.
+    EXPECT_EQ(sheetHeadings(path, QStringLiteral("客户"), &why), (QStringList{"编号", "备注"})) << why.toStdString();
+}
+
 // Serial dates as the workbook shows them, in both of its date systems: the 1900
 // system's day 60 (its 1900-02-29) and day 0 (its 1900-01-00) are no days of the
 // calendar, so they go as the number (or the time of day alone) that no date input
