@@ -237,6 +237,12 @@ struct ReadCell {
     QString value;
 };
 
+// The cells the rows of one sheet hold, the empty ones before a row's last text among
+// them: each costs a text's place however empty, so that a sheet of sixteen thousand
+// headings whose every row fills the last would take gigabytes from a file of a few
+// megabytes. Twice what 100,000 rows of forty columns hold, filled to the last.
+constexpr qint64 kMaxPlaces = 8 << 20;
+
 ReadCell readCell(int column, XlsxCell &&cell)
 {
     ReadCell c;
@@ -301,6 +307,7 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
 
     ImportSheet out;
     QHash<int, int> headingOf; // sheet column -> heading
+    qint64 places = 0;         // of the rows' cells, empty ones among them
     for (auto it = read.begin(); it != read.end(); it = read.erase(it)) {
         const int r = it.key() - top;
         if (r < 0 || it.key() > bottom)
@@ -325,26 +332,39 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
         }
         ImportRow data;
         data.number = r + 1;
-        data.cells = QStringList(out.headings.size());
         bool uncalculated = false, blankRow = true;
+        QVector<std::pair<int, QString>> texts; // by heading
+        int width = 0;                          // up to the last heading with a text
         for (int k = 0; k < cells.size(); ++k) {
             if (!within(k))
                 continue;
             const ReadCell &cell = cells[k];
-            const QString text = textOf(cell);
+            QString text = textOf(cell);
             uncalculated = uncalculated || (cell.kind != ReadCell::Error && cell.noResult);
             blankRow = blankRow && blank(text);
             const auto heading = headingOf.constFind(cell.column);
             if (heading == headingOf.cend())
                 continue;
-            data.cells[*heading] = text;
             if (cell.kind == ReadCell::Error)
                 data.errorValues.insert(*heading, cell.value);
             else if (cell.noResult)
                 data.noResult.insert(*heading);
+            if (!text.isEmpty()) {
+                width = std::max(width, *heading + 1);
+                texts.append({*heading, std::move(text)});
+            }
         }
         if (!uncalculated && blankRow)
             continue;
+        places += width;
+        if (places > kMaxPlaces) {
+            if (error)
+                *error = kXlsxTooLarge;
+            return std::nullopt;
+        }
+        data.cells = QStringList(width);
+        for (auto &[heading, text] : texts)
+            data.cells[heading] = std::move(text);
         out.rows << data;
     }
     return out;

@@ -57,7 +57,10 @@ namespace vendrel::client::dataimport {
 // (XlsxReadOptions::progress) and may stop it (kXlsxCancelled).
 struct ImportRow {
     int number = 0;
-    QStringList cells; // by heading index
+    // By heading index, up to the row's last heading with a text (value() reads those
+    // after it as empty): a sheet of thousands of headings and a cell or two a row holds
+    // what its rows hold, not a slot for every heading in every row.
+    QStringList cells;
     // The cells that hold no value to send, by heading index: an error value (#N/A,
     // #DIV/0! ...) as it is written, and formulas whose result the workbook does not keep
     // (written by a program and never calculated). A row that pairs such a cell is not

@@ -146,7 +146,8 @@ TEST(ImportSheetReading, ANamedBlockReadsAsASheetOfItsOwn)
     ASSERT_EQ(block->rows.size(), 2) << "合计 lies outside the block";
     EXPECT_EQ(block->rows[0].number, 2);
     EXPECT_EQ(block->rows[0].cells, (QStringList{"C001", "甲公司", "x"}));
-    EXPECT_EQ(block->rows[1].cells, (QStringList{"C002", "乙公司", ""}));
+    EXPECT_EQ(block->rows[1].cells, (QStringList{"C002", "乙公司"})) << "up to its last text";
+    EXPECT_EQ(block->rows[1].cells.value(block->column(QStringLiteral("备注"))), QString());
 }
 
 namespace {
@@ -257,6 +258,51 @@ TEST(ImportSheetReading, ASheetPastSixtyFourMebibytesReads)
     EXPECT_GT(told, total * 9 / 10) << "the progress came near the end of the part";
     // The template editor offers its headings.
     EXPECT_EQ(sheetHeadings(path, QStringLiteral("客户"), &why), (QStringList{"编号", "备注"})) << why.toStdString();
+}
+
+// A sheet of 16,384 headings (XFD, the last column) whose rows hold a cell or two: a row
+// holds its cells up to its last text, not a place for every heading, and a sheet whose
+// rows fill the last of them (each row as large as the headings, from a file of a few
+// kilobytes) is refused as too large rather than read into gigabytes.
+TEST(ImportSheetReading, ASheetOfManyHeadingsHoldsWhatItsRowsHold)
+{
+    const auto bookOf = [](const QString &path, int rows, const char *column) {
+        QByteArray headings = R"(<row r="1">)";
+        QByteArray shared = "<sst>";
+        for (int c = 0; c < 16384; ++c) {
+            headings += "<c t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
+            shared += "<si><t>H" + QByteArray::number(c) + "</t></si>";
+        }
+        headings += "</row>";
+        shared += "</sst>";
+        QByteArray xml = "<worksheet><sheetData>" + headings;
+        for (int r = 2; r <= rows + 1; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            xml +=
+                "<row r=\"" + n + "\"><c r=\"" + column + n + "\" t=\"inlineStr\"><is><t>x" + n + "</t></is></c></row>";
+        }
+        xml += "</sheetData></worksheet>";
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vendrel::client::testing::zip::package(
+            {{"xl/workbook.xml",
+              R"(<workbook><sheets><sheet name="客户" r:id="rId1" xmlns:r="r"/></sheets></workbook>)"},
+             {"xl/sharedStrings.xml", shared},
+             {"xl/worksheets/sheet1.xml", xml}}));
+    };
+    QTemporaryDir dir;
+    QString why;
+    bookOf(dir.filePath("first.xlsx"), 2000, "A");
+    const auto first = readImportSheet(dir.filePath("first.xlsx"), QStringLiteral("客户"), &why);
+    ASSERT_TRUE(first) << why.toStdString();
+    ASSERT_EQ(first->headings.size(), 16384);
+    ASSERT_EQ(first->rows.size(), 2000);
+    EXPECT_EQ(first->rows.last().cells, QStringList{"x2001"});
+    EXPECT_EQ(first->rows.last().cells.value(first->column(QStringLiteral("H16383"))), QString());
+
+    bookOf(dir.filePath("last.xlsx"), 600, "XFD");
+    EXPECT_FALSE(readImportSheet(dir.filePath("last.xlsx"), QStringLiteral("客户"), &why));
+    EXPECT_EQ(why, kXlsxTooLarge);
 }
 
 // Serial dates as the workbook shows them, in both of its date systems: the 1900
