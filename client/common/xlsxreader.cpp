@@ -390,6 +390,12 @@ private:
     QVector<ZipEntry> m_entries;
 };
 
+// The shared texts a table may hold: each takes a text's place however short (an empty
+// one is written in five bytes and held in twenty-four), and no read keeps more cells
+// than kMaxCells to name them. 100,000 rows of thirty-five columns share some two and a
+// half million.
+constexpr qsizetype kMaxSharedTexts = 2 * kMaxCells;
+
 // The shared texts (when a writer uses them), in their order.
 std::optional<QStringList> sharedStrings(const QByteArray &part, const QString &partName, QString *error)
 {
@@ -408,6 +414,11 @@ std::optional<QStringList> sharedStrings(const QByteArray &part, const QString &
         } else if (x.isStartElement() && x.name() == u"t" && inSi && !inPhonetic) {
             cur += unescapedText(x.readElementText());
         } else if (x.isEndElement() && x.name() == u"si") {
+            if (shared.size() == kMaxSharedTexts) {
+                if (error)
+                    *error = kXlsxTooLarge;
+                return std::nullopt;
+            }
             shared << cur;
             inSi = false;
         }

@@ -118,6 +118,7 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
         emptyRow += "<c/>";
     emptyRow += "</row>";
     const QByteArray emptyCells = sheetXml(emptyRow.repeated(257));
+    const QByteArray emptyTexts = "<sst>" + QByteArray("<si/>").repeated(8 * 1024 * 1024 + 1) + "</sst>";
     struct Case {
         const char *what;
         QVector<Part> parts;
@@ -175,6 +176,8 @@ TEST(XlsxReader, DamagedPackagesFailWithTheirReason)
          QVector<Part>(book()) << Part{"xl/styles.xml", R"(<styleSheet><cellXfs count="2"><xf numFmtId="14"/>)"},
          "工作簿的xl/styles.xml已损坏"},
         {"more empty cells than any sheet holds, each held in many times its four bytes", book(emptyCells),
+         kXlsxTooLarge},
+        {"more shared texts than any read names, each held in many times its five bytes", book(sheet, emptyTexts),
          kXlsxTooLarge},
     };
     for (const Case &c : cases) {
