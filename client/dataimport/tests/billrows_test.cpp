@@ -615,7 +615,9 @@ TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
     EXPECT_TRUE(w->isVisible()) << "完成 closes only after a read that ran to its end";
 
     // A file larger than any device writes is refused by its size, not read whole; one
-    // with a NUL (UTF-16 without its mark) is no device's text. Either says so.
+    // with a NUL (UTF-16 without its mark) is no device's text, nor one of more lines than
+    // a device writes (within its size, a file of line breaks alone would list thirty
+    // million failures). Each says so.
     const QString large = deviceFile("6901234567890,3\n");
     QFile grown(large);
     ASSERT_TRUE(grown.resize((32 << 20) + 1));
@@ -626,6 +628,8 @@ TEST_P(BillRowsTest, ADeviceFilesSettingsAreCheckedAndAHeadingLineEndsTheRead)
         {large, "您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！"},
         {deviceFile(QByteArray("6\0009\0,\0003\0\n\0", 10)),
          "您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！"},
+        {deviceFile(QByteArray("\r\n").repeated(200000) + "6901234567890,3"),
+         "您要导入的文件超过200000行，不是盘点机导出的文本文件，请重新选择！"},
     };
     for (const auto &r : refused) {
         chooseDeviceFile(w.get(), r.path);
