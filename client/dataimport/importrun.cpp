@@ -321,9 +321,11 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
             return c >= left && c <= right && (k + 1 == cells.size() || cells[k + 1].column != c);
         };
         if (r == 0) {
+            QSet<QString> taken; // a heading met again names no second column
             for (int k = 0; k < cells.size(); ++k) {
                 const QString &heading = cells[k].value;
-                if (within(k) && !heading.isEmpty() && !out.headings.contains(heading)) {
+                if (within(k) && !heading.isEmpty() && !taken.contains(heading)) {
+                    taken.insert(heading);
                     headingOf.insert(cells[k].column, int(out.headings.size()));
                     out.headings << heading;
                 }
