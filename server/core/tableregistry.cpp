@@ -21,6 +21,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 namespace vendrel::server::tables {
 
@@ -1046,6 +1047,28 @@ QString nameRefusal(ProcCall &p, const Rule &r, Op op, const gate::Fragment &lis
                     const QString &duplicateText)
 {
     return blankFreeRefusal(p, r, r.names, op, list, where, duplicateText);
+}
+
+QString wholeKeyRefusal(const Rule &r, Op op, const gate::Fragment &list)
+{
+    if (r.wholeKeys.isEmpty() || op == Op::Delete || list.names.isEmpty())
+        return QString();
+    QList<Item> items;
+    if (op == Op::Add)
+        items = insertItems(list);
+    else if (!itemsOf(list.names, splitTopLevel(list.sql), list.params, &items))
+        throw std::runtime_error("unexpected SET list form");
+    const auto fractional = [](const QVariant &v) {
+        bool ok = false;
+        const double d = v.isNull() ? 0 : v.toDouble(&ok);
+        return ok && std::isfinite(d) && std::floor(d) != d;
+    };
+    for (const WholeKey &k : r.wholeKeys)
+        for (const Item &it : items)
+            if (it.name.compare(k.column, Qt::CaseInsensitive) == 0 &&
+                std::any_of(it.params.cbegin(), it.params.cend(), fractional))
+                return k.refusal;
+    return QString();
 }
 
 QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,

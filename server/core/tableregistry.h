@@ -57,6 +57,14 @@ struct Required {
     bool reference = false; // the column holds the key of another row: 0 and below are none
 };
 
+// A column that names another table's row by its key, and the refusal of a value with
+// a fraction (7.4), which names no row: SQLite keeps it as it came, where no join
+// finds it, and PostgreSQL rounds it to the key of another row.
+struct WholeKey {
+    QString column{};
+    QString refusal{};
+};
+
 // One write of a table as the table's own checks see it (Rule::checkBefore and
 // Rule::checkAfter).
 struct RowWrite {
@@ -179,6 +187,8 @@ struct Rule {
     // Columns a client must fill (see Required), checked before the write, so that a
     // missing value gets its own message instead of the database's constraint.
     QList<Required> required{};
+    // Key columns whose values are whole numbers (see WholeKey), checked before the write.
+    QList<WholeKey> wholeKeys{};
 };
 
 // A column of another table that names rows of a table by their key: rows still
@@ -423,6 +433,10 @@ gate::Fragment boundCondition(ProcCall &p, const Rule &r, Op op, const gate::Fra
 // without a value: "<caption>不能为空！"; empty when every required column holds one.
 QString requiredRefusal(ProcCall &p, const gate::Gate &g, const Rule &r, Op op, const gate::Fragment &list,
                         const gate::Fragment &where = {});
+// The refusal of an insert (list: a column and value list, its insertColumns fragment or
+// the gate's) or a change (list: its setColumns fragment) that gives a key column of
+// Rule::wholeKeys a value with a fraction: that column's refusal; empty when none does.
+QString wholeKeyRefusal(const Rule &r, Op op, const gate::Fragment &list);
 // The refusal of an insert (row: its insertColumns fragment) that a unique set of the rule
 // finds on file (Rule::clashText, or duplicateText); empty when none does. Sets the row
 // does not name every column of are left to afterWrite.

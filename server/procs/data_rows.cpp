@@ -238,6 +238,8 @@ int insertOne(ProcCall &p)
              "column or value list"));
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::wholeKeyRefusal(rule, tables::Op::Add, row); !why.isEmpty())
+        return p.refuse(why);
     // A subquery of the duplicate condition reads other tables only as his lists show them.
     const auto reach = tables::conditionReach(p, *cond, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
@@ -381,6 +383,8 @@ int updateRows(ProcCall &p)
     if (set.isEmpty())
         return answerVersion(); // nothing the client may write was in the list
     if (const QString why = tables::requiredRefusal(p, *setGate, rule, tables::Op::Change, set, where); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::wholeKeyRefusal(rule, tables::Op::Change, set); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, where, kCodeTaken); !why.isEmpty())
         return p.refuse(why);
@@ -690,6 +694,8 @@ int insertNode(ProcCall &p)
     row = tables::withTrimmedCodes(rule, row, true);
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Add, row); !why.isEmpty())
         return p.refuse(why);
+    if (const QString why = tables::wholeKeyRefusal(rule, tables::Op::Add, row); !why.isEmpty())
+        return p.refuse(why);
     const auto reach = tables::conditionReach(p, *g, table, {p.text(QStringLiteral("@strCondition"))});
     if (!reach)
         return p.refuse(kNoRight);
@@ -756,6 +762,8 @@ int updateNode(ProcCall &p)
     const gate::Fragment own =
         need(g->tableCondition(table, QStringLiteral("%1=%2").arg(key).arg(id)), "node condition");
     if (const QString why = tables::requiredRefusal(p, *g, rule, tables::Op::Change, set, own); !why.isEmpty())
+        return p.refuse(why);
+    if (const QString why = tables::wholeKeyRefusal(rule, tables::Op::Change, set); !why.isEmpty())
         return p.refuse(why);
     if (const QString why = tables::codeRefusal(p, rule, tables::Op::Change, set, own, kClassCodeTaken); !why.isEmpty())
         return p.refuse(why);

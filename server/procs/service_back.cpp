@@ -12,7 +12,7 @@
 //   required and unique, filed without the blanks after it and refused when a bill on
 //   file holds it with or without such blanks ("FH001 " is "FH001"), as the bill
 //   editor's writes are (rp_back's rule); the carrier, department and salesman it names
-//   are on file.
+//   are on file, each by its whole key (a key with a fraction names none).
 // - Each movement needs the right of the desk command that sends it and moves each
 //   order from one state to the next: 0 shipment (backstate 1 -> 2), 1 receipt
 //   (2 -> 3), both while the order is in dispatch (billstate 0); 2 pick-up (an order
@@ -103,6 +103,9 @@ int createBill(ProcCall &p, const Movement &m)
     if (!rule)
         throw std::logic_error("rp_back has no table rule");
     row = tables::withTrimmedCodes(*rule, row, true);
+    // A carrier, department or salesman is named by its whole key (rp_back's rule).
+    if (const QString why = tables::wholeKeyRefusal(*rule, tables::Op::Add, row); !why.isEmpty())
+        return refuseWith(p, why);
     QStringList names;
     for (const QString &n : row.names)
         names << n.toLower();

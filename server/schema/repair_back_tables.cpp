@@ -40,7 +40,7 @@ using vendrel::server::tables::RowWrite;
 // whatever blanks follow it: filed without them, and refused when a bill on file holds
 // it with or without them ("FH001 " is "FH001"); its fee is never below 0 and a
 // figure a stored amount holds (it is only a note: it owes nobody anything); the
-// carrier, department and salesman of any bill are on file.
+// carrier, department and salesman of any bill are on file, each named by its whole key.
 // The salesman each changed row held before the write, for the check after it: one who
 // lost the salesman flag since keeps the record editable; one put in his place is asked.
 thread_local QHash<qint64, qint64> t_salesmenBefore;
@@ -113,7 +113,10 @@ const Registrar backRules({
      .required = {{.column = "billcode", .caption = "收发货单号"},
                   {.column = "billdate", .caption = "收发货日期"},
                   {.column = "billtype", .caption = "单据类型"},
-                  {.column = "billstate", .caption = "单据状态"}}},
+                  {.column = "billstate", .caption = "单据状态"}},
+     .wholeKeys = {{.column = "trafficid", .refusal = "该货运方式不存在，请重新选择！"},
+                   {.column = "departmentid", .refusal = "该业务部门不存在，请重新选择！"},
+                   {.column = "salesmanid", .refusal = "该业务员不存在，请重新选择！"}}},
 });
 
 const ReferenceRegistrar backReferences({

@@ -1019,6 +1019,78 @@ TEST_P(ServiceBackTest, ADetailRowNamesItsBillAndOrderByTheirColumns)
     EXPECT_EQ(count("select count(*) from rp_backdetail where repairid = ?", {third}), 1);
 }
 
+// A carrier, department or salesman of a bill is one on file, named by its whole key:
+// a key with a fraction names none. SQLite kept 1.4 as it came, a carrier that no list
+// joins; PostgreSQL rounded it to another row's key; the check read the key rounded and
+// let both stand.
+TEST_P(ServiceBackTest, ABillsCarrierDepartmentAndSalesmanAreNamedByWholeKeys)
+{
+    const qint64 seller =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '业务员', 1)", {}, "staffid");
+    const qint64 department = acc().insert("insert into aa_department (name) values ('维修部')", {}, "departmentid");
+    const qint64 clerk = operatorWith({"2100102"});
+    actAs(clerk);
+    const Answer record = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode",
+                                              "3,0,'2013-11-20','R1'", "billcode='R1'", "收发货单号", "backid"});
+    ASSERT_EQ(record.status, S_OK_) << record.result.value(0).toStdString();
+    const QString own = "backid=" + record.result.value(1);
+    actAs(1, true);
+    const QString carrierGone = QStringLiteral("该货运方式不存在，请重新选择！");
+    const QString departmentGone = QStringLiteral("该业务部门不存在，请重新选择！");
+    const QString salesmanGone = QStringLiteral("该业务员不存在，请重新选择！");
+    const struct {
+        const char *what;
+        const char *column;
+        QString value; // the key as typed
+        QString message;
+    } cases[] = {
+        {"a carrier of a fraction above", "trafficid", QStringLiteral("%1.4").arg(traffic), carrierGone},
+        {"a carrier of a fraction below", "trafficid", QStringLiteral("%1.6").arg(traffic - 1), carrierGone},
+        {"a department of a fraction", "departmentid", QStringLiteral("%1.4").arg(department), departmentGone},
+        {"a salesman of a fraction", "salesmanid", QStringLiteral("%1.4").arg(seller), salesmanGone},
+        {"a carrier as a whole figure", "trafficid", QStringLiteral("%1.0").arg(traffic), QString()},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString column = QString::fromLatin1(c.column);
+        const bool ok = c.message.isEmpty();
+        const int lines = logLines();
+        // The ship dialog's bill.
+        const qint64 id = order(0, "backstate = 1");
+        const QString code = QStringLiteral("F%1").arg(++n);
+        const qint64 before = bills();
+        Answer a =
+            bill(0, "billdate,billcode," + column, QStringLiteral("'2013-11-20','%1',%2").arg(code, c.value), {id});
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(bills(), before + (ok ? 1 : 0));
+        EXPECT_EQ(this->column(id, "backstate").toInt(), ok ? 2 : 1);
+        // The editor's new record and its change.
+        actAs(clerk);
+        const QString recordCode = QStringLiteral("N%1").arg(n);
+        a = simple(AA_Insert1, {"rp_back", "billtype,billstate,billdate,billcode," + column,
+                                QStringLiteral("3,0,'2013-11-20','%1',%2").arg(recordCode, c.value),
+                                QStringLiteral("billcode='%1'").arg(recordCode), "收发货单号", "backid"});
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_EQ(a.result.value(0).isEmpty() || a.result.value(0) == c.message, true)
+            << a.result.value(0).toStdString();
+        EXPECT_EQ(count("select count(*) from rp_back where billcode = ?", {recordCode}), ok ? 1 : 0);
+        a = simple(AA_Update1, {"rp_back", column + "=" + c.value, own, "backid<0", own, "0"});
+        EXPECT_EQ(a.status, ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!ok)
+            EXPECT_EQ(a.result.value(0), c.message);
+        actAs(1, true);
+        const QVariant stored = acc().scalar(QStringLiteral("select %1 from rp_back where %2").arg(column, own));
+        if (ok)
+            EXPECT_EQ(stored.toString(), QString::number(traffic));
+        else
+            EXPECT_TRUE(stored.isNull()) << stored.toString().toStdString();
+        acc().exec(QStringLiteral("update rp_back set %1 = null where %2").arg(column, own));
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServiceBackTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
