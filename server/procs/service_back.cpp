@@ -125,8 +125,9 @@ int createBill(ProcCall &p, const Movement &m)
     };
     if (namesKind && valueOf("billtype").toLongLong() != m.kind)
         return refuseWith(p, kWrongKind);
-    // A bill without its day is in no day's or month's list of bills.
-    if (valueOf("billdate").isNull())
+    // A bill without its day is in no day's or month's list of bills: nor is one dated by
+    // an empty date text, which stands for 1900-01-01.
+    if (vendrel::server::bills::noBillDate(valueOf("billdate")))
         return refuseWith(p, QString::fromUtf8(m.date) + QStringLiteral("不能为空！"));
     const QString code = valueOf("billcode").toString();
     if (code.trimmed().isEmpty())

@@ -36,7 +36,8 @@ using vendrel::server::tables::RowWrite;
 
 // A record typed in the editor is a free-standing one (billtype 3) in state 0, made by
 // the acting operator (a later change keeps its maker); its date is required (a bill
-// without one is in no day's or month's list); the number of any bill is one
+// without one, or dated by an empty date text, 1900-01-01, is in no day's or month's
+// list); the number of any bill is one
 // whatever blanks follow it: filed without them, and refused when a bill on file holds
 // it with or without them ("FH001 " is "FH001"); its fee is never below 0 and a
 // figure a stored amount holds (it is only a note: it owes nobody anything); the
@@ -70,14 +71,18 @@ QString freeStandingRecord(const RowWrite &w)
                                               key.toLongLong());
     for (const QVariant &key : w.keys) {
         const vendrel::RowPacket r = w.p.db.query(
-            QStringLiteral("select billtype, billstate, amount, billcode, remark, coalesce(salesmanid, 0) from rp_back "
-                           "where backid = ?"),
+            QStringLiteral("select billtype, billstate, amount, billcode, remark, coalesce(salesmanid, 0), billdate "
+                           "from rp_back where backid = ?"),
             {key}, 1);
         if (r.rows.isEmpty())
             continue;
         const auto &row = r.rows.first();
         if (w.op == Op::Add && (row.value(0).toInt() != 3 || row.value(1).toInt() != 0))
             return QStringLiteral("只能新增收发货记录！");
+        // An empty date text stands for 1900-01-01: no day either.
+        if ((w.op == Op::Add || w.names.contains(QStringLiteral("billdate"), Qt::CaseInsensitive)) &&
+            vendrel::server::bills::noBillDate(row.value(6)))
+            return QStringLiteral("收发货日期不能为空！");
         const std::optional<vendrel::Decimal> fee = vendrel::Decimal::fromStored(row.value(2));
         if (!fee)
             return QStringLiteral("收发货费用太大！");
