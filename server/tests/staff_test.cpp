@@ -147,6 +147,52 @@ TEST_P(StaffTest, FormulaColumnsCompileByKindOrNothingIsStored)
     EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), help);
 }
 
+// A formula is text that no statement reads: a value that would close its quote, end the
+// statement, read a table or call a function the formulas lack is refused, by the gate
+// (its default text, one log line) or as no formula of the kind, through the editor's
+// save and the catalogue's generic update alike; the member keeps his formula and
+// every member stays. A value the gate computes stands as it comes out.
+TEST_P(StaffTest, AFormulaIsTextThatNoStatementReads)
+{
+    const QString kept = QStringLiteral("<技术员>*10");
+    const qint64 id = member("H1", "rpformula", {kept});
+    const qint64 others = count("select count(*) from aa_staff");
+    const struct {
+        const char *set;
+        const QString *message;
+    } cases[] = {
+        {"rpformula='1'';delete from aa_staff;--'", &kFormulaInvalid},
+        {"rpformula='1';delete from aa_staff", &kSaveFailed},
+        {"rpformula=(select max(rpformula) from aa_staff)", &kSaveFailed},
+        {"rpformula='<业务总额>*0.1'||';drop table aa_staff'", &kSaveFailed},
+        {"rpformula=replace(rpformula,'10','(select 1)')", &kSaveFailed},
+        {"rpformula='(select 1)*<业务总额>'", &kFormulaInvalid},
+        {"rpformula='abs(<业务总额>)'", &kFormulaInvalid},
+        {"rpformula='<业务总额>*0.1;'", &kFormulaInvalid},
+        {"rpformula='＜业务总额＞＊０．１'", &kFormulaInvalid},
+        {"rpformula='<业务总额>*0.1', isformula='1/0', ssformula='<业务员>*1%'", &kFormulaInvalid},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        const int lines = logLines();
+        const Answer a = changeStaff(id, QString::fromUtf8(c.set));
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), *c.message);
+        EXPECT_EQ(logLines(), lines + (c.message == &kSaveFailed ? 1 : 0));
+        EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), kept);
+        EXPECT_EQ(count("select count(*) from aa_staff"), others);
+    }
+    const QString own = QStringLiteral("staffid=%1").arg(id);
+    const Answer generic =
+        simple(AA_Update1, {"aa_staff", "rpformula='1'';update aa_staff set name=''x'''", own, "", own, "0", ""});
+    EXPECT_NE(generic.status, S_OK_);
+    EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), kept);
+    EXPECT_EQ(count("select count(*) from aa_staff where name='x'"), 0);
+    // upper() of a formula is that formula.
+    ASSERT_EQ(changeStaff(id, "rpformula=upper('<业务总额>*0.1')").status, S_OK_);
+    EXPECT_EQ(acc().scalar("select rpformula from aa_staff where staffid=?", {id}).toString(), "<业务总额>*0.1");
+}
+
 // Byte limits count GBK bytes on the server too; discounts are never negative; a text
 // beyond its column's characters is refused as too long, nothing logged; a value that
 // is no number is the gate's (default text, one log line).
