@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -562,6 +563,51 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
         ASSERT_EQ(step(23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_EQ(amount(), c.amount);
     }
+}
+
+// What a formula computes for its member is the line the step stores, the same on both
+// backends: a negative result is a line the member owes, a divisor of 0 gives 0 and no
+// line, binary fractions never tip a cent (0.285 * 100 is 28.499999999999996 as a double),
+// and a formula of 500 bytes or of brackets 50 deep is computed like any other.
+TEST_P(ServiceLinesTest, AutomaticLinesAreTheFormulasFigureToTheCent)
+{
+    const qint64 technician =
+        acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', 'T', '<技术员>')", {}, "staffid");
+    const qint64 id = orderWorkedBy(technician);
+    QString deep = QStringLiteral("<技术员>*3");
+    for (int i = 0; i < 50; ++i)
+        deep = (i % 3 == 0 ? "(" : i % 3 == 1 ? "[" : "{") + deep + (i % 3 == 0 ? ")" : i % 3 == 1 ? "]" : "}");
+    QString wide = QStringLiteral("<技术员>");
+    while (wide.size() + 2 <= 500 - 8)
+        wide += QStringLiteral("+0");
+    const struct {
+        QString formula;
+        std::optional<double> line;
+    } cases[] = {
+        {"<技术员>*-(-(-10))", -10},
+        {"-<技术员>*1.005", -1.01},
+        {"<技术员>*10/<配件成本>", std::nullopt},
+        {"<技术员>*1/3", 0.33},
+        {"<技术员>*10/3*3", 10},
+        {"<技术员>*0.285*100", 28.5},
+        {"<技术员>*(0.1+0.2)*1000/3", 100},
+        {"<技术员>*0.0049", std::nullopt},
+        {deep, 3},
+        {wide, 1},
+    };
+    ASSERT_EQ(orderStep(id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula.left(40).toStdString());
+        ASSERT_EQ(orderStep(id, 25).status, S_OK_);
+        acc().exec("update aa_staff set rpformula = ? where staffid = ?", {c.formula, technician});
+        ASSERT_EQ(orderStep(id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket lines =
+            acc().query("select amount from aa_dispatchdetail where referbillid = ? and autoflag = 1", {id});
+        ASSERT_EQ(lines.rows.size(), c.line ? 1 : 0);
+        if (c.line)
+            EXPECT_EQ(lines.rows.first().value(0).toDouble(), *c.line);
+    }
+    EXPECT_EQ(logLines(), 0);
 }
 
 TEST_P(ServiceLinesTest, PictureFilesGoOnlyWhenTheDeletionCommitted)
