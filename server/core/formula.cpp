@@ -291,6 +291,8 @@ private:
             const double v = apply(op, left.constant, right.constant);
             if (!std::isfinite(v))
                 fail(Fault::OutOfRange, opAt);
+            m_program.m_folded =
+                std::max({m_program.m_folded, std::fabs(left.constant), std::fabs(right.constant), std::fabs(v)});
             return {Tag::Constant, v, 0};
         }
         load(left);
@@ -501,14 +503,21 @@ Compilation compile(const QString &text, Kind kind)
     return out;
 }
 
-std::optional<Decimal> money(double result)
+std::optional<Decimal> money(double result, double magnitude)
 {
     if (!std::isfinite(result))
         return std::nullopt;
+    // The places the text keeps: twelve significant digits of the magnitude, so that the
+    // binary error (below its 15th) never reaches them, within 6 and 10 places.
+    const double most = std::max(std::fabs(result), std::isfinite(magnitude) ? std::fabs(magnitude) : 0.0);
+    int digits = 1; // before the point
+    for (double whole = 10; whole <= most && digits < 15; whole *= 10)
+        ++digits;
+    const int places = std::clamp(12 - digits, 6, 10);
     // The third place alone decides the rounding: cut the text after it, so that the
     // places beyond never round it first (5.004990 would become 5.0050, then 5.01).
-    QString text = QString::number(result, 'f', 6);
-    text.chop(3);
+    QString text = QString::number(result, 'f', places);
+    text.chop(places - 3);
     const std::optional<Decimal> d = Decimal::fromText(text);
     if (!d)
         return std::nullopt;
@@ -516,7 +525,14 @@ std::optional<Decimal> money(double result)
     return Decimal::storable(rounded) ? std::optional<Decimal>(rounded) : std::nullopt;
 }
 
-double Program::evaluate(std::span<const double> values) const
+double Program::evaluate(std::span<const double> values) const { return run<false>(values, nullptr); }
+
+double Program::evaluate(std::span<const double> values, double &magnitude) const
+{
+    return run<true>(values, &magnitude);
+}
+
+template <bool kTrack> double Program::run(std::span<const double> values, double *magnitude) const
 {
     if (values.size() < m_width)
         throw std::invalid_argument("formula: fewer values than the kind has variables");
@@ -524,6 +540,7 @@ double Program::evaluate(std::span<const double> values) const
     double stack[kStackSize];
     int sp = 0;
     double acc = 0;
+    double most = m_folded; // the magnitude, when tracked
     // clang-format off
     // Direct threading (a GCC and Clang extension): each handler jumps to the next
     // instruction's handler itself, which keeps short formulas within a few times the
@@ -537,34 +554,45 @@ double Program::evaluate(std::span<const double> values) const
     // The analyser cannot see that the compiler keeps the stack within kStackSize and ends
     // every program with End, nor that NEXT is a statement.
     // NOLINTBEGIN(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage,bugprone-macro-parentheses)
-#define NEXT goto *handlers[int((++in)->op)]
+// Each step's accumulator and constant operand count for the magnitude (a stack operand
+// was the accumulator before; a variable operand counts in its handler, TRACK).
+#define TRACK(v)                                                                                                       \
+    if constexpr (kTrack)                                                                                              \
+        most = std::max(most, std::fabs(v))
+#define NEXT                                                                                                           \
+    if constexpr (kTrack)                                                                                              \
+        most = std::max(most, std::max(std::fabs(acc), std::fabs(in->constant)));                                     \
+    goto *handlers[int((++in)->op)]
     goto *handlers[int(in->op)];
 LoadK: acc = in->constant; NEXT;
 LoadV: acc = x[in->index]; NEXT;
 Push: stack[sp++] = acc; NEXT;
 Neg: acc = -acc; NEXT;
 AddK: acc += in->constant; NEXT;
-AddV: acc += x[in->index]; NEXT;
+AddV: TRACK(x[in->index]); acc += x[in->index]; NEXT;
 AddS: acc = stack[--sp] + acc; NEXT;
 SubK: acc -= in->constant; NEXT;
-SubV: acc -= x[in->index]; NEXT;
+SubV: TRACK(x[in->index]); acc -= x[in->index]; NEXT;
 SubS: acc = stack[--sp] - acc; NEXT;
 KSub: acc = in->constant - acc; NEXT;
-VSub: acc = x[in->index] - acc; NEXT;
+VSub: TRACK(x[in->index]); acc = x[in->index] - acc; NEXT;
 MulK: acc *= in->constant; NEXT;
-MulV: acc *= x[in->index]; NEXT;
+MulV: TRACK(x[in->index]); acc *= x[in->index]; NEXT;
 MulS: acc = stack[--sp] * acc; NEXT;
 DivK: acc = quotient(acc, in->constant); NEXT;
-DivV: acc = quotient(acc, x[in->index]); NEXT;
+DivV: TRACK(x[in->index]); acc = quotient(acc, x[in->index]); NEXT;
 DivS: acc = quotient(stack[--sp], acc); NEXT;
 KDiv: acc = quotient(in->constant, acc); NEXT;
-VDiv: acc = quotient(x[in->index], acc); NEXT;
+VDiv: TRACK(x[in->index]); acc = quotient(x[in->index], acc); NEXT;
 #undef NEXT
+#undef TRACK
     // NOLINTEND(clang-analyzer-core.UndefinedBinaryOperatorResult,clang-analyzer-core.CallAndMessage,bugprone-macro-parentheses)
 End:
     // clang-format on
     if (!std::isfinite(acc))
         throw EvaluationError("formula: the result is not finite");
+    if constexpr (kTrack)
+        *magnitude = most;
     return acc;
 }
 

@@ -19,7 +19,9 @@
 //   if (!c) refuse(formula::describe(c.error));
 //   std::vector<double> values(formula::variables(formula::Kind::Repair).size());
 //   values[*formula::variableIndex(formula::Kind::Repair, u"业务总额")] = 1200;
-//   const double commission = c.program->evaluate(values);
+//   double magnitude = 0;
+//   const double result = c.program->evaluate(values, magnitude);
+//   const std::optional<Decimal> commission = formula::money(result, magnitude);
 //
 // A Program is immutable; one may be shared by threads.
 #pragma once
@@ -99,8 +101,13 @@ public:
     // variable of the kind (see variables()). Throws EvaluationError when the result is
     // not finite, std::invalid_argument when values is too short.
     double evaluate(std::span<const double> values) const;
+    // The same, with the largest magnitude among the values the evaluation went through
+    // (the accumulator after each step and every operand), which bounds its binary
+    // error: what money() needs to tell the places the result has from that error.
+    double evaluate(std::span<const double> values, double &magnitude) const;
 
 private:
+    template <bool kTrack> double run(std::span<const double> values, double *magnitude) const;
     friend class Compiler;
     Program() = default; // only compile() makes programs
     enum class Op : unsigned char;
@@ -112,6 +119,7 @@ private:
     Kind m_kind = Kind::Arithmetic;
     std::size_t m_width = 0;
     std::vector<Instruction> m_code;
+    double m_folded = 0; // the largest magnitude among the constants folded at compile time
 };
 
 struct Compilation {
@@ -124,9 +132,14 @@ struct Compilation {
 Compilation compile(const QString &text, Kind kind);
 
 // A result as the commission line stores it: rounded once, half up (away from zero
-// below 0), to 2 places of its decimal text to 6 places, which absorbs the binary error
-// of the arithmetic (1.005 evaluates to 1.00499999... and gives 1.01, 5.00499 gives
-// 5.00). Nothing when it is not finite or no stored figure holds it (10^14 and more).
-std::optional<Decimal> money(double result);
+// below 0), to 2 places of its decimal text to as many places as twelve significant
+// digits of the evaluation's magnitude leave (at least 6, at most 10; the magnitude is
+// never taken below the result's own). That text absorbs the binary error of the
+// arithmetic, which stays below the magnitude's 15th digit (1.005 evaluates to
+// 1.00499999... and gives 1.01; 72255167.07 - 72255167.055 evaluates to 0.01499998...
+// and gives 0.02), and keeps the places of a figure of four places times a rate of
+// three (1000.9999 * 0.005 is 5.0049995 and gives 5.00, 5.00499 gives 5.00). Nothing
+// when it is not finite or no stored figure holds it (10^14 and more).
+std::optional<Decimal> money(double result, double magnitude = 0);
 
 } // namespace vendrel::server::formula

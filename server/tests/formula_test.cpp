@@ -254,6 +254,10 @@ TEST(Formula, AResultIsRoundedOnceHalfUpToTwoPlaces)
         {2.675, "2.68"},
         {-2.675, "-2.68"},
         {0.004999, "0"},
+        // Below a half cent by less than a millionth.
+        {5.0049996, "5"},
+        {-5.0049996, "-5"},
+        {0.0049999996, "0"},
         {0.1 + 0.2, "0.3"},
         {12345678.995, "12345679"},
         {99999999999999.5, "99999999999999.5"},
@@ -269,6 +273,44 @@ TEST(Formula, AResultIsRoundedOnceHalfUpToTwoPlaces)
         ASSERT_EQ(m.has_value(), c.money != nullptr);
         if (m)
             EXPECT_EQ(m->toString().toStdString(), c.money);
+    }
+}
+
+// A formula's money figure keeps the places its figures and rates give it, while the
+// binary error of the arithmetic, which grows with the largest value it went through
+// (a variable, a constant, a constant folded at compile time, a step between), never
+// tips a cent: 1000.9999 * 0.005 is 5.0049995 and no half cent; 72255167.07 -
+// 72255167.055 evaluates to 0.01499998... and is one.
+TEST(Formula, AResultsCentIsTheFormulasWhateverItsMagnitude)
+{
+    const QString total = QStringLiteral("业务总额"), cost = QStringLiteral("配件成本"),
+                  technician = QStringLiteral("技术员");
+    struct Case {
+        const char *text;
+        std::map<QString, double> values;
+        const char *money;
+    };
+    const Case cases[] = {
+        {"<配件成本>*0.005", {{cost, 1000.9999}}, "5"},
+        {"<技术员>*1000.9999*0.005", {{technician, 1}}, "5"},
+        {"-<配件成本>*0.005", {{cost, 1000.9999}}, "-5"},
+        {"<配件成本>*0.005", {{cost, 1001}}, "5.01"},
+        {"<业务总额>-<配件成本>", {{total, 72255167.07}, {cost, 72255167.055}}, "0.02"},
+        {"<技术员>*(72255167.07-72255167.055)", {{technician, 1}}, "0.02"},
+        {"<业务总额>*1000-<配件成本>*1000", {{total, 27115.4377}, {cost, 27115.437685}}, "0.02"},
+        {"<业务总额>*0.05", {{total, 1234.5}}, "61.73"},
+        {"<业务总额>*0.285*100", {{total, 1}}, "28.5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Compilation p = compile(QString::fromUtf8(c.text), Kind::Repair);
+        ASSERT_TRUE(p) << describe(p.error).toStdString();
+        double magnitude = -1;
+        const double result = p.program->evaluate(repairValues(c.values), magnitude);
+        EXPECT_EQ(result, p.program->evaluate(repairValues(c.values)));
+        const std::optional<vendrel::Decimal> m = money(result, magnitude);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->toString().toStdString(), c.money);
     }
 }
 

@@ -1393,7 +1393,7 @@ TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogethe
 }
 
 // A salesman's commission is his formula's result rounded once, half up at the third
-// place; a result no stored figure holds gives no line and leaves the audit standing.
+// place of all the places it has; a result no stored figure holds gives no line and leaves the audit standing.
 TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGivesNoLine)
 {
     const qint64 salesman = salesmanWith({});
@@ -1403,6 +1403,7 @@ TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGives
     } cases[] = {
         {"<业务员>*5.00499", 5},
         {"<业务员>*2.675", 2.68},
+        {"<业务员>*1000.9999*0.005", 5}, // 5.0049995: no half cent
         {"<业务总额>*1000000000000", 0}, // beyond 10^14
         {"<业务员>*99999999999999.99", 99999999999999.99},
     };
