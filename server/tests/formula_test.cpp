@@ -346,6 +346,13 @@ TEST(Formula, AgreesWithTheSameArithmeticWrittenInCpp)
                                 quotient(at(v, u"技术员"), at(v, u"派工单数量") - at(v, u"回访单数量")) +
                                 at(v, u"业务毛利") - at(v, u"额外成本") * at(v, u"派工单数量") + 0.5;
         EXPECT_DOUBLE_EQ(p.program->evaluate(v), expected) << "round " << round;
+        // The evaluation that reports its magnitude computes the same, and the magnitude
+        // is at least every figure the formula reads and its result.
+        double magnitude = 0;
+        EXPECT_EQ(p.program->evaluate(v, magnitude), p.program->evaluate(v)) << "round " << round;
+        for (const char16_t *read : {u"业务总额", u"配件成本", u"服务费用", u"业务毛利", u"额外成本"})
+            EXPECT_GE(magnitude, std::fabs(at(v, read))) << "round " << round;
+        EXPECT_GE(magnitude, std::fabs(expected)) << "round " << round;
     }
 }
 
