@@ -623,6 +623,70 @@ TEST_P(StaffForms, FormulaDialogsCheckAChangedFormulaOnly)
     EXPECT_EQ(calls.lastRequest(AA_CheckFormula), (QStringList{"1", ""}));
 }
 
+// What a formula dialog accepts, the staff save stores, and what the dialog refuses, the
+// save refuses too: the two judge with one grammar. A variable that the kind's dialog
+// shows disabled is the one difference: the dialog lets it pass, as every variable of
+// the dialog becomes 0.1 for the check, and the save refuses it for the kind.
+TEST_P(StaffForms, WhatAFormulaDialogAcceptsTheStaffSaveStores)
+{
+    member("C1", "周八");
+    auto list = directory();
+    ASSERT_TRUE(locate(list->rows(), "C1"));
+    auto editor = changeEditor(*list);
+    ASSERT_TRUE(editor);
+    QString deep = QStringLiteral("<业务总额>");
+    for (int i = 0; i < 50; ++i)
+        deep = "(" + deep + ")";
+    const struct {
+        const char *memo, *column;
+        int kind;
+        QString formula;
+        bool dialog, save;
+    } cases[] = {
+        {"Memo1", "rpformula", 0, "<制单人>*<保外单>*<业务总额>*0.05", true, true},
+        {"Memo1", "rpformula", 0, "-<业务毛利>--<技术员>*.5", true, true},
+        {"Memo1", "rpformula", 0, deep, true, true},
+        {"Memo1", "rpformula", 0, "(" + deep + ")", false, false},
+        {"Memo1", "rpformula", 0, "<业务总额>*", false, false},
+        {"Memo1", "rpformula", 0, "<业务总额>*(1+2]", false, false},
+        {"Memo1", "rpformula", 0, "<业务总额>*5%", false, false},
+        {"Memo1", "rpformula", 0, "<业务总额><技术员>", false, false},
+        {"Memo1", "rpformula", 0, "<业务总额>.5", false, false},
+        {"Memo1", "rpformula", 0, "1" + QString(308, QLatin1Char('0')) + "*10*<业务总额>", false, false},
+        {"Memo1", "rpformula", 0, "<销售出库>*<业务总额>", true, false},
+        {"Memo2", "isformula", 1, "<返修单>*10", true, false},
+        {"Memo3", "ssformula", 2, "<销售出库>*<业务总额>*0.01-<销售退货>*<业务总额>*0.01", true, true},
+        {"Memo4", "epformula", staff::kEngineeringFormula, "[<合同金额>-{<设备成本>*2}]*0.1", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula.left(60).toStdString());
+        h.clear();
+        FormulaDialog d(c.kind, nullptr);
+        d.show();
+        d.setFormula(c.formula);
+        press(&d, "BitBtn1");
+        EXPECT_EQ(d.accepted(), c.dialog) << h.texts().join('|').toStdString();
+        const QString before =
+            server
+                ->scalar(
+                    QStringLiteral("select %1 from aa_staff where tablecode='C1'").arg(QString::fromLatin1(c.column)))
+                .toString();
+        h.clear();
+        editor->findChild<QPlainTextEdit *>(c.memo)->setPlainText(c.formula);
+        EXPECT_EQ(editor->saveRecord(1), c.save) << h.texts().join('|').toStdString();
+        EXPECT_EQ(
+            server
+                ->scalar(
+                    QStringLiteral("select %1 from aa_staff where tablecode='C1'").arg(QString::fromLatin1(c.column)))
+                .toString(),
+            c.save ? c.formula : before);
+        if (!c.save) {
+            EXPECT_EQ(h.last(), staff::kFormulaInvalid);
+            editor->findChild<QPlainTextEdit *>(c.memo)->setPlainText(before);
+        }
+    }
+}
+
 TEST_P(StaffForms, FormulaDialogsDisableTheVariablesOfOtherKinds)
 {
     struct Case {
