@@ -2,8 +2,9 @@
 // Commission formulas as an administrator may type them: the bytes, read as UTF-8, are
 // compiled for every kind and, when they compile, evaluated over figures taken from the
 // same bytes (huge, tiny, zero, NaN and infinite ones among them). Nothing may crash or
-// hang; a refusal points inside the text; a result is finite or an EvaluationError, and
-// its money figure is one a stored column holds.
+// hang; a refusal points inside the text; a result is finite or an EvaluationError, the
+// same when the evaluation reports its magnitude, and its money figure is one a stored
+// column holds.
 #include "server/core/formula.h"
 
 #include <cmath>
@@ -61,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!std::isfinite(result))
                 std::abort();
             if (const auto m = money(result); m && !vendrel::Decimal::storable(*m))
+                std::abort();
+            // The evaluation that reports its magnitude computes the same, its magnitude
+            // no less than the result.
+            double magnitude = 0;
+            if (c.program->evaluate(values, magnitude) != result || !(magnitude >= std::fabs(result)))
+                std::abort();
+            if (const auto m = money(result, magnitude); m && !vendrel::Decimal::storable(*m))
                 std::abort();
         } catch (const EvaluationError &) {
         }
