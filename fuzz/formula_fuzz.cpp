@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             double magnitude = 0;
             if (c.program->evaluate(values, magnitude) != result || !(magnitude >= std::fabs(result)))
                 std::abort();
-            if (const auto m = money(result, magnitude); m && !vendrel::Decimal::storable(*m))
+            const auto m = money(result, magnitude);
+            if ((m && !vendrel::Decimal::storable(*m)) || c.program->money(values) != m)
                 std::abort();
         } catch (const EvaluationError &) {
         }

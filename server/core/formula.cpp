@@ -532,6 +532,19 @@ double Program::evaluate(std::span<const double> values, double &magnitude) cons
     return run<true>(values, &magnitude);
 }
 
+std::optional<Decimal> Program::money(std::span<const double> values) const
+{
+    const double result = evaluate(values);
+    // The fewer places a larger magnitude leaves can only take a result just below a
+    // half cent up: when the most places and the fewest round alike, every magnitude does.
+    const std::optional<Decimal> most = formula::money(result);
+    if (most == formula::money(result, std::numeric_limits<double>::max()))
+        return most;
+    double magnitude = 0;
+    evaluate(values, magnitude);
+    return formula::money(result, magnitude);
+}
+
 template <bool kTrack> double Program::run(std::span<const double> values, double *magnitude) const
 {
     if (values.size() < m_width)

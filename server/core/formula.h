@@ -19,9 +19,7 @@
 //   if (!c) refuse(formula::describe(c.error));
 //   std::vector<double> values(formula::variables(formula::Kind::Repair).size());
 //   values[*formula::variableIndex(formula::Kind::Repair, u"业务总额")] = 1200;
-//   double magnitude = 0;
-//   const double result = c.program->evaluate(values, magnitude);
-//   const std::optional<Decimal> commission = formula::money(result, magnitude);
+//   const std::optional<Decimal> commission = c.program->money(values); // rounded to the cent
 //
 // A Program is immutable; one may be shared by threads.
 #pragma once
@@ -105,6 +103,11 @@ public:
     // (the accumulator after each step and every operand), which bounds its binary
     // error: what money() needs to tell the places the result has from that error.
     double evaluate(std::span<const double> values, double &magnitude) const;
+    // The value as the commission line stores it (formula::money with the evaluation's
+    // magnitude), evaluated a second time for the magnitude only when the rounding
+    // depends on it (a result less than a millionth below a half cent). Throws as
+    // evaluate() does.
+    std::optional<Decimal> money(std::span<const double> values) const;
 
 private:
     template <bool kTrack> double run(std::span<const double> values, double *magnitude) const;

@@ -1587,14 +1587,13 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         set(u"业务总额", it->due.toDouble());
         set(u"业务毛利", (it->due - it->cost).toDouble());
         set(u"产品明细", it->goodsCommission.toDouble());
-        double amount = 0, magnitude = 0;
+        std::optional<Decimal> rounded;
         try {
-            amount = c.program->evaluate(values, magnitude);
+            rounded = c.program->money(values);
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
         // A result no stored figure holds gives no line, as one that is no number.
-        const std::optional<Decimal> rounded = formula::money(amount, magnitude);
         if (!rounded || rounded->isZero())
             continue;
         const QString role = it->salesman ? QStringLiteral("业务员") : QStringLiteral("制单人");

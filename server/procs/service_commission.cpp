@@ -585,15 +585,14 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
         f.set(u"业务员", it->salesman);
         f.set(u"回访员", it->visitor);
         memberFigures(works, it.key(), s.grade, f);
-        double amount = 0, magnitude = 0;
+        std::optional<Decimal> rounded;
         try {
-            amount = c->evaluate(f.values(), magnitude);
+            rounded = c->money(f.values());
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
         // A result no stored figure holds (10^14 and more) gives no line either, as one
         // that is no number: the salaries would sum it wrapped.
-        const std::optional<Decimal> rounded = formula::money(amount, magnitude);
         if (!rounded || rounded->isZero())
             continue;
         if (!rolesRead) {

@@ -311,6 +311,7 @@ TEST(Formula, AResultsCentIsTheFormulasWhateverItsMagnitude)
         const std::optional<vendrel::Decimal> m = money(result, magnitude);
         ASSERT_TRUE(m);
         EXPECT_EQ(m->toString().toStdString(), c.money);
+        EXPECT_EQ(p.program->money(repairValues(c.values)), m);
     }
 }
 
