@@ -337,6 +337,13 @@ VENDREL_METHOD(RP_BackEditBill)
     if (n < 1) {
         return refuse(c, res, 2, 10021, QStringLiteral("a bill without orders refused"), kNoOrders, context);
     }
+    // The count names every order sent: a request carrying more would ship the first n
+    // and leave the others behind under a bill reported as made.
+    const Request sent = optionalArray(c, 1);
+    for (int i = n; i < sent.size(); ++i)
+        if (!sent.text(i).trimmed().isEmpty())
+            return refuse(c, res, 2, 10021, QStringLiteral("a bill of %1 orders carrying more refused").arg(n),
+                          defaultText, context);
     qint64 billId = 0;
     auto createArgs = [&](int flag, const QString &cols, const QString &vals) {
         return ProcArgs()
@@ -349,13 +356,12 @@ VENDREL_METHOD(RP_BackEditBill)
             .integer(QStringLiteral("@iTbid"), 0);
     };
     const qint32 st = runWrite(c, WriteSpec{10021, defaultText, context}, [&](WriteTx &tx) {
-        const Request orders = optionalArray(c, 1);
         const ProcResult r = servicerules::run(tx, QStringLiteral("rp_bk_createbill"), createArgs(0, columns, values));
         billId = inout(r, QStringLiteral("@iTbid"), 0).toLongLong();
         if (billId <= 0)
             throw std::runtime_error("the shipment bill was given no id");
         for (int i = 0; i < n; ++i) {
-            const qint32 repairId = orders.integer(i);
+            const qint32 repairId = sent.integer(i);
             servicerules::run(tx, QStringLiteral("rp_bk_createbill"),
                               createArgs(1, QStringLiteral("backid,repairid"),
                                          QString::number(billId) + QLatin1Char(',') + QString::number(repairId)));

@@ -187,6 +187,20 @@ TEST_P(ServiceBackTest, ABatchFailsAsAWhole)
         for (qint64 id : {a, b, c})
             EXPECT_EQ(column(id, "backstate").toInt(), 1);
     }
+    {
+        // A count telling fewer orders than the request carries ships none of them: the
+        // orders after the count are not left behind under a bill reported as made.
+        SCOPED_TRACE("a count below the orders sent");
+        const Answer r = call(RP_BackEditBill,
+                              {texts({"0", kHeaderColumns, "0,'2013-11-20','BX'", "2", "1"}),
+                               texts({QString::number(a), QString::number(b), QString::number(c), {}}), QVariant()});
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.value(0).toStdString(), "发货失败！");
+        EXPECT_EQ(bills(), 0);
+        EXPECT_EQ(details(), 0);
+        for (qint64 id : {a, b, c})
+            EXPECT_EQ(column(id, "backstate").toInt(), 1);
+    }
     const Answer ok = bill(0, {a, b, c});
     ASSERT_EQ(ok.status, S_OK_) << ok.result.value(0).toStdString();
     EXPECT_EQ(count("select count(*) from rp_backdetail where backid = ?", {ok.result.value(1).toLongLong()}), 3);
