@@ -6,8 +6,9 @@
 // - races on one order: two calls start together at a barrier, again and again on a
 //   fresh order; where only one may win, one wins and the other gets a clean refusal
 //   (for a state that changed under it, the message of that state), nothing
-//   half-written: no doubled commission lines or receivables, the stock and reserved
-//   stock what the winners did;
+//   half-written: no doubled commission lines, receivables or claims on the
+//   manufacturer and the information-fee party, the stock and reserved stock what the
+//   winners did;
 // - a concurrent life: four sessions, each its own seeded series of steps over the
 //   same goods, technicians and customer, running together; the ledgers, totals and
 //   commission lines in line at the end and every order code distinct.
@@ -481,6 +482,83 @@ TEST_P(ServiceConcurrencyTest, OneOfTwoRacingStepsWinsTheOtherIsRefusedCleanly)
                 EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?",
                                 {k.customerItem, id}),
                           1);
+                orders << std::pair{&k, id};
+            }
+            // Two in-warranty settlements of the same order with other figures (two clerks,
+            // or one whose first answer was lost): one claim of the winner's figures, the
+            // loser's change not left behind.
+            {
+                const qint64 id = inSettlement(k);
+                const auto claim = [&](int other) {
+                    return [&, other](Session &s) {
+                        return step(s, k, id, k.provider,
+                                    QStringLiteral("providerotheramount=%1,providerroadsubsidyamount=0,"
+                                                   "providercarfareamount=0,providerdiscamount=0,"
+                                                   "providerchargedate='2026-06-05'")
+                                        .arg(other));
+                    };
+                };
+                const std::vector<Answer> a = racers.run({claim(5), claim(7)});
+                const std::string what = named(k, "two in-warranty settlements", round);
+                expectOneWins(a, {kSettled.arg(codeOf(k, id))}, what);
+                const QString won = money(a[0].status == S_OK_ ? 5 : 7);
+                EXPECT_EQ(
+                    money(acc().scalar(
+                        QStringLiteral("select providerotheramount from %1 where %2 = ?").arg(k.table, k.key), {id})),
+                    won)
+                    << what;
+                EXPECT_EQ(money(acc().scalar("select totalamount from ac_counteract where chargetype = ? and "
+                                             "referbillid = ?",
+                                             {k.providerItem, id})),
+                          won)
+                    << what;
+                orders << std::pair{&k, id};
+            }
+            // An in-warranty settlement against its undo sent on the settled order: either
+            // settled with its one item, or settled and undone with none.
+            {
+                const qint64 id = inSettlement(k);
+                const QString set = QStringLiteral("providerotheramount=6,providerroadsubsidyamount=0,"
+                                                   "providercarfareamount=0,providerdiscamount=0,"
+                                                   "providerchargedate='2026-06-05'");
+                ASSERT_EQ(step(own(), k, id, k.provider, set).status, S_OK_);
+                const std::vector<Answer> a = racers.run({[&](Session &s) { return step(s, k, id, k.undoProvider); },
+                                                          [&](Session &s) { return step(s, k, id, k.provider, set); }});
+                const std::string what = named(k, "an in-warranty undo against a settlement", round);
+                EXPECT_EQ(a[0].status, S_OK_) << what << ": " << a[0].result.value(0).toStdString();
+                if (a[1].status != S_OK_)
+                    EXPECT_EQ(a[1].result.value(0), kSettled.arg(codeOf(k, id))) << what;
+                const qint64 settled =
+                    count(QStringLiteral("select providerchargeflag from %1 where %2 = ?").arg(k.table, k.key), {id});
+                EXPECT_EQ(settled, a[1].status == S_OK_ ? 1 : 0) << what;
+                orders << std::pair{&k, id};
+            }
+            // Two information-fee settlements with other fees: one payable, of the fee
+            // that won.
+            {
+                const qint64 id = inSettlement(k);
+                const int action = k.kind == 1 ? 14 : 9, item = k.kind == 1 ? 28 : 27;
+                const auto claim = [&](int fee) {
+                    return [&, fee](Session &s) {
+                        return step(
+                            s, k, id, action,
+                            QStringLiteral("providerinfoamount=%1,providerinfochargedate='2026-06-05'").arg(fee));
+                    };
+                };
+                const std::vector<Answer> a = racers.run({claim(20), claim(30)});
+                const std::string what = named(k, "two information-fee settlements", round);
+                expectOneWins(a, {kSettled.arg(codeOf(k, id))}, what);
+                const QString won = money(a[0].status == S_OK_ ? 20 : 30);
+                EXPECT_EQ(
+                    money(acc().scalar(
+                        QStringLiteral("select providerinfoamount from %1 where %2 = ?").arg(k.table, k.key), {id})),
+                    won)
+                    << what;
+                const RowPacket items = acc().query(
+                    "select totalamount from ac_counteract where billtype = 1 and chargetype = ? and referbillid = ?",
+                    {item, id});
+                ASSERT_EQ(items.rows.size(), 1) << what;
+                EXPECT_EQ(money(items.rows[0][0]), won) << what;
                 orders << std::pair{&k, id};
             }
             // A settlement against a move back to dispatch: settled and in settlement, or
