@@ -42,6 +42,10 @@
 // - Settlements run only in the kind's settlement state, never for cancelled orders,
 //   with the settlement's flag 0 (undo: 1); the amounts are recomputed from the
 //   service and goods lines of the order's work orders that are not cancelled.
+// - A settlement of a repair or installation order with its customer, its manufacturer or
+//   its information-fee party, and an information fee of an engineering order, are dated
+//   the day the dialog sent; one sent without a day (the empty date text included) is
+//   dated at the server's now, never 1900-01-01.
 // - An engineering order is settled in any number of periods, one settlement record
 //   each: a period is taken while the flag is already 1, its paid amount within the
 //   total less what earlier periods paid; undoing a record clears the flag only when
@@ -1298,6 +1302,22 @@ QString settlementState(const Order &o, const char *flag, int wanted)
     return QString();
 }
 
+// The day a settlement is dated: the one its dialog sent; none, or the empty date text
+// (1900-01-01, what a '' is stored as), is the server's now, never a settlement of 1900.
+bool undated(const QVariant &sent) { return bills::noBillDate(sent); }
+
+// Marks the order settled through flag and dates the settlement (undated: now).
+void markSettled(ProcCall &p, const OrderKind &k, qint64 id, const char *flag, const char *dateColumn)
+{
+    const QString date = QString::fromLatin1(dateColumn);
+    const bool now =
+        undated(p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(date, k.table, k.key), {id}));
+    setColumns(p, k, id,
+               QStringLiteral("%1 = 1").arg(QLatin1String(flag)) +
+                   (now ? QStringLiteral(", %1 = ?").arg(date) : QString()),
+               now ? QVariantList{p.now()} : QVariantList{});
+}
+
 // A repair order's manufacturer takes in-warranty settlement from the first day its
 // list shows (by_chargestart: the brand's period after the end of dispatch); an
 // earlier settlement date is refused unless the order is marked for forced
@@ -1311,8 +1331,8 @@ QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
     if (!start.isValid())
         return QString();
     const QVariant typed = o.value("providerchargedate");
-    QDate day = typed.toDate();
-    if (!day.isValid())
+    QDate day = undated(typed) ? QDate() : typed.toDate();
+    if (!day.isValid() && !undated(typed))
         day = QDate::fromString(typed.toString().left(10), QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
         day = p.now().date();
@@ -1496,8 +1516,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return why;
         if (const QString why = recomputeProvider(p, k, o); !why.isEmpty())
             return why;
-        setColumns(p, k, id, QStringLiteral("providerchargeflag = 1, providerchargedate = coalesce(providerchargedate, ?)"),
-                   {p.now()});
+        markSettled(p, k, id, "providerchargeflag", "providerchargedate");
         return QString();
     }
     case Effect::SettleInfo:
@@ -1505,10 +1524,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
             return why;
         if (o.integer("providerinfoid") <= 0)
             return kNoInfoParty.arg(code(o));
-        setColumns(p, k, id,
-                   QStringLiteral("providerinfoamountchargeflag = 1, providerinfochargedate = "
-                                  "coalesce(providerinfochargedate, ?)"),
-                   {p.now()});
+        markSettled(p, k, id, "providerinfoamountchargeflag", "providerinfochargedate");
         return QString();
     case Effect::UndoCustomer:
         if (const QString why = settlementState(o, "customerchargeflag", 1); !why.isEmpty())
@@ -1561,8 +1577,7 @@ int settleBatch(ProcCall &p, const OrderKind &k, const Action &a, qint64 batch)
         if (k.kind == Kind::Engineering)
             setColumns(p, k, id, QStringLiteral("customerchargeflag = 1"), {});
         else
-            setColumns(p, k, id, QStringLiteral("customerchargeflag = 1, chargedate = coalesce(chargedate, ?)"),
-                       {p.now()});
+            markSettled(p, k, id, "customerchargeflag", "chargedate");
         if (const QString why = syncLedger(p, k, id, Settlement::Customer); !why.isEmpty())
             return refuseWith(p, why);
         logStep(p, k, id, QString::fromUtf8(a.name));

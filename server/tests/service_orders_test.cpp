@@ -995,6 +995,77 @@ TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
     EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 0);
 }
 
+// A settlement sent with an empty date text is dated at the server's now, as one sent
+// without a date is, and not on 1900-01-01; a day sent is kept. The in-warranty
+// settlement of a repair order then holds that day to the first day its manufacturer
+// allows.
+TEST_P(ServiceOrdersTest, ASettlementSentWithoutADayIsDatedNow)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 9), QTime(10, 20)));
+    const qint64 info =
+        acc().insert("insert into aa_company (name, provider) values ('信息费单位', 1)", {}, "companyid");
+    const QString parties = QStringLiteral("providerid = %1, providerinfoid = %2").arg(provider).arg(info);
+    const QString providerSet = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=0,"
+                                               "providercarfareamount=0,providerdiscamount=0,providerchargedate=%1");
+    const QString customerSet = QStringLiteral("invoiceid=null,invoiceno='',chargetypeid=1,chargedate=%1,"
+                                               "customerotheramount=0,customerpayamount=0,customerdiscamount=0");
+    struct Case {
+        const char *what;
+        int kind, state;
+        const char *column;
+        std::function<Answer(qint64 id, const QString &day)> settle;
+    };
+    const Case cases[] = {
+        {"repair in-warranty", 1, 2, "providerchargedate",
+         [&](qint64 id, const QString &day) { return step(1, id, 12, providerSet.arg(day) + ",strongcharge=0"); }},
+        {"installation in-warranty", 0, 1, "providerchargedate",
+         [&](qint64 id, const QString &day) { return step(0, id, 7, providerSet.arg(day)); }},
+        {"repair information fee", 1, 2, "providerinfochargedate",
+         [&](qint64 id, const QString &day) {
+             return step(1, id, 14, QStringLiteral("providerinfoamount=8,providerinfochargedate=%1").arg(day));
+         }},
+        {"engineering information fee", 2, 2, "providerinfochargedate",
+         [&](qint64 id, const QString &day) {
+             return step(2, id, 7, QStringLiteral("providerinfoamount=8,providerinfochargedate=%1").arg(day));
+         }},
+        {"repair customer", 1, 2, "chargedate",
+         [&](qint64 id, const QString &day) {
+             return charge(1, 11, {customerSet.arg(day), QString::number(id)});
+         }},
+        {"installation customer", 0, 1, "chargedate",
+         [&](qint64 id, const QString &day) {
+             return charge(0, 6, {customerSet.arg(day), QString::number(id)});
+         }},
+    };
+    const struct {
+        const char *sent;
+        QDate dated;
+    } days[] = {{"''", QDate(2026, 3, 9)}, {"null", QDate(2026, 3, 9)}, {"'2026-03-02'", QDate(2026, 3, 2)}};
+    for (const Case &c : cases)
+        for (const auto &d : days) {
+            SCOPED_TRACE(std::string(c.what) + ", " + d.sent);
+            const qint64 id =
+                order(c.kind, c.state, c.kind == 2 ? QStringLiteral("providerinfoid = %1").arg(info) : parties);
+            workOrder(c.kind, id, 1, "100", "0", "30");
+            const Answer a = c.settle(id, QString::fromLatin1(d.sent));
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(vendrel::dayOf(column(c.kind, id, QString::fromLatin1(c.column))), d.dated);
+        }
+
+    // An order of a brand whose manufacturer allows settlement 30 days after dispatch:
+    // undated, it is settled today, before that day.
+    const qint64 brand = acc().insert("insert into aa_brand (name, chargetimes) values ('格力', 30)", {}, "brandid");
+    const qint64 id =
+        order(1, 2, parties + QStringLiteral(", brandid = %1, enddate = '2026-03-01 09:00:00'").arg(brand));
+    workOrder(1, id, 1, "100", "0", "30");
+    const Answer early = step(1, id, 12, providerSet.arg("''") + ",strongcharge=0");
+    EXPECT_EQ(early.status, E_FAIL_);
+    EXPECT_TRUE(early.result.value(0).contains(QStringLiteral("2026-03-31"))) << early.result.value(0).toStdString();
+    EXPECT_EQ(column(1, id, "providerchargeflag").toInt(), 0);
+    ASSERT_EQ(step(1, id, 12, providerSet.arg("''") + ",strongcharge=1").status, S_OK_);
+    EXPECT_EQ(vendrel::dayOf(column(1, id, "providerchargedate")), QDate(2026, 3, 9));
+}
+
 // Each settlement's item is the order's maker's (who registered it), whoever settles:
 // under 2700202 the registering clerk finds the customer's, the manufacturer's and the
 // information fee's items of his orders in the item lists (the picker and the due list),
