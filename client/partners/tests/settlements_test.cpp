@@ -9,6 +9,7 @@
 #include "partnertest.h"
 
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -211,6 +212,53 @@ TEST_P(SettlementDialogs, EnterMovesToTheNextAmount)
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(at(), "交通费");
     EXPECT_EQ(view->currentIndex().row(), 0);
+}
+
+// The search of the chosen manufacturer's pending orders takes a typed quote, % or _ as
+// itself on the server, in every column it searches, and an empty text after a search
+// lists all of that manufacturer's orders again, not the whole state.
+TEST_P(SettlementDialogs, TheSearchFindsATypedQuotePercentOrUnderscoreAsItself)
+{
+    const qint64 a = repair("WX1", gree), b = repair("WX2", gree);
+    repair("WX3", midea);
+    server->exec("update rp_repair set linkman = 'O''Brien 50%', shopno = 'S_1' where repairid = ?", {a});
+    server->exec("update rp_repair set linkman = 'O''Brien 501', shopno = 'S21' where repairid = ?", {b});
+    auto d = open(0, 0);
+    ASSERT_TRUE(d);
+    auto *tree = d->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem *greeNode = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == QStringLiteral("格力"))
+            greeNode = tree->topLevelItem(i);
+    ASSERT_NE(greeNode, nullptr);
+    tree->setCurrentItem(greeNode);
+    emit tree->itemClicked(greeNode, 0);
+    ASSERT_EQ(d->chosenNode(), gree);
+    auto *box = d->findChild<QLineEdit *>("Edit1");
+    ASSERT_NE(box, nullptr);
+    const struct {
+        const char *typed;
+        QStringList found;
+    } cases[] = {{"O'Brien", {"WX1", "WX2"}},
+                 {"50%", {"WX1"}},
+                 {"S_1", {"WX1"}},
+                 {"_", {"WX1"}},
+                 {"5_1", {}},
+                 {"%", {"WX1"}},
+                 {"'; delete from rp_repair --", {}},
+                 {"", {"WX1", "WX2"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        h.clear();
+        box->setText(QString::fromUtf8(c.typed));
+        d->findChild<QPushButton *>("BitBtn1")->click();
+        QStringList got = column(d->rows(), "billcode");
+        got.sort();
+        EXPECT_EQ(got, c.found);
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from rp_repair"), 3);
 }
 
 VENDREL_LIVE_BACKENDS(SettlementDialogs);
