@@ -11,6 +11,7 @@
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
 #include "server/core/openitems.h"
+#include "server/core/refusals.h"
 #include "server/core/testing/methodtest.h"
 #include "server/core/testing/plans.h"
 #include "server/queries/catalogue.h"
@@ -993,6 +994,81 @@ TEST_P(ServiceOrdersTest, ProviderAndInformationFeeSettlements)
     EXPECT_EQ(step(0, id, 15).status, E_FAIL_);
     EXPECT_EQ(step(0, id, 14).status, S_OK_);
     EXPECT_EQ(column(0, id, "providerinfoamountchargeflag").toInt(), 0);
+}
+
+// Each settlement with the manufacturer or the information-fee party, and each undo, is
+// its desk command's on the server: an operator holding every other of these rights is
+// refused with nothing written, one holding only its right settles, and under 2700202 only
+// the orders of his own.
+TEST_P(ServiceOrdersTest, EachSettlementAndUndoTakesItsOwnRightAndScope)
+{
+    const qint64 info =
+        acc().insert("insert into aa_company (name, provider) values ('信息费单位', 1)", {}, "companyid");
+    const QString parties = QStringLiteral("providerid = %1, providerinfoid = %2").arg(provider).arg(info);
+    const QString providerSet = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=0,"
+                                               "providercarfareamount=0,providerdiscamount=0,"
+                                               "providerchargedate='2026-01-05'");
+    const QString infoSet = QStringLiteral("providerinfoamount=8,providerinfochargedate='2026-01-05'");
+    struct Case {
+        int kind, state, action;
+        const char *right, *flag;
+        bool undo;
+        QString set;
+    };
+    const Case cases[] = {
+        {1, 2, 12, "1700107", "providerchargeflag", false, providerSet + ",strongcharge=0"},
+        {1, 2, 17, "1700108", "providerchargeflag", true, {}},
+        {1, 2, 14, "1700109", "providerinfoamountchargeflag", false, infoSet},
+        {1, 2, 19, "1700110", "providerinfoamountchargeflag", true, {}},
+        {0, 1, 7, "1100106", "providerchargeflag", false, providerSet},
+        {0, 1, 12, "1100107", "providerchargeflag", true, {}},
+        {0, 1, 9, "1100108", "providerinfoamountchargeflag", false, infoSet},
+        {0, 1, 14, "1100109", "providerinfoamountchargeflag", true, {}},
+        {2, 2, 7, "3000115", "providerinfoamountchargeflag", false, infoSet},
+        {2, 2, 9, "3000116", "providerinfoamountchargeflag", true, {}},
+    };
+    QStringList all;
+    for (const Case &c : cases)
+        all << QString::fromLatin1(c.right);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1, action %2").arg(c.kind).arg(c.action).toStdString());
+        QStringList others = all;
+        others.removeAll(QString::fromLatin1(c.right));
+        const qint64 without = operatorWith(others), with = operatorWith({QString::fromLatin1(c.right)});
+        const qint64 own = operatorWith({QString::fromLatin1(c.right), "2700202"});
+        const auto fresh = [&](qint64 salesman) {
+            const qint64 id = order(c.kind, c.state,
+                                    (c.kind == 2 ? QStringLiteral("providerinfoid = %1").arg(info) : parties) +
+                                        QStringLiteral(", salesmanid = %1").arg(salesman) +
+                                        (c.undo ? QStringLiteral(", %1 = 1").arg(QLatin1String(c.flag)) : QString()));
+            workOrder(c.kind, id, 1, "0", "0", "30");
+            return id;
+        };
+        const auto settledBy = [&](qint64 who, qint64 id) {
+            actAs(who);
+            const Answer a = step(c.kind, id, c.action, c.set);
+            actAs(1, true);
+            return a;
+        };
+        const int lines = logLines();
+        qint64 id = fresh(with);
+        const Answer refused = settledBy(without, id);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), kNoRight);
+        EXPECT_EQ(column(c.kind, id, QString::fromLatin1(c.flag)).toInt(), c.undo ? 1 : 0);
+        const Answer allowed = settledBy(with, id);
+        EXPECT_EQ(allowed.status, S_OK_) << allowed.result.value(0).toStdString();
+        EXPECT_EQ(column(c.kind, id, QString::fromLatin1(c.flag)).toInt(), c.undo ? 0 : 1);
+        // Under 2700202: another salesman's order is out of reach, his own is not.
+        id = fresh(with);
+        const Answer outside = settledBy(own, id);
+        EXPECT_EQ(outside.status, E_FAIL_);
+        EXPECT_EQ(outside.result.value(0), QStringLiteral("您无权操作该服务单！"));
+        EXPECT_EQ(column(c.kind, id, QString::fromLatin1(c.flag)).toInt(), c.undo ? 1 : 0);
+        id = fresh(own);
+        EXPECT_EQ(settledBy(own, id).status, S_OK_);
+        EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+    }
 }
 
 // A settlement sent with an empty date text is dated at the server's now, as one sent
