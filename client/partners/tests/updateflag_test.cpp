@@ -165,6 +165,34 @@ TEST_P(FlagDialogs, AmountEditorChangesTheOrderThroughTheServer)
     EXPECT_EQ(rows.value(0, u"othercostamount").toDouble(), 0.0);
 }
 
+// An order that moved on to its settlement since the desk read it (another clerk's
+// 调度完成) no longer takes a new information fee from the dispatch desk: the server's
+// refusal is shown, the dialog stays open with the typed fee, and neither the order nor
+// the desk's row changes.
+TEST_P(FlagDialogs, AmountEditorShowsTheRefusalOfAnOrderThatMovedOn)
+{
+    const qint64 order = server->insert("insert into rp_repair (billcode, billstate, providerinfoamount) values "
+                                        "('WX3', 0, 15)",
+                                        {}, "repairid");
+    RowSet rows;
+    ASSERT_TRUE(OpenQuery(rows, queryRequest(0, 0, 89, 1, QStringLiteral(" a.repairid=%1").arg(order))));
+    ASSERT_EQ(rows.rowCount(), 1);
+    server->exec("update rp_repair set billstate = 2 where repairid = ?", {order});
+    auto d = make<QWidget>("TForm_AA_ISRP_Edit1",
+                           {{"OrderType", 2}, {"AmountKind", 3}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+    ASSERT_TRUE(d);
+    d->show();
+    EXPECT_EQ(frametest::text(d.get(), "Edit1"), "15");
+    type(d.get(), "Edit1", "20");
+    press(d.get(), "BitBtn1");
+    EXPECT_EQ(h.texts(), QStringList{QStringLiteral("服务单【WX3】的状态已改变，请刷新后重试！")});
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(frametest::text(d.get(), "Edit1"), "20");
+    EXPECT_FALSE(d->property("Changed").toBool());
+    EXPECT_EQ(rows.value(0, u"providerinfoamount").toDouble(), 15.0);
+    EXPECT_EQ(count("select count(*) from rp_repair where repairid=? and providerinfoamount=15", {order}), 1);
+}
+
 // A caller whose rows hold the mileage under another column (a work order's by_road) names
 // it, and the editor opens on that column's value.
 TEST_P(FlagDialogs, AmountEditorOpensOnTheColumnTheCallerNames)
