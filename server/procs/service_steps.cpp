@@ -267,7 +267,9 @@ const Table &repairActions()
         {29, {1}, kStay, Columns::Progress, {"1600105"}, Effect::None, "服务进度"},
         {22, {2}, kStay, Columns::Progress, {"1700113"}, Effect::None, "服务进度"},
         {24, {3}, kStay, Columns::Progress, {"1800106"}, Effect::None, "服务进度"},
-        {2, {0}, kStay, Columns::Road, {"1500109"}, Effect::RoadSubsidy, "上门里程"},
+        // 上门里程 of the dispatch desk, and of the technicians' own-work desk (我的工单), which
+        // tests no right: a technician of the order's work orders sets it too.
+        {2, {0}, kStay, Columns::Road, {"1500109"}, Effect::RoadSubsidy, "上门里程", true},
         {3, {0}, kStay, Columns::InfoAmount, {"1500110"}, Effect::None, "信息费"},
         {4, {0}, kStay, Columns::OtherCost, {"1500111"}, Effect::None, "额外成本"},
         {5, {0}, kStay, Columns::None, {"1500105"}, Effect::SendToFactory, "返厂送修"},
@@ -305,7 +307,7 @@ const Table &installationActions()
         {1, {0}, kStay, Columns::Progress, {"1000107"}, Effect::None, "服务进度"},
         {17, {1}, kStay, Columns::Progress, {"1100112"}, Effect::None, "服务进度"},
         {19, {2}, kStay, Columns::Progress, {"1200106"}, Effect::None, "服务进度"},
-        {2, {0}, kStay, Columns::Road, {"1000108"}, Effect::RoadSubsidy, "上门里程"},
+        {2, {0}, kStay, Columns::Road, {"1000108"}, Effect::RoadSubsidy, "上门里程", true}, // also 我的工单
         {3, {0}, kStay, Columns::InfoAmount, {"1000109"}, Effect::None, "信息费"},
         {4, {0}, kStay, Columns::OtherCost, {"1000110"}, Effect::None, "额外成本"},
         {5, {0}, 1, Columns::None, {"1000105"}, Effect::DispatchDone, "调度完成"},

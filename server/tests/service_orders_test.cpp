@@ -735,19 +735,35 @@ TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
             EXPECT_EQ(state(1, id), c.state);
     }
 
-    // The own-work desk: a technician of the order's work orders sets the road of an
-    // engineering order without a desk right; anybody else is refused.
-    const qint64 technician = operatorWith({});
-    const qint64 id = order(2, 2);
-    const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (2, 0, ?)", {id},
-                                  "workdetailid");
-    actAs(dispatcher);
-    EXPECT_EQ(step(2, id, 2, "road=12").status, E_FAIL_);
-    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
-    actAs(technician);
-    EXPECT_EQ(step(2, id, 2, "road=12").status, S_OK_);
-    actAs(1, true);
-    EXPECT_DOUBLE_EQ(column(2, id, "road").toDouble(), 12);
+    // The own-work desk (我的工单), which tests no right: a technician of the order's work
+    // orders sets the road of an installation or repair order in dispatch (its road
+    // subsidy with it) and of an engineering order in construction without a desk right;
+    // anybody else, and a technician of a cancelled work order only, is refused.
+    acc().exec("insert into aa_roadsubsidy (providerid, startroad, endroad, subsidyamount) values (?, 0, 20, 6)",
+               {provider});
+    for (const auto &[kind, state] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 2}}) {
+        SCOPED_TRACE(kind);
+        const qint64 technician = operatorWith({});
+        const qint64 id = order(kind, state, kind == 2 ? QString() : QStringLiteral("providerid = %1").arg(provider));
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 20, ?)",
+                                      {kTables[kind].workBilltype, id}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        for (const qint64 who : {dispatcher, technician}) {
+            actAs(who);
+            const Answer refused = step(kind, id, 2, "road=12");
+            actAs(1, true);
+            EXPECT_EQ(refused.status, E_FAIL_);
+            EXPECT_EQ(refused.result.value(0), kNoRight);
+        }
+        acc().exec("update aa_workdetail set billstate = 0 where workdetailid = ?", {w});
+        actAs(technician);
+        const Answer a = step(kind, id, 2, "road=12");
+        actAs(1, true);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        EXPECT_DOUBLE_EQ(column(kind, id, "road").toDouble(), 12);
+        if (kind != 2)
+            EXPECT_DOUBLE_EQ(column(kind, id, "providerroadsubsidyamount").toDouble(), 6);
+    }
 }
 
 // Action 2 of an engineering order: 质保金 (guarantee, guaranteedate) only from the audit
