@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -97,6 +98,47 @@ TEST_P(FlagDialogs, ManufacturerFlagsOfTheTickedRows)
     EXPECT_EQ(count("select oldchangenew + countryside * 10 from aa_company where companyid=?", {b}), 0);
     EXPECT_FALSE(rows.value(0, u"selectflag").toBool());
     EXPECT_TRUE(d->property("confirmed").toBool());
+}
+
+// A row the server refuses (making a manufacturer a customer takes the customers' add
+// right, which this operator lacks) is listed as failed with the server's word and stays
+// ticked; the others are written and unticked, and the dialog closes.
+TEST_P(FlagDialogs, ARefusedRowIsListedAndStaysTicked)
+{
+    const qint64 maker = provider("C1", "格力"), both = provider("C2", "美的");
+    server->exec("update aa_company set customer = 1 where companyid = ?", {both});
+    loginOperator({"0200504"});
+    RowSet rows;
+    loadCompanies(rows);
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        rows.setValue(r, u"selectflag", 1);
+    rows.acceptChanges();
+    auto d =
+        make<QWidget>("TForm_AA_UpdateFlag",
+                      {{"FlagKind", 1}, {"SelectedCount", 2}, {"listRows", QVariant::fromValue<QObject *>(&rows)}});
+    ASSERT_TRUE(d);
+    d->show();
+    clickCell(d.get(), 0, 0); // 同为客户标志: 需更新
+    clickCell(d.get(), 0, 2); // 更新结果
+    bool reported = false;
+    h.drivers.push_back([&](QDialog *r) {
+        reported = true;
+        EXPECT_EQ(r->objectName(), "TForm_AA_ShowBillInfo");
+        EXPECT_EQ(r->findChild<QPlainTextEdit *>("Memo1")->toPlainText(), "C2");
+        EXPECT_EQ(r->findChild<QPlainTextEdit *>("Memo2")->toPlainText(), "更新标志失败(C1)：保存失败！");
+        press(r, "BitBtn3");
+        return r->result();
+    });
+    press(d.get(), "BitBtn4");
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(count("select customer from aa_company where companyid=?", {maker}), 0);
+    EXPECT_EQ(count("select count(*) from aa_company where companyid=? and updatetime is not null", {both}), 1);
+    for (int r = 0; r < rows.rowCount(); ++r)
+        EXPECT_EQ(rows.value(r, u"selectflag").toBool(), rows.value(r, u"companyid").toLongLong() == maker)
+            << rows.value(r, u"tablecode").toString().toStdString();
+    EXPECT_TRUE(d->property("Changed").toBool());
+    EXPECT_FALSE(d->isVisible());
 }
 
 // The same flag ticked by keys: Space in 需更新 and in 更新结果 turns over the tick of
