@@ -1304,16 +1304,14 @@ QString settlementState(const Order &o, const char *flag, int wanted)
     return QString();
 }
 
-// The day a settlement is dated: the one its dialog sent; none, or the empty date text
-// (1900-01-01, what a '' is stored as), is the server's now, never a settlement of 1900.
-bool undated(const QVariant &sent) { return bills::noBillDate(sent); }
-
-// Marks the order settled through flag and dates the settlement (undated: now).
+// Marks the order settled through flag and dates the settlement: the day its dialog sent;
+// none, or the empty date text (1900-01-01, what a '' is stored as), is the server's now,
+// never a settlement of 1900.
 void markSettled(ProcCall &p, const OrderKind &k, qint64 id, const char *flag, const char *dateColumn)
 {
     const QString date = QString::fromLatin1(dateColumn);
-    const bool now =
-        undated(p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(date, k.table, k.key), {id}));
+    const bool now = bills::noBillDate(
+        p.db.scalar(QStringLiteral("select %1 from %2 where %3 = ?").arg(date, k.table, k.key), {id}));
     setColumns(p, k, id,
                QStringLiteral("%1 = 1").arg(QLatin1String(flag)) +
                    (now ? QStringLiteral(", %1 = ?").arg(date) : QString()),
@@ -1332,12 +1330,9 @@ QString beforeChargeStart(ProcCall &p, const OrderKind &k, const Order &o)
         queries::servicerows::chargeStart(p.db, o.integer("brandid"), o.value("enddate"), o.value("billdate"));
     if (!start.isValid())
         return QString();
+    // An undated settlement is dated now (markSettled).
     const QVariant typed = o.value("providerchargedate");
-    QDate day = undated(typed) ? QDate() : typed.toDate();
-    if (!day.isValid() && !undated(typed))
-        day = QDate::fromString(typed.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid())
-        day = p.now().date();
+    const QDate day = bills::noBillDate(typed) ? p.now().date() : vendrel::dayOf(typed);
     return day < start ? kBeforeChargeStart.arg(code(o), start.toString(QStringLiteral("yyyy-MM-dd"))) : QString();
 }
 
