@@ -32,7 +32,9 @@
 //   moves stock (outinflag 1, asked of the rows a save writes): its bill leaves the
 //   move of those goods to the delivery. It stays within the source row's quantity
 //   over every live delivery row quoting it;
-//   the source's expressqty counts them. A row the save adds quotes a row of a bill the
+//   the source's expressqty counts them, less what the customer sent back at a 送货
+//   order's sign-in (those units are the source's to deliver again; the sign-in's undo
+//   is refused while another order quotes them). A row the save adds quotes a row of a bill the
 //   operator's list of such bills shows him (59 sales, 41 purchasing, 193 engineering).
 // - An order that a live installation order quotes does not go back to dispatch, nor is
 //   it deleted, nor the row it quotes (older account sets hold such orders in dispatch).
@@ -44,7 +46,8 @@
 //   returned units would come in twice), as it is while the sale rows it delivered
 //   would keep fewer machines out than their installation orders count
 //   (install_sources.h), or fewer units out than the audited sale returns quoting them
-//   brought back in. The un-audit of a 拉货 order's in bill is refused while the
+//   brought back in or take back. A sign-in sends back no units of a sale row that
+//   audited returns take back. The un-audit of a 拉货 order's in bill is refused while the
 //   purchase receipt rows it hauled would keep fewer units in than the audited purchase
 //   returns quoting them took out.
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
@@ -108,6 +111,8 @@ const QString kSourceGone = QStringLiteral("第%1行引用的单据明细不存�
 const QString kOtherGoods = QStringLiteral("第%1行商品与引用的单据明细不符！");
 // Engineering rows are quoted by 送货 orders only.
 constexpr int kEngineeringRow = 5;
+// The state of an engineering order in construction, while its rows take quotes.
+constexpr int kInConstruction = 2;
 const QString kNegativeReplace = QStringLiteral("物流代收不能小于0！");
 const QHash<QString, QString> kEmptiedAmounts = {
     {QStringLiteral("replaceamount"), QStringLiteral("物流代收不能为空！")},
@@ -139,6 +144,9 @@ const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用�
 const QString kReturnStands = QStringLiteral("配送单【%1】签收退回的入库单【%2】已生成，请先取消签收！");
 const QString kInstalledOut = QStringLiteral("配送单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kReturnedIn = QStringLiteral("配送单【%1】出库的产品【%2】已退货入库，不能反审核！");
+const QString kSentBackReturned =
+    QStringLiteral("配送单【%1】的产品【%2】已销售退货，退回数量不能超过送达后未退货的数量！");
+const QString kSentBackQuoted = QStringLiteral("配送单【%1】签收退回的产品已被其它配送单引用，不能取消签收！");
 const QString kReturnedOut = QStringLiteral("配送单【%1】入库的产品【%2】已退货出库，不能反审核！");
 
 constexpr int kCodeSeries = 15;
@@ -426,10 +434,13 @@ void markRecount(int type, qint64 row)
     memo.insert(recountKey(), list);
 }
 
-// What counts of a quoted row: the rows of delivery orders that are not cancelled.
+// What counts of a quoted row: the rows of delivery orders that are not cancelled, less
+// what the customer sent back at a 送货 order's sign-in (退回数量): those units come
+// back into the store by the sign-in's return bill and are the row's to deliver again.
 const QString kLiveRows = QStringLiteral(
-    "select coalesce(sum(d.qty), 0) from ex_expressdetail d join ex_express h on h.expressid = d.expressid "
-    "where d.referbilltype = ? and d.referbillid = ? and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0");
+    "select coalesce(sum(d.qty - case when h.billtype = 0 then coalesce(d.factqty, 0) else 0 end), 0) from "
+    "ex_expressdetail d join ex_express h on h.expressid = d.expressid where d.referbilltype = ? and "
+    "d.referbillid = ? and h.billstate <> 20 and coalesce(h.cancelid, 0) = 0");
 
 // Brings the counter of a quoted row up to date; the refusal (line: the row's number in
 // the order, 0 when counted for rows that left the count) when the live rows exceed what
@@ -811,6 +822,28 @@ void cancel(ProcCall &p, const Order &o)
     logStep(p, o.id, QStringLiteral("取消配送"));
 }
 
+// The first goods of the sale-out rows a 送货 order quotes that audited sale returns
+// take back beyond what the row's 送货 orders keep at the customer's (what their out
+// bills moved less what their sign-ins sent back); empty when there is none. Those units
+// never reached the customer, or came back already: a return taking them would bring
+// into the store goods that are there. leavingOut: what this order's rows keep out is
+// counted as gone (its out bill is being taken back).
+QString goodsReturnedBeyondDelivered(ProcCall &p, qint64 expressId, bool leavingOut)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select g.name from ss_saledetail s left join aa_goods g on g.goodsid = s.goodsid where "
+                       "s.saledetailid in (select referbillid from ex_expressdetail where expressid = ? and "
+                       "referbilltype = 1) and round((select coalesce(sum(d.outqty - coalesce(d.factqty, 0)), 0) "
+                       "from ex_expressdetail d join ex_express h on h.expressid = d.expressid where "
+                       "d.referbilltype = 1 and d.referbillid = s.saledetailid and h.billtype = 0%1), 4) < "
+                       "round((select coalesce(sum(b.qty), 0) from ss_saledetail b join ss_sale bh on bh.saleid = "
+                       "b.saleid where b.referbilltype = 2 and b.referbillid = s.saledetailid and bh.billtype = 1 "
+                       "and bh.billstate = 1), 4) order by s.saledetailid")
+            .arg(leavingOut ? QStringLiteral(" and d.expressid <> ?") : QString()),
+        leavingOut ? QVariantList{expressId, expressId} : QVariantList{expressId}, 1);
+    return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
+}
+
 void signIn(ProcCall &p, const Order &o)
 {
     requireState(o, {kAudit});
@@ -849,7 +882,14 @@ void signIn(ProcCall &p, const Order &o)
         if (back.isNegative() || back > Decimal::fromVariant(r.value(1)))
             throw bills::BillRefused(kFactQty.arg(line));
     }
+    // What a customer sends back of a sale row he has returned already would come into
+    // the store a second time.
+    if (o.billType == 0)
+        if (const QString goods = goodsReturnedBeyondDelivered(p, o.id, false); !goods.isEmpty())
+            throw bills::BillRefused(kSentBackReturned.arg(o.code, goods));
     p.db.exec(QStringLiteral("update ex_express set signflag = 1 where expressid = ?"), {o.id});
+    // The units sent back are the quoted rows' to deliver again.
+    recountOrder(p, o.id);
     if (o.billType == 0) {
         const QList<stockbills::GeneratedRow> back = rowsToMove(p, o.id, true);
         if (!back.isEmpty())
@@ -869,6 +909,33 @@ void signInUndo(ProcCall &p, const Order &o)
                              "where expressid = ?"),
               {o.id});
     p.db.exec(QStringLiteral("update ex_expressdetail set factqty = 0 where expressid = ?"), {o.id});
+    // The units sent back count on the order again: refused while another delivery
+    // order quotes them now.
+    const RowPacket quoted = p.db.query(QStringLiteral("select distinct referbilltype, referbillid from "
+                                                       "ex_expressdetail where expressid = ? and referbilltype > 0"),
+                                        {o.id});
+    for (const auto &r : quoted.rows) {
+        const int type = r.value(0).toInt();
+        const qint64 row = r.value(1).toLongLong();
+        // An engineering row out of construction takes no more quotes (it allows what is
+        // quoted): the units it held before the sign-in come back within its quantity.
+        if (type == kEngineeringRow &&
+            p.db.scalar(QStringLiteral("select h.billstate from ep_engineeringdetail s join ep_engineering h on "
+                                       "h.engineeringid = s.engineeringid where s.engineeringdetailid = ?"),
+                        {row})
+                    .toInt() != kInConstruction) {
+            const Decimal live = Decimal::fromVariant(p.db.scalar(kLiveRows, {type, row}));
+            if (live >
+                Decimal::fromVariant(p.db.scalar(
+                    QStringLiteral("select qty from ep_engineeringdetail where engineeringdetailid = ?"), {row})))
+                throw bills::BillRefused(kSentBackQuoted.arg(o.code));
+            p.db.exec(QStringLiteral("update ep_engineeringdetail set expressqty = ? where engineeringdetailid = ?"),
+                      {live.toVariant(), row});
+            continue;
+        }
+        if (!recount(p, type, row, 0).isEmpty())
+            throw bills::BillRefused(kSentBackQuoted.arg(o.code));
+    }
     logStep(p, o.id, QStringLiteral("取消签收"));
 }
 
@@ -1379,7 +1446,15 @@ QString outStands(ProcCall &p, qint64 expressId)
         return why;
     if (const QString why = installedStandOut(p, expressId); !why.isEmpty())
         return why;
-    return returnedStandOut(p, expressId);
+    if (const QString why = returnedStandOut(p, expressId); !why.isEmpty())
+        return why;
+    // An audited return rests on the units it takes back having left, also while its
+    // own stock bill (or the 拉货 order hauling it) has not brought them in yet.
+    if (const QString goods = goodsReturnedBeyondDelivered(p, expressId, true); !goods.isEmpty())
+        return kReturnedIn.arg(
+            p.db.scalar(QStringLiteral("select billcode from ex_express where expressid = ?"), {expressId}).toString(),
+            goods);
+    return {};
 }
 
 // The delivery rows as the source of generated stock bills, each with its counter.

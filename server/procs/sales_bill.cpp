@@ -78,7 +78,9 @@
 //   retail sale-outs; each of the bill's customer. A row that comes to quote an order or sale-out row names one
 //   of a bill the operator's list shows him (the open-order and sale pickers' scope).
 //   The rows quoting one order or sale-out row never exceed its qty (an order row's
-//   less what 终止 closed of it); the source's referqty (and an order row's notqty)
+//   less what 终止 closed of it), nor those quoting a sale-out row with delivery what
+//   its 送货 orders moved out less what their sign-ins sent back (the rest never left
+//   the store; asked again at the return's audit); the source's referqty (and an order row's notqty)
 //   follows every save, change and removal of them. What a removed row gave back of an
 //   order row closed by 终止 is closed with the row (escqty): no sale quotes a closed
 //   row afresh.
@@ -535,6 +537,7 @@ const QString kOrderRowClosed = QStringLiteral("引用的销售订单明细不�
 const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售订单的未售数量(%2)！");
 const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
+const QString kUndelivered = QStringLiteral("产品【%1】需送货，退货数量超过已送达客户的数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractGoods = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
@@ -605,6 +608,52 @@ std::pair<Decimal, Decimal> recount(ProcCall &p, const Quote &q, bool released =
     return {Decimal::fromVariant(r.rows.first().value(0)), Decimal::fromVariant(r.rows.first().value(1))};
 }
 
+// What of a sale-out row with delivery (deliver 1) has reached the customer and stays
+// his: what the 送货 orders quoting it moved out, less what he sent back at their
+// sign-in. Its other units are still in the store (the sale left their move to the
+// delivery): a return takes back no more than this, or it would bring in goods that
+// never left. Answers nothing for a row without delivery.
+std::optional<Decimal> deliveredOf(ProcCall &p, qint64 saleRow)
+{
+    if (p.db.scalar(QStringLiteral("select coalesce(deliver, 0) from ss_saledetail where saledetailid = ?"), {saleRow})
+            .toInt() == 0)
+        return std::nullopt;
+    if (!p.db.tableExists(QStringLiteral("ex_expressdetail")))
+        return Decimal();
+    return Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select round(coalesce(sum(d.outqty - coalesce(d.factqty, 0)), 0), 4) from "
+                                   "ex_expressdetail d join ex_express h on h.expressid = d.expressid where "
+                                   "d.referbilltype = 1 and d.referbillid = ? and h.billtype = 0"),
+                    {saleRow}));
+}
+
+// The returns quoting a sale-out row with delivery take back no more than has reached
+// the customer (deliveredOf); own: this row's quantity, among quoted.
+void requireDelivered(ProcCall &p, qint64 saleRow, const QString &goods, const Decimal &quoted, const Decimal &own)
+{
+    const std::optional<Decimal> delivered = deliveredOf(p, saleRow);
+    if (!delivered || quoted <= *delivered)
+        return;
+    const Decimal left = *delivered - (quoted - own);
+    throw bills::BillRefused(kUndelivered.arg(goods, (left.isNegative() ? Decimal() : left).toString()));
+}
+
+// At a return's audit the sale-out rows it quotes are asked again: what their 送货
+// orders keep at the customer's may have fallen since the return was saved (an out
+// bill taken back, units sent back at a sign-in).
+void requireReturnsDelivered(ProcCall &p, qint64 saleId)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.referbillid, max(g.name), sum(d.qty), (select coalesce(sum(o.qty), 0) from "
+                       "ss_saledetail o where o.referbilltype = ? and o.referbillid = d.referbillid) from "
+                       "ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid where d.saleid = ? and "
+                       "d.referbilltype = ? group by d.referbillid order by d.referbillid"),
+        {kQuotesSale, saleId, kQuotesSale});
+    for (const auto &row : r.rows)
+        requireDelivered(p, row.value(0).toLongLong(), row.value(1).toString(), Decimal::fromVariant(row.value(3)),
+                         Decimal::fromVariant(row.value(2)));
+}
+
 // The quote of a row just inserted or changed (fresh: it names this source for the
 // first time): the kind fits the bill, the source stands, and the rows quoting it stay
 // within its quantity. A fresh quote names a row of a bill the operator's list shows him
@@ -665,6 +714,7 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
         const auto [qty, quoted] = recount(p, q);
         if (quoted > qty)
             throw bills::BillRefused(kOverSold.arg(goods, (qty - (quoted - own)).toString()));
+        requireDelivered(p, q.id, goods, quoted, own);
         return;
     }
     case kQuotesContract: {
@@ -1897,6 +1947,8 @@ VENDREL_PROCEDURE(ss_sale_pass)
         const BillTotals &t = kept->totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
+        if (!b.saleOut())
+            requireReturnsDelivered(p, id);
         bills::stampAudited(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id);
         forget(id);
         const Decimal due = amountDue(b, t, h.discount);

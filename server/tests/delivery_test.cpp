@@ -1944,7 +1944,9 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileItsMachinesAreInstalled)
 }
 
 // The out bill of a 送货 order stays audited while an audited sale return quoting a sale
-// row it delivered has brought goods back in: taken back, they would be in stock twice.
+// row it delivered has brought goods back in, or is still to bring them (its stock bill
+// open): taken back, they would be in stock twice. An open return is asked again at its
+// audit.
 TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBack)
 {
     const struct {
@@ -1955,7 +1957,7 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBac
     } cases[] = {
         {"a return whose goods are back", 1, "2", true},
         {"a return of one of the two", 1, "1", true},
-        {"a return whose goods are not back yet", 1, "0", false},
+        {"a return whose goods are not back yet", 1, "0", true},
         {"an open return", 0, "0", false},
     };
     for (const auto &c : cases) {
@@ -1992,8 +1994,9 @@ TEST_P(DeliveryTest, TheOutBillStaysAuditedWhileASaleReturnHasBroughtItsGoodsBac
 }
 
 // A sale return whose goods a 拉货 order hauled back counts them as back on the sale row
-// it quotes: the 送货 order that took them out keeps its out bill audited until the
-// pull's in bill is taken back, or the units would be in stock twice.
+// it quotes: the 送货 order that took them out keeps its out bill audited, or the units
+// would be in stock twice; also once the pull's in bill is taken back, as the audited
+// return still takes them back and its pull would haul them in again.
 TEST_P(DeliveryTest, ASaleReturnHauledBackKeepsTheOutBillOfItsDeliveryAudited)
 {
     ASSERT_EQ(stockIn(2), QString());
@@ -2029,8 +2032,9 @@ TEST_P(DeliveryTest, ASaleReturnHauledBackKeepsTheOutBillOfItsDeliveryAudited)
 
     ASSERT_EQ(unauditStock(in).status, S_OK_);
     EXPECT_DOUBLE_EQ(stock(), 0);
-    const Answer undone = unauditStock(out);
-    EXPECT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
+    EXPECT_EQ(unauditStock(out).result.value(0), refused.result.value(0));
+    EXPECT_DOUBLE_EQ(stock(), 0);
+    ASSERT_EQ(auditStock(in).status, S_OK_);
     EXPECT_DOUBLE_EQ(stock(), 2);
 }
 

@@ -14,7 +14,7 @@
 //   bill of its rows without delivery, each row of its goods, store and quantity, and an
 //   earlier order none; a row's outinqty is what the audited generated rows and the
 //   delivery rows quoting it moved, its expressqty the live delivery rows quoting it (a
-//   cancelled delivery order's no more); the goods lines of its live work orders are out
+//   cancelled delivery order's no more, nor what a sign-in sent back); the goods lines of its live work orders are out
 //   of their stores (one journal line net per line, its quantity) exactly from
 //   construction done until it goes back;
 // - open items: a confirmed order has one receivable of its contract (factamount), its
@@ -295,7 +295,8 @@ protected:
                         "st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where h.billstate = 1 and "
                         "h.referbilltype = 26 and x.referbillid = d.engineeringdetailid), 0) + coalesce((select "
                         "sum(e.outqty) from ex_expressdetail e where e.referbilltype = 5 and e.referbillid = "
-                        "d.engineeringdetailid), 0), coalesce((select sum(e.qty) from ex_expressdetail e join "
+                        "d.engineeringdetailid), 0), coalesce((select sum(e.qty - case when eh.billtype = 0 then "
+                        "coalesce(e.factqty, 0) else 0 end) from ex_expressdetail e join "
                         "ex_express eh on eh.expressid = e.expressid where eh.billstate <> 20 and "
                         "coalesce(eh.cancelid, 0) = 0 and "
                         "e.referbilltype = 5 and e.referbillid = d.engineeringdetailid), 0), d.qty, d.deliver from "

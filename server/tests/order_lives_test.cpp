@@ -409,14 +409,16 @@ protected:
     // Sale and purchase rows moved what the audited stock bills their audit made moved, open
     // ones nothing; a
     // sale row to be delivered moved what its deliveries moved, and carries (expressqty)
-    // what the live delivery rows (of orders neither cancelled nor passed cancelled) hold.
+    // what the live delivery rows (of orders neither cancelled nor passed cancelled) hold,
+    // less what a 送货 order's sign-in sent back.
     void movedRows(QStringList &out)
     {
         for (const auto &r :
              acc()
                  .query("select d.saledetailid, d.outinqty, d.expressqty, coalesce((select sum(x.outqty) "
                         "from ex_expressdetail x where x.referbilltype = 1 and x.referbillid = "
-                        "d.saledetailid), 0), coalesce((select sum(x.qty) from ex_expressdetail x join "
+                        "d.saledetailid), 0), coalesce((select sum(x.qty - case when h.billtype = 0 then "
+                        "coalesce(x.factqty, 0) else 0 end) from ex_expressdetail x join "
                         "ex_express h on h.expressid = x.expressid where x.referbilltype = 1 and "
                         "x.referbillid = d.saledetailid and h.billstate <> 20 and coalesce(h.cancelid, "
                         "0) = 0), 0) from ss_saledetail d where d.deliver = 1")
@@ -995,7 +997,21 @@ TEST_P(OrderLives, EveryStepKeepsTheOrdersCountersAndUndoingEverythingGivesThemB
                  .rows)
             EXPECT_EQ(unauditStock(r.value(0).toLongLong()).status, S_OK_) << "seed " << seed << log();
     };
-    for (qint64 id : deliveries) {
+    // A 送货 order's stock-out also stays while audited sale returns take back the units it
+    // delivered: the 拉货 orders hauling returns go first, then the returns, then the
+    // 送货 orders.
+    QList<qint64> ordered;
+    for (qint64 id : deliveries)
+        if (count("select billtype from ex_express where expressid = ?", {id}) == 1)
+            ordered << id;
+    const qsizetype pulls = ordered.size();
+    for (qint64 id : deliveries)
+        if (count("select billtype from ex_express where expressid = ?", {id}) != 1)
+            ordered << id;
+    for (qsizetype n = 0; n < ordered.size(); ++n) {
+        const qint64 id = ordered[n];
+        if (n == pulls)
+            ASSERT_EQ(undoAll({Kind::SaleReturn}), "") << "seed " << seed;
         if (const qint64 stockBill = deliveryStockBill(id);
             stockBill && count("select billstate from st_inout where inoutid = ?", {stockBill}) == 1) {
             takeBackReturnsOf(id);

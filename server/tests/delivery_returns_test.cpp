@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sale-out rows with delivery (需送货) on both backends, through the real saves of the
+// sale bills, the delivery orders and their stock bills: each unit sold is returned, sent
+// back at a sign-in or delivered, and moves in or out of the store once. A sale return
+// takes back no more of such a row than its 送货 orders keep at the customer's (the rest
+// never left the store), asked at the return's save and again at its audit; what the
+// customer sends back at a sign-in is the row's to deliver again; neither a sign-in nor the
+// stock keeper's un-audit of an out bill takes from under an audited return the units it
+// takes back. Two clerks at once: one wins, the other hears why.
+#include "common/decimal.h"
+#include "common/protocol.h"
+#include "crew.h"
+#include "lives.h"
+#include "server/core/testing/methodtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::server;
+using crewtest::Crew;
+using crewtest::told;
+using vendrel::server::testing::MethodTest;
+using vendrel::server::testing::texts;
+
+namespace {
+
+constexpr int kDeliveryOut = 4, kDeliveryBack = 24, kWholesaleReturn = 23;
+
+class DeliveryReturnsTest : public MethodTest {
+protected:
+    void prepare() override
+    {
+        customer = acc().insert("insert into aa_company (name, customer) values ('配送客户', 1)", {}, "companyid");
+        logistics = acc().insert("insert into aa_company (name, express) values ('物流', 1)", {}, "companyid");
+        store = acc().insert("insert into aa_store (name, typeflag) values ('主仓', 0)", {}, "storeid");
+        goods =
+            acc().insert("insert into aa_goods (tablecode, name, costprice) values ('G1', '空调', 100)", {}, "goodsid");
+        signer = acc().insert("insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {},
+                              "staffid");
+    }
+
+    Answer save(Session &s, const QStringList &h, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
+    {
+        return call(s, AA_EditBill,
+                    {texts(h), texts(ins << QString()), texts(upd << QString()), texts(del << QString()), QVariant()},
+                    4);
+    }
+    Answer save(const QStringList &h, QStringList ins = {}, QStringList upd = {})
+    {
+        return save(fx->session(), h, std::move(ins), std::move(upd));
+    }
+    static QStringList head(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
+                            int audit)
+    {
+        return {"4",
+                QString::number(kind),
+                QString::number(mode),
+                QString::number(id),
+                "expressid",
+                cols,
+                vals,
+                QString::number(ins),
+                QString::number(upd),
+                "0",
+                "1",
+                QString::number(audit),
+                ""};
+    }
+
+    // Units of the goods in the store, by an audited stock-in.
+    void stockIn(int qty)
+    {
+        const Answer in =
+            save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1", "1", ""},
+                 {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                  QStringLiteral("%1,%2,%3,100,0,0").arg(goods).arg(store).arg(qty), "inoutdetailid=0", QString(),
+                  "inoutdetailid"});
+        ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    }
+    // A wholesale sale (billtype 0 sale-out, 1 return) of one row with delivery, saved
+    // and audited; the row quotes referRow (a sale-out row) when above 0.
+    Answer sale(Session &s, int billtype, const QString &qty, qint64 referRow = 0, int audit = 1)
+    {
+        return save(s,
+                    livestest::header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
+                                      QStringLiteral("%1,0,'2026-06-01',1,57,%2").arg(billtype).arg(customer), 1,
+                                      audit),
+                    livestest::row("saledetailid",
+                                   "goodsid,storeid,qty,oldprice,disc,newprice,taxrate,discamount,qift,deliver,"
+                                   "typeflag,referbilltype,referbillid",
+                                   QStringLiteral("%1,%2,%3,100,1,100,0,0,0,%4,0,%5,%6")
+                                       .arg(goods)
+                                       .arg(store)
+                                       .arg(qty)
+                                       .arg(billtype == 0 ? 1 : 0)
+                                       .arg(referRow > 0 ? 2 : 0)
+                                       .arg(referRow)));
+    }
+    Answer giveBack(Session &s, qint64 saleRow, const QString &qty, int audit = 1)
+    {
+        return sale(s, 1, qty, saleRow, audit);
+    }
+    Answer giveBack(qint64 saleRow, const QString &qty, int audit = 1)
+    {
+        return giveBack(fx->session(), saleRow, qty, audit);
+    }
+    // The row of an audited sale-out of qty units to be delivered.
+    qint64 soldToDeliver(const QString &qty)
+    {
+        const Answer a = sale(fx->session(), 0, qty);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return acc()
+            .scalar("select min(saledetailid) from ss_saledetail where saleid = ?", {a.result.value(2).toLongLong()})
+            .toLongLong();
+    }
+    // The registration of a 送货 order of qty units of a sale-out row.
+    Answer deliver(Session &s, qint64 saleRow, const QString &qty)
+    {
+        return save(s,
+                    head(0, 1, 0, "billtype,customerid,deliveryid,linkman",
+                         QStringLiteral("0,%1,%2,'张三'").arg(customer).arg(logistics), 1, 0, 0),
+                    {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                     QStringLiteral("%1,%2,%3,1,1,%4").arg(goods).arg(store).arg(qty).arg(saleRow), "expressdetailid=0",
+                     QString(), "expressdetailid"});
+    }
+    Answer deliver(qint64 saleRow, const QString &qty) { return deliver(fx->session(), saleRow, qty); }
+    // A 送货 order of qty units whose out bill the stock keeper has audited: the units have
+    // left the store. Answers the order and its out bill.
+    std::pair<qint64, qint64> delivered(qint64 saleRow, const QString &qty)
+    {
+        const Answer a = deliver(saleRow, qty);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        EXPECT_EQ(step(id, 1).status, S_OK_);
+        const qint64 out = generated(kDeliveryOut, id);
+        const Answer audited = auditStock(out);
+        EXPECT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString();
+        return {id, out};
+    }
+    Answer step(Session &s, qint64 id, int kind) { return save(s, head(kind, 0, id, {}, {}, 0, 0, 1)); }
+    Answer step(qint64 id, int kind) { return step(fx->session(), id, kind); }
+    qint64 firstRow(qint64 id)
+    {
+        return acc().scalar("select min(expressdetailid) from ex_expressdetail where expressid = ?", {id}).toLongLong();
+    }
+    // The sign-in of order id with units sent back (退回数量) of its row.
+    Answer signIn(Session &s, qint64 id, const QString &back)
+    {
+        const QString row = QString::number(firstRow(id));
+        return save(
+            s, head(3, 2, id, {}, QStringLiteral("signmanid=%1,signtime='2026-06-02 10:00:00'").arg(signer), 0, 1, 1),
+            {}, {QStringLiteral("factqty=") + back, row, "0", QStringLiteral("expressdetailid=") + row});
+    }
+    Answer signIn(qint64 id, const QString &back) { return signIn(fx->session(), id, back); }
+    qint64 generated(int source, qint64 id)
+    {
+        return acc()
+            .scalar("select max(inoutid) from st_inout where referbilltype = ? and referbillid = ?", {source, id})
+            .toLongLong();
+    }
+    Answer auditStock(qint64 inout)
+    {
+        return save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "1", "1", ""});
+    }
+    Answer unauditStock(Session &s, qint64 inout)
+    {
+        return call(s, AA_NoPassDelBill, {texts({"2", "0", "0", QString::number(inout), "1"}), QVariant()});
+    }
+    Answer unauditStock(qint64 inout) { return unauditStock(fx->session(), inout); }
+    // The open stock bill a return's audit generated, audited: its units come in.
+    void returnComesIn(const Answer &ret)
+    {
+        const qint64 in = generated(kWholesaleReturn, ret.result.value(2).toLongLong());
+        ASSERT_GT(in, 0);
+        const Answer a = auditStock(in);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    }
+    QString stock()
+    {
+        return Decimal::fromVariant(
+                   acc().scalar("select coalesce(sum(stock), 0) from aa_partstore where storeid = ? and goodsid = ?",
+                                {store, goods}))
+            .toString();
+    }
+    QString expressQty(qint64 saleRow)
+    {
+        return Decimal::fromVariant(
+                   acc().scalar("select expressqty from ss_saledetail where saledetailid = ?", {saleRow}))
+            .toString();
+    }
+    qint64 returns() { return count("select count(*) from ss_sale where billtype = 1"); }
+    QString log() const { return fx->errorLogLines().join('\n'); }
+    static int winners(const std::vector<Answer> &a)
+    {
+        return int(std::count_if(a.begin(), a.end(), [](const Answer &x) { return x.status == S_OK_; }));
+    }
+    static QString undelivered(const char *left)
+    {
+        return QStringLiteral("产品【空调】需送货，退货数量超过已送达客户的数量(%1)！").arg(QLatin1String(left));
+    }
+
+    qint64 customer = 0, logistics = 0, store = 0, goods = 0, signer = 0;
+};
+
+// A sale of 5 to be delivered, 5 in the store. A return of units no 送货 order has taken
+// out is refused with nothing written: its stock bill brought into the store units that
+// never left it (5 in stock became 8). What reached the customer, less what he sent back
+// at the sign-in, may come back, and comes in once.
+TEST_P(DeliveryReturnsTest, AReturnTakesBackOnlyWhatReachedTheCustomer)
+{
+    stockIn(5);
+    const qint64 row = soldToDeliver("5");
+    const int logBefore = logLines();
+
+    Answer a = giveBack(row, "3");
+    EXPECT_EQ(a.result.value(0), undelivered("0")) << "nothing delivered";
+    EXPECT_EQ(returns(), 0);
+    EXPECT_EQ(stock(), "5");
+
+    // Three on a delivery order in dispatch, then in audit with its out bill open: still
+    // in the store.
+    const Answer made = deliver(row, "3");
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 order = made.result.value(2).toLongLong();
+    EXPECT_EQ(giveBack(row, "1").result.value(0), undelivered("0")) << "in dispatch";
+    ASSERT_EQ(step(order, 1).status, S_OK_);
+    EXPECT_EQ(giveBack(row, "1").result.value(0), undelivered("0")) << "its out bill open";
+    ASSERT_EQ(auditStock(generated(kDeliveryOut, order)).status, S_OK_);
+    EXPECT_EQ(stock(), "2");
+
+    // The customer sends one back: two stay his.
+    a = signIn(order, "1");
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+    ASSERT_EQ(auditStock(generated(kDeliveryBack, order)).status, S_OK_);
+    EXPECT_EQ(stock(), "3");
+    EXPECT_EQ(giveBack(row, "3").result.value(0), undelivered("2")) << "one of the three sent back";
+    EXPECT_EQ(returns(), 0);
+
+    // An open return of one, then an audited one of the other: the first is counted.
+    const Answer first = giveBack(row, "1", 0);
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString();
+    EXPECT_EQ(giveBack(row, "2").result.value(0), undelivered("1")) << "beside an open return of one";
+    const Answer second = giveBack(row, "1");
+    ASSERT_EQ(second.status, S_OK_) << second.result.value(0).toStdString();
+    returnComesIn(second);
+    EXPECT_EQ(stock(), "4");
+    EXPECT_EQ(returns(), 2);
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// A return saved while the units were out is asked again at its audit: once the out bill
+// is taken back they are in the store, and the audit is refused with the bill left open.
+// An audited return holds the out bill audited (also while its own stock bill is open,
+// which would bring them in a second time) and the sign-in sends none of its units back.
+TEST_P(DeliveryReturnsTest, WhatAReturnTakesBackStaysDelivered)
+{
+    stockIn(3);
+    const qint64 row = soldToDeliver("3");
+    auto [order, out] = delivered(row, "3");
+    const Answer open = giveBack(row, "3", 0);
+    ASSERT_EQ(open.status, S_OK_) << open.result.value(0).toStdString();
+    const qint64 ret = open.result.value(2).toLongLong();
+    ASSERT_EQ(unauditStock(out).status, S_OK_);
+    EXPECT_EQ(stock(), "3");
+    const Answer audit = save(livestest::header(1, 1, 0, ret, "saleid", {}, {}, 0, 1));
+    EXPECT_EQ(audit.result.value(0), undelivered("0"));
+    EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {ret}), 0);
+    EXPECT_EQ(generated(kWholesaleReturn, ret), 0);
+
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    const Answer passed = save(livestest::header(1, 1, 0, ret, "saleid", {}, {}, 0, 1));
+    ASSERT_EQ(passed.status, S_OK_) << passed.result.value(0).toStdString();
+    EXPECT_EQ(stock(), "0");
+    const QString code = acc().scalar("select billcode from ex_express where expressid = ?", {order}).toString();
+    EXPECT_EQ(unauditStock(out).result.value(0),
+              QStringLiteral("配送单【%1】出库的产品【空调】已退货入库，不能反审核！").arg(code))
+        << "the return's stock bill still open";
+    EXPECT_EQ(signIn(order, "1").result.value(0),
+              QStringLiteral("配送单【%1】的产品【空调】已销售退货，退回数量不能超过送达后未退货的数量！").arg(code));
+    EXPECT_EQ(count("select signflag from ex_express where expressid = ?", {order}), 0);
+    EXPECT_EQ(generated(kDeliveryBack, order), 0);
+    EXPECT_EQ(expressQty(row), "3");
+    EXPECT_EQ(deliver(row, "1").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"))
+        << "the returned units are not delivered again";
+    ASSERT_EQ(signIn(order, "0").status, S_OK_);
+    returnComesIn(passed);
+    EXPECT_EQ(stock(), "3");
+}
+
+// Units the customer sends back at the sign-in come back into the store and are the sale
+// row's to deliver again (they stayed on its expressqty for good, billed and never
+// delivered); the sign-in's undo is refused while another order quotes them.
+TEST_P(DeliveryReturnsTest, UnitsSentBackAtTheSignInAreDeliveredAgain)
+{
+    stockIn(3);
+    const qint64 row = soldToDeliver("3");
+    const auto [order, out] = delivered(row, "3");
+    ASSERT_EQ(signIn(order, "1").status, S_OK_);
+    EXPECT_EQ(expressQty(row), "2");
+    const qint64 back = generated(kDeliveryBack, order);
+
+    EXPECT_EQ(deliver(row, "2").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+    const Answer again = deliver(row, "1");
+    ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
+    EXPECT_EQ(expressQty(row), "3");
+
+    // The undo of the sign-in (its return bill still open) would count the unit on both
+    // orders.
+    const QString code = acc().scalar("select billcode from ex_express where expressid = ?", {order}).toString();
+    EXPECT_EQ(step(order, 4).result.value(0),
+              QStringLiteral("配送单【%1】签收退回的产品已被其它配送单引用，不能取消签收！").arg(code));
+    EXPECT_EQ(count("select signflag from ex_express where expressid = ?", {order}), 1);
+    EXPECT_EQ(generated(kDeliveryBack, order), back);
+    EXPECT_EQ(expressQty(row), "3");
+
+    // The unit comes in once and leaves once more.
+    ASSERT_EQ(auditStock(back).status, S_OK_);
+    EXPECT_EQ(stock(), "1");
+    const qint64 second = again.result.value(2).toLongLong();
+    ASSERT_EQ(step(second, 1).status, S_OK_);
+    ASSERT_EQ(auditStock(generated(kDeliveryOut, second)).status, S_OK_);
+    EXPECT_EQ(stock(), "0");
+    EXPECT_EQ(expressQty(row), "3");
+    EXPECT_EQ(deliver(row, "1").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+}
+
+// The same of an engineering row with delivery: what the customer sends back is the
+// row's to deliver again while the order is in construction; once it is past that the
+// row takes no more quotes, and the sign-in's undo gives the unit back to the order
+// that held it (the row allowed only what was quoted, so the undo was refused).
+TEST_P(DeliveryReturnsTest, AnEngineeringRowsUnitsSentBackAreDeliveredAgainOrGivenBack)
+{
+    stockIn(4);
+    const qint64 project = acc().insert("insert into ep_engineering (billcode, billstate, customerid) values "
+                                        "('GC1', 2, ?)",
+                                        {customer}, "engineeringid");
+    const qint64 line = acc().insert("insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver) "
+                                     "values (?, ?, ?, 3, 1)",
+                                     {project, goods, store}, "engineeringdetailid");
+    const auto quote = [&](const char *qty) {
+        return save(head(0, 1, 0, "billtype,customerid,deliveryid,linkman",
+                         QStringLiteral("0,%1,%2,'张三'").arg(customer).arg(logistics), 1, 0, 0),
+                    {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                     QStringLiteral("%1,%2,%3,1,5,%4").arg(goods).arg(store).arg(QLatin1String(qty)).arg(line),
+                     "expressdetailid=0", QString(), "expressdetailid"});
+    };
+    const auto quoted = [&] {
+        return Decimal::fromVariant(
+                   acc().scalar("select expressqty from ep_engineeringdetail where engineeringdetailid = ?", {line}))
+            .toString();
+    };
+    const Answer made = quote("3");
+    ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    const qint64 order = made.result.value(2).toLongLong();
+    ASSERT_EQ(step(order, 1).status, S_OK_);
+    ASSERT_EQ(auditStock(generated(kDeliveryOut, order)).status, S_OK_);
+    ASSERT_EQ(signIn(order, "1").status, S_OK_);
+    EXPECT_EQ(quoted(), "2");
+    EXPECT_EQ(quote("2").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+    const Answer again = quote("1");
+    ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
+    EXPECT_EQ(quoted(), "3");
+    ASSERT_EQ(step(again.result.value(2).toLongLong(), 10).status, S_OK_);
+    EXPECT_EQ(quoted(), "2");
+
+    acc().exec("update ep_engineering set billstate = 3 where engineeringid = ?", {project});
+    EXPECT_EQ(quote("1").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！")) << "past construction";
+    const Answer undone = step(order, 4);
+    ASSERT_EQ(undone.status, S_OK_) << undone.result.value(0).toStdString();
+    EXPECT_EQ(quoted(), "3");
+    EXPECT_EQ(generated(kDeliveryBack, order), 0);
+}
+
+// Two clerks at once on the last units of a sale row with delivery: a return of what
+// reached the customer and the sign-in sending one of them back; the audit of a return
+// and the stock keeper's un-audit of the out bill it rests on; a return and a delivery of
+// the last units never delivered (the delivery alone may take them). One wins, the other
+// hears why, and every unit moved once.
+TEST_P(DeliveryReturnsTest, TwoClerksOnTheLastUnitsCountEachOnce)
+{
+    Crew<Answer> crew(*fx, 2);
+    const int logBefore = logLines();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        {
+            stockIn(2);
+            const qint64 row = soldToDeliver("2");
+            const qint64 order = delivered(row, "2").first;
+            const std::vector<Answer> a = crew.run(
+                {[&](Session &s) { return giveBack(s, row, "2"); }, [&](Session &s) { return signIn(s, order, "1"); }});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const bool returned = a[0].status == S_OK_;
+            if (returned)
+                EXPECT_TRUE(a[1].result.value(0).endsWith(QStringLiteral("退回数量不能超过送达后未退货的数量！")))
+                    << told(a);
+            else
+                EXPECT_EQ(a[0].result.value(0), undelivered("1")) << told(a);
+            EXPECT_EQ(count("select count(*) from st_inout where referbilltype = ? and referbillid = ?",
+                            {kDeliveryBack, order}),
+                      returned ? 0 : 1);
+            EXPECT_EQ(expressQty(row), returned ? "2" : "1");
+        }
+        {
+            stockIn(2);
+            const qint64 row = soldToDeliver("2");
+            const qint64 out = delivered(row, "2").second;
+            const Answer open = giveBack(row, "2", 0);
+            ASSERT_EQ(open.status, S_OK_) << open.result.value(0).toStdString();
+            const qint64 ret = open.result.value(2).toLongLong();
+            const std::vector<Answer> a =
+                crew.run({[&](Session &s) { return save(s, livestest::header(1, 1, 0, ret, "saleid", {}, {}, 0, 1)); },
+                          [&](Session &s) { return unauditStock(s, out); }});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const bool returned = a[0].status == S_OK_;
+            if (returned)
+                EXPECT_TRUE(a[1].result.value(0).endsWith(QStringLiteral("已退货入库，不能反审核！"))) << told(a);
+            else
+                EXPECT_EQ(a[0].result.value(0), undelivered("0")) << told(a);
+            EXPECT_EQ(count("select billstate from ss_sale where saleid = ?", {ret}), returned ? 1 : 0);
+            EXPECT_EQ(count("select billstate from st_inout where inoutid = ?", {out}), returned ? 1 : 0);
+        }
+        {
+            stockIn(2);
+            const qint64 row = soldToDeliver("2");
+            const std::vector<Answer> a = crew.run(
+                {[&](Session &s) { return giveBack(s, row, "2"); }, [&](Session &s) { return deliver(s, row, "2"); }});
+            EXPECT_EQ(a[0].result.value(0), undelivered("0")) << told(a);
+            EXPECT_EQ(a[1].status, S_OK_) << told(a);
+            EXPECT_EQ(expressQty(row), "2");
+        }
+    }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeliveryReturnsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+                         [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
+
+} // namespace
