@@ -236,6 +236,57 @@ TEST_P(ClerksConcurrency, QuotesOfOneSourceRowNeverExceedItWhateverComesFirst)
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
+// 终止 of an order row while another clerk quotes it in a sale, or deletes the sale that
+// quotes it: whatever comes first, the row's quoted and closed quantities together never
+// exceed it, it is closed for whatever was still open, what it keeps as quoted is what the
+// stored quotes hold, and the order counts no open line.
+TEST_P(ClerksConcurrency, TerminationOfAnOrderRowWhileASaleQuotesItOrGoes)
+{
+    Crew<Answer> crew(*fx, 2);
+    const int logBefore = logLines();
+    const auto close = [&](Session &s, qint64 row) {
+        const QString cond = QStringLiteral("orderdetailid=%1").arg(row);
+        return call(s, AA_Update1, {texts({"ss_orderdetail", "escqty=notqty", "", "", cond, "0", ""}), QVariant()});
+    };
+    const auto settled = [&](qint64 order, qint64 row, const char *quoted, const char *closed) {
+        EXPECT_EQ(figure("select referqty from ss_orderdetail where orderdetailid = ?", {row}), quoted);
+        EXPECT_EQ(figure("select escqty from ss_orderdetail where orderdetailid = ?", {row}), closed);
+        EXPECT_EQ(figure("select coalesce(sum(qty), 0) from ss_saledetail where referbilltype = 1 and referbillid = ?",
+                         {row}),
+                  quoted);
+        EXPECT_EQ(value("select openlines from ss_order where orderid = ?", {order}).toInt(), 0);
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            SCOPED_TRACE("closed while a sale quotes two of its three units");
+            const qint64 order = auditedOrder("3");
+            const qint64 row = firstRowOf("ss_orderdetail", "orderdetailid", "orderid", order);
+            const std::vector<Answer> a =
+                crew.run({[&](Session &s) { return close(s, row); },
+                          [&](Session &s) { return saveSale(s, 0, {saleRow("2", 1, row)}, 0); }});
+            EXPECT_EQ(a[0].status, S_OK_) << told(a);
+            if (a[1].status == S_OK_)
+                settled(order, row, "2", "1");
+            else
+                settled(order, row, "0", "3");
+        }
+        {
+            SCOPED_TRACE("closed while the sale quoting two of its three units is deleted");
+            const qint64 order = auditedOrder("3");
+            const qint64 row = firstRowOf("ss_orderdetail", "orderdetailid", "orderid", order);
+            const Answer sold = saveSale(fx->session(), 0, {saleRow("2", 1, row)}, 0);
+            ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+            const qint64 sale = sold.result.value(2).toLongLong();
+            const std::vector<Answer> a = crew.run(
+                {[&](Session &s) { return close(s, row); }, [&](Session &s) { return removeBill(s, 1, 1, sale); }});
+            EXPECT_EQ(winners(a), 2) << told(a);
+            settled(order, row, "0", "3");
+        }
+    }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
 // Delivery orders quoting one engineering row with delivery (three units), while another
 // clerk quotes it too, the project is cancelled, or the delivery is settled twice: the
 // live delivery rows never hold more than the row, its expressqty is what they hold, a

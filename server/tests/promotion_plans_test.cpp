@@ -443,6 +443,57 @@ TEST_P(PromotionPlans, APlanPricesFromItsFirstSecondToTheEndOfItsLast)
     }
 }
 
+// Plans whose periods overlap on one goods: the one that began last among those running
+// for the sale's department sets the terms; once it is stopped, or over, the one it
+// overlapped sets them again, and a plan withdrawn sets none.
+TEST_P(PromotionPlans, OverlappingPlansOfOneGoodsPriceByTheOneThatBeganLast)
+{
+    Plan byGoods; // by unit price, 90, the whole of June
+    Plan byBrand;
+    byBrand.billType = 1;
+    byBrand.promotionType = 1;
+    byBrand.brand = "B";
+    byBrand.disc = "0.8";
+    byBrand.rows = {};
+    byBrand.start = "'2026-06-10 00:00:00'";
+    byBrand.end = "'2026-06-20 23:59:59'";
+    Plan elsewhere; // begins last, but for another department than the sale's
+    elsewhere.rows = {{"85", "1"}};
+    elsewhere.start = "'2026-06-12 00:00:00'";
+    elsewhere.end = "'2026-06-18 23:59:59'";
+    const qint64 month = made(byGoods), brandPlan = made(byBrand), other = made(elsewhere);
+    const qint64 department = acc().insert("insert into aa_department (name) values ('东区')", {}, "departmentid");
+    acc().exec("update sp_promotionplan set departmentid = ? where promotionplanid = ?", {department, other});
+    for (const qint64 id : {month, brandPlan, other})
+        ASSERT_EQ(audit(id).status, S_OK_) << log().toStdString();
+
+    const QStringList none{"-99", "-99"}, ofMonth{"90", "-99"}, ofBrand{"-99", "0.8"};
+    const QDateTime early(QDate(2026, 6, 5), QTime(9, 0)), middle(QDate(2026, 6, 15), QTime(9, 0)),
+        late(QDate(2026, 6, 25), QTime(9, 0));
+    const struct {
+        const char *what;
+        QDateTime at;
+        int flag; // the action taken first (-1: none) and its plan
+        qint64 plan;
+        QStringList terms;
+    } steps[] = {
+        {"the month's plan alone runs", early, -1, 0, ofMonth},
+        {"the brand's plan began last", middle, -1, 0, ofBrand},
+        {"the brand's plan stopped", middle, 3, brandPlan, ofMonth},
+        {"the brand's plan restarted", middle, 4, brandPlan, ofBrand},
+        {"the brand's plan over", late, -1, 0, ofMonth},
+        {"the month's plan withdrawn", late, 1, month, none},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        fx->clock().set(s.at);
+        if (s.flag >= 0)
+            ASSERT_EQ(action(s.flag, s.plan).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(terms(), s.terms);
+    }
+    EXPECT_EQ(log(), QString());
+}
+
 TEST_P(PromotionPlans, TheListSearchesTheTypesByTheirNames)
 {
     made();
