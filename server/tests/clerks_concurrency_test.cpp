@@ -236,6 +236,47 @@ TEST_P(ClerksConcurrency, QuotesOfOneSourceRowNeverExceedItWhateverComesFirst)
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
+// Two clerks each sell one of an order's two rows in full at once, and then each deletes
+// his sale at once: the order counts the open and due lines its rows hold, so that the
+// open-order picker and the due counts find it exactly while a row is left.
+TEST_P(ClerksConcurrency, SalesOfTwoRowsOfOneOrderAtOnceLeaveItsOpenLinesCounted)
+{
+    Crew<Answer> crew(*fx, 2);
+    const int logBefore = logLines();
+    const auto lines = [&](qint64 order) {
+        return value("select openlines from ss_order where orderid = ?", {order}).toString() + QLatin1Char('/') +
+               value("select duelines from ss_order where orderid = ?", {order}).toString();
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const Answer made = saveOn(header(1, 0, 1, 0, "orderid", "billdate,opid,customerid",
+                                          QStringLiteral("'2026-06-01',57,%1").arg(customer), 2, 1),
+                                   row("orderdetailid", "goodsid,qty,oldprice,disc,newprice,taxrate",
+                                       QStringLiteral("%1,1,100,1,100,0").arg(goods)) +
+                                       row("orderdetailid", "goodsid,qty,oldprice,disc,newprice,taxrate",
+                                           QStringLiteral("%1,1,100,1,100,0").arg(goods)));
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString() << log().toStdString();
+        const qint64 order = made.result.value(2).toLongLong();
+        const qint64 first = firstRowOf("ss_orderdetail", "orderdetailid", "orderid", order);
+        const qint64 second =
+            value("select max(orderdetailid) from ss_orderdetail where orderid = ?", {order}).toLongLong();
+        ASSERT_EQ(lines(order), QStringLiteral("2/2"));
+
+        const std::vector<Answer> sold =
+            crew.run({[&](Session &s) { return saveSale(s, 0, {saleRow("1", 1, first)}, 0); },
+                      [&](Session &s) { return saveSale(s, 0, {saleRow("1", 1, second)}, 0); }});
+        ASSERT_EQ(winners(sold), 2) << told(sold);
+        EXPECT_EQ(lines(order), QStringLiteral("0/0"));
+
+        const std::vector<Answer> gone =
+            crew.run({[&](Session &s) { return removeBill(s, 1, 1, sold[0].result.value(2).toLongLong()); },
+                      [&](Session &s) { return removeBill(s, 1, 1, sold[1].result.value(2).toLongLong()); }});
+        ASSERT_EQ(winners(gone), 2) << told(gone);
+        EXPECT_EQ(lines(order), QStringLiteral("2/2"));
+    }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
 // 终止 of an order row while another clerk quotes it in a sale, or deletes the sale that
 // quotes it: whatever comes first, the row's quoted and closed quantities together never
 // exceed it, it is closed for whatever was still open, what it keeps as quoted is what the
