@@ -424,9 +424,15 @@ VENDREL_PROCEDURE(ss_order_edit)
         }
         case 3: {
             // An order left open under a purchase order's quote (older account sets hold
-            // such) keeps the quoted row, as it is not deleted whole.
+            // such) keeps the quoted row, as it is not deleted whole. A row of another
+            // order is not there: the bills quoting it are not this clerk's to hear of.
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
                                               QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition")));
+            if (p.db.scalar(QStringLiteral("select count(*) from ss_orderdetail where orderdetailid = ? and "
+                                           "orderid = ?"),
+                            {row, id})
+                    .toLongLong() == 0)
+                throw bills::BillRefused(kNoRow);
             if (const QString quoting = rowQuotingPurchaseOrder(p, row); !quoting.isEmpty())
                 throw bills::BillRefused(kPurchaseQuotedDelete.arg(quoting));
             if (const QString quoting = quotingSale(p, id, row); !quoting.isEmpty())

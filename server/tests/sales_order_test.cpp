@@ -1251,6 +1251,40 @@ TEST_P(OrderQuotes, ARowASaleBillQuotesStaysOnAnOpenOrder)
     EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {order}), 0);
 }
 
+// A deletion in the save of one open order that names a row of another order deletes
+// nothing and hears that the row is not there, whatever quotes that row: the bills quoting
+// another order's rows are not named to a clerk who edits his own.
+TEST_P(OrderQuotes, ARowOfAnotherOrderNamedInADeletionIsNotThere)
+{
+    const qint64 quotedOrder = made({Row{.qty = "3"}}, 1);
+    const qint64 quoted = firstRow(quotedOrder);
+    const Answer sold = sale({.referId = quoted, .qty = "2"});
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const Answer purchase =
+        save({"0", "0", "1", "0", "orderid", "billdate,opid,providerid",
+              QStringLiteral("'2026-06-01',57,%1").arg(provider), "1", "0", "0", "57", "0", "0", ""},
+             {"goodsid,qty,oldprice,disc,newprice,taxrate,referbilltype,referbillid",
+              QStringLiteral("%1,1,100,1,100,0,2,%2").arg(goods).arg(quoted), QStringLiteral("orderdetailid=0"),
+              QString(), QStringLiteral("orderdetailid")});
+    ASSERT_EQ(purchase.status, S_OK_) << purchase.result.value(0).toStdString() << log().toStdString();
+    const qint64 unquoted = firstRow(made({Row{}}, 1));
+    const qint64 own = made({Row{}, Row{}});
+
+    for (const qint64 row : {quoted, unquoted}) {
+        SCOPED_TRACE(row == quoted ? "a row sale bills and a purchase order quote" : "a row nothing quotes");
+        const int lines = logLines();
+        const Answer a =
+            save(header(0, own, {}, {}, 0, 0, 1, 0), {}, {}, {QStringLiteral("orderdetailid=%1").arg(row)});
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
+        EXPECT_EQ(count("select count(*) from ss_orderdetail where orderdetailid = ?", {row}), 1);
+        EXPECT_EQ(count("select count(*) from ss_orderdetail where orderid = ?", {own}), 2);
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+    }
+}
+
 // On such an open order a row that a sale bill or a purchase order quotes keeps its
 // goods: the quoting row names them. Its other values change as ever, and so do the
 // goods of a row nothing quotes; a refused change writes nothing and logs nothing.
