@@ -168,6 +168,7 @@ const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用�
 const QString kReconciledDelete = QStringLiteral("该单据已被对帐单【%1】引用，不能删除！");
 const QString kInstalledOut = QStringLiteral("销售单【%1】出库的机器已登记安装单，不能反审核！");
 const QString kReturnedIn = QStringLiteral("销售单【%1】出库的产品【%2】已退货入库，不能反审核！");
+const QString kNotOutYet = QStringLiteral("销售单【%1】的产品【%2】尚未出库，退货不能入库！");
 const QString kWaiverLog = QStringLiteral("低于最低售价授权销售");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能销售开单！");
 const QString kInvoiceRepeated = QStringLiteral("发票号码【%1】已在销售单【%2】中使用，不能重复！");
@@ -261,6 +262,30 @@ QString returnedStandOut(ProcCall &p, stockbills::Source s, qint64 saleId)
         p.db.scalar(QStringLiteral("select billcode from ss_sale where saleid = ?"), {saleId}).toString(), goods);
 }
 
+// A return's units come in only after they went out: while the sale-out's own generated
+// bill is still open, a return's in-bill audited would bring into the store units that
+// never left it (the stock one higher until the out bill's audit, for good if it is never
+// audited). Asked as a return row's counter rises: the sale-out row it quotes has moved
+// out at least what the audited returns quoting it have brought in.
+void returnCameIn(ProcCall &p, qint64 returnRowId, const Decimal &qty)
+{
+    if (!qty.isPositive())
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from ss_saledetail b "
+                       "join ss_sale bh on bh.saleid = b.saleid where b.referbilltype = ? and b.referbillid = "
+                       "s.saledetailid and bh.billtype = 1 and bh.billstate = 1), h.billcode, g.name from "
+                       "ss_saledetail d join ss_saledetail s on s.saledetailid = d.referbillid join ss_sale h on "
+                       "h.saleid = s.saleid left join aa_goods g on g.goodsid = s.goodsid where d.saledetailid = ? and "
+                       "d.referbilltype = ? and h.billtype = 0"),
+        {kQuotesSale, returnRowId, kQuotesSale});
+    if (r.rows.isEmpty())
+        return;
+    const auto &row = r.rows.first();
+    if (Decimal::fromVariant(row.value(1)) > Decimal::fromVariant(row.value(0)))
+        throw bills::BillRefused(kNotOutYet.arg(row.value(2).toString(), row.value(3).toString()));
+}
+
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
     const bool saleOut = s == stockbills::Source::RetailSale || s == stockbills::Source::WholesaleSale;
@@ -273,6 +298,7 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
+            .moved = saleOut ? nullptr : returnCameIn,
             .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>([s](ProcCall &p, qint64 saleId) {
                 if (QString why = installedStandOut(p, s, saleId); !why.isEmpty())
                     return why;

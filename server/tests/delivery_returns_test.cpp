@@ -6,11 +6,13 @@
 // never left the store), asked at the return's save and again at its audit; what the
 // customer sends back at a sign-in is the row's to deliver again; neither a sign-in nor the
 // stock keeper's un-audit of an out bill takes from under an audited return the units it
-// takes back. Two clerks at once: one wins, the other hears why.
+// takes back. A return of a row without delivery comes in only after the sale's own out
+// bill sent it out. Two clerks at once: one wins, the other hears why.
 #include "common/decimal.h"
 #include "common/protocol.h"
 #include "crew.h"
 #include "lives.h"
+#include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ using vendrel::server::testing::texts;
 
 namespace {
 
-constexpr int kDeliveryOut = 4, kDeliveryBack = 24, kWholesaleReturn = 23;
+constexpr int kDeliveryOut = 4, kDeliveryBack = 24, kWholesaleSale = 3, kWholesaleReturn = 23;
 
 class DeliveryReturnsTest : public MethodTest {
 protected:
@@ -77,9 +79,11 @@ protected:
                   "inoutdetailid"});
         ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
     }
-    // A wholesale sale (billtype 0 sale-out, 1 return) of one row with delivery, saved
-    // and audited; the row quotes referRow (a sale-out row) when above 0.
-    Answer sale(Session &s, int billtype, const QString &qty, qint64 referRow = 0, int audit = 1)
+    // A wholesale sale (billtype 0 sale-out, 1 return) of one row, a sale-out's with
+    // delivery unless told, saved and audited; the row quotes referRow (a sale-out row)
+    // when above 0.
+    Answer sale(Session &s, int billtype, const QString &qty, qint64 referRow = 0, int audit = 1,
+                bool withDelivery = true)
     {
         return save(s,
                     livestest::header(1, 1, 1, 0, "saleid", "billtype,saletype,billdate,typeflag,opid,customerid",
@@ -92,7 +96,7 @@ protected:
                                        .arg(goods)
                                        .arg(store)
                                        .arg(qty)
-                                       .arg(billtype == 0 ? 1 : 0)
+                                       .arg(billtype == 0 && withDelivery ? 1 : 0)
                                        .arg(referRow > 0 ? 2 : 0)
                                        .arg(referRow)));
     }
@@ -430,6 +434,40 @@ TEST_P(DeliveryReturnsTest, TwoClerksOnTheLastUnitsCountEachOnce)
         }
     }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// A row without delivery leaves by the sale's own generated out bill, which the stock
+// keeper audits: a return of it audited meanwhile comes in only after the units went
+// out, or the store would hold three units more than it does until the out bill's audit
+// (for good, were that never audited).
+TEST_P(DeliveryReturnsTest, AReturnOfARowWithoutDeliveryComesInOnlyAfterItWentOut)
+{
+    stockIn(10);
+    const Answer sold = sale(fx->session(), 0, "3", 0, 1, false);
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString();
+    const qint64 saleId = sold.result.value(2).toLongLong();
+    const qint64 row =
+        acc().scalar("select min(saledetailid) from ss_saledetail where saleid = ?", {saleId}).toLongLong();
+    const Answer back = giveBack(row, "3");
+    ASSERT_EQ(back.status, S_OK_) << back.result.value(0).toStdString();
+    const qint64 in = generated(kWholesaleReturn, back.result.value(2).toLongLong());
+    ASSERT_GT(in, 0);
+    const QString code = acc().scalar("select billcode from ss_sale where saleid = ?", {saleId}).toString();
+
+    const Answer early = auditStock(in);
+    EXPECT_EQ(early.status, E_FAIL_);
+    EXPECT_EQ(early.result.value(0), QStringLiteral("销售单【%1】的产品【空调】尚未出库，退货不能入库！").arg(code));
+    EXPECT_EQ(stock(), "10");
+
+    const qint64 out = generated(kWholesaleSale, saleId);
+    ASSERT_GT(out, 0);
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    EXPECT_EQ(stock(), "7");
+    const Answer now = auditStock(in);
+    EXPECT_EQ(now.status, S_OK_) << now.result.value(0).toStdString();
+    EXPECT_EQ(stock(), "10");
+    EXPECT_EQ(stock::check(acc()), QStringList());
+    EXPECT_EQ(log().toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeliveryReturnsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
