@@ -291,6 +291,18 @@ void checkQuotes(ProcCall &p, qint64 id, const Head &h)
                    r.value(2).toInt(), r.value(3).toLongLong(), h, false);
 }
 
+// The stores the bill names as it stands are the operator's: a clerk kept to other stores
+// neither changes, deletes nor scraps another store's requisition, nor moves it into his
+// stores (the audit and un-audit are the ledger's to refuse).
+void keepToOperatorsStores(ProcCall &p, qint64 id)
+{
+    stockbills::refuseOthersStores(
+        p,
+        QStringLiteral("select s.storeid from aa_store s join st_draw h on s.storeid = h.outstoreid or s.storeid = "
+                       "h.instoreid where h.drawid = ?"),
+        {id});
+}
+
 void refuseUnlessOpen(const Head &h)
 {
     if (h.state == 1)
@@ -323,6 +335,7 @@ int edit(ProcCall &p)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         const Head before = head(p, id);
         refuseUnlessOpen(before);
+        keepToOperatorsStores(p, id);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: {
             bills::updateHeader(p, tables());
@@ -444,6 +457,7 @@ int removeBill(ProcCall &p)
         const qint64 id = p.integer(QStringLiteral("@iTbid"));
         if (head(p, id).state == 1)
             throw bills::BillRefused(kAuditedDelete);
+        keepToOperatorsStores(p, id);
         p.db.exec(QStringLiteral("delete from st_drawdetail where drawid = ?"), {id});
         p.db.exec(QStringLiteral("delete from st_draw where drawid = ?"), {id});
         return 0;
@@ -461,6 +475,7 @@ int scrap(ProcCall &p)
         // The bill is one the operator's list of requisitions shows him.
         if (!bills::listShows(p, kListQuery, QStringLiteral("drawid"), id))
             throw bills::BillRefused(kOutOfScope);
+        keepToOperatorsStores(p, id);
         if (flag == kScrapKind) {
             if (h.state == 1)
                 throw bills::BillRefused(kAuditedScrap);

@@ -832,6 +832,98 @@ TEST_P(StockDrawTest, ListPrintAndPrintCount)
     EXPECT_EQ(billState(id), 0);
 }
 
+// A clerk kept to 甲仓 holds every right of requisitions: the draw from 公司仓 to 员工仓 is
+// not his, and each step on it (rows added, changed or deleted, the header changed, the
+// bill deleted, scrapped or brought back) is refused with nothing written; a clerk of
+// 员工仓 and another company store does not move it into his stores. A clerk of both of
+// its stores takes the same steps.
+TEST_P(StockDrawTest, AClerkKeptToOtherStoresLeavesTheirRequisitions)
+{
+    stockIn(companyGood, "10", "5");
+    const qint64 own = store("甲仓", 0, 0);
+    const qint64 id = billOf(newBill(0, companyGood, staffGood, "1"));
+    const qint64 scrapped = billOf(newBill(0, companyGood, staffGood, "1"));
+    ASSERT_GT(id * scrapped, 0) << log().toStdString();
+    ASSERT_EQ(state(2, 12, scrapped).status, S_OK_) << log().toStdString();
+    const qint64 detail = count("select drawdetailid from st_drawdetail where drawid = ?", {id});
+    const auto edit = [&](qint64 bill, int mode, const QString &set, int ins, int upd, int del, QStringList insert,
+                          QStringList change, QStringList remove) {
+        const QStringList head{"2",
+                               "8",
+                               QString::number(mode),
+                               QString::number(bill),
+                               "drawid",
+                               "",
+                               set,
+                               QString::number(ins),
+                               QString::number(upd),
+                               QString::number(del),
+                               "57",
+                               "0",
+                               ""};
+        return call(AA_EditBill,
+                    {texts(head), texts(insert << QString()), texts(change << QString()), texts(remove << QString()),
+                     QVariant()},
+                    4);
+    };
+    const QString cond = QStringLiteral("drawdetailid=%1").arg(detail);
+    const struct Step {
+        const char *what;
+        std::function<Answer()> run;
+    } steps[] = {
+        {"add a row", [&] { return edit(id, 0, {}, 1, 0, 0, row(QStringLiteral("%1,2,0,0,0,0").arg(goods)), {}, {}); }},
+        {"change a row",
+         [&] {
+             return edit(id, 0, {}, 0, 1, 0, {}, {QStringLiteral("qty=3"), cond, "drawdetailid=0", cond}, {});
+         }},
+        {"change the header", [&] { return edit(id, 2, QStringLiteral("remark='改'"), 0, 0, 0, {}, {}, {}); }},
+        {"delete a row", [&] { return edit(id, 0, {}, 0, 0, 1, {}, {}, {cond}); }},
+        {"bring the scrapped bill back", [&] { return state(2, 13, scrapped); }},
+        {"scrap the bill", [&] { return state(2, 12, id); }},
+        {"delete the bill", [&] { return state(1, 8, id); }},
+    };
+    const QStringList rights{"2202103", "2202104", "2202205", "2202207", "2202208"};
+    const auto rowsOf = [&](qint64 bill) {
+        return count("select count(*) from st_drawdetail where drawid = ?", {bill});
+    };
+    const qint64 foreign = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {foreign, own});
+    actAs(foreign);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        const int lines = logLines();
+        const Answer a = st.run();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您没有该仓库的操作权限！"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(rowsOf(id), 1);
+    EXPECT_EQ(count("select count(*) from st_drawdetail where drawid = ? and qty = 1", {id}), 1);
+    EXPECT_EQ(count("select count(*) from st_draw where drawid = ? and remark is null", {id}), 1);
+    EXPECT_EQ(billState(id), 0);
+    EXPECT_EQ(billState(scrapped), 2);
+
+    // A clerk of 甲仓 and 员工仓 does not take the draw from 公司仓 over by naming his own
+    // store in its place.
+    const qint64 half = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)", {half, own, half, staffGood});
+    actAs(half);
+    const Answer moved = edit(id, 2, QStringLiteral("outstoreid=%1").arg(own), 0, 0, 0, {}, {}, {});
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("您没有该仓库的操作权限！"));
+    EXPECT_EQ(count("select outstoreid from st_draw where drawid = ?", {id}), companyGood);
+
+    const qint64 both = operatorWith(rights);
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?), (?, ?)",
+               {both, companyGood, both, staffGood});
+    actAs(both);
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        EXPECT_EQ(st.run().status, S_OK_) << log().toStdString();
+    }
+    EXPECT_EQ(billState(id), -1);
+    EXPECT_EQ(billState(scrapped), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockDrawTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
