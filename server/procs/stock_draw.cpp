@@ -293,14 +293,19 @@ void checkQuotes(ProcCall &p, qint64 id, const Head &h)
 
 // The stores the bill names as it stands are the operator's: a clerk kept to other stores
 // neither changes, deletes nor scraps another store's requisition, nor moves it into his
-// stores (the audit and un-audit are the ledger's to refuse).
+// stores (the audit and un-audit are the ledger's to refuse). Asked once a call: a save
+// changes the header before its rows.
 void keepToOperatorsStores(ProcCall &p, qint64 id)
 {
+    const QString key = QStringLiteral("st_draw.stores:%1").arg(id);
+    if (bills::callMemo().contains(key))
+        return;
     stockbills::refuseOthersStores(
         p,
         QStringLiteral("select s.storeid from aa_store s join st_draw h on s.storeid = h.outstoreid or s.storeid = "
                        "h.instoreid where h.drawid = ?"),
         {id});
+    bills::callMemo().insert(key, true);
 }
 
 void refuseUnlessOpen(const Head &h)

@@ -1199,6 +1199,62 @@ TEST_P(StockTransfersTest, AClerkKeptToOtherStoresLeavesTheirTransfersAndApplica
     EXPECT_EQ(billState("st_applyallot", "applyallotid", application), 0);
 }
 
+// A transfer audited once moves its units once: the audit sent again is refused and
+// moves nothing. Once the receiving store has sold some of them its un-audit is refused
+// with both stores as they were; when the units are back in, the un-audit takes them out
+// of 丙仓 and puts them back in 甲仓 at the cost they left with. The ledger explains every
+// figure on the way.
+TEST_P(StockTransfersTest, ATransferMovesItsUnitsOnceAndIsUnauditedOnlyWhileTheyAreThere)
+{
+    const auto inOut = [&](int billType, qint64 store, const char *qty, const char *price) {
+        return call(AA_EditBill,
+                    {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype",
+                            QStringLiteral("'2024-06-03',57,%1").arg(billType), "1", "0", "0", "57", "1", ""}),
+                     texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,%3,%4,0,0").arg(goods).arg(store).arg(qty, price), "inoutdetailid=0",
+                            "", "inoutdetailid", ""}),
+                     texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    const auto lines = [&](qint64 id) {
+        return count("select count(*) from st_stockjournal where family = 2 and kind = 1 and billid = ?", {id});
+    };
+    const qint64 id = billOf(newTransfer(0, storeA, storeC, "3"));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_EQ(audit(1, "allotid", id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(lines(id), 2);
+    EXPECT_DOUBLE_EQ(stock(storeA), 7);
+    EXPECT_DOUBLE_EQ(stock(storeC), 3);
+    EXPECT_DOUBLE_EQ(cost(storeC), 4);
+
+    const Answer again = audit(1, "allotid", id);
+    EXPECT_EQ(again.status, E_FAIL_);
+    EXPECT_TRUE(again.result.value(0).contains(QStringLiteral("已审核"))) << again.result.value(0).toStdString();
+    EXPECT_EQ(lines(id), 2);
+    EXPECT_DOUBLE_EQ(stock(storeA), 7);
+    EXPECT_DOUBLE_EQ(stock(storeC), 3);
+
+    ASSERT_EQ(inOut(1, storeC, "2", "0").status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(storeC), 1);
+    const Answer undone = state(0, 1, id);
+    EXPECT_EQ(undone.status, E_FAIL_);
+    EXPECT_EQ(undone.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(billState("st_allot", "allotid", id), 1);
+    EXPECT_EQ(lines(id), 2);
+    EXPECT_DOUBLE_EQ(stock(storeA), 7);
+    EXPECT_DOUBLE_EQ(stock(storeC), 1);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+
+    // 2 come back to 丙仓 at 4: the un-audit finds its 3 there again.
+    ASSERT_EQ(inOut(0, storeC, "2", "4").status, S_OK_) << log().toStdString();
+    ASSERT_EQ(state(0, 1, id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(lines(id), 0);
+    EXPECT_DOUBLE_EQ(stock(storeA), 10);
+    EXPECT_DOUBLE_EQ(cost(storeA), 4);
+    EXPECT_DOUBLE_EQ(stock(storeC), 0);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockTransfersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
