@@ -471,6 +471,32 @@ TEST_P(DrawForms, ListScrapsAndBringsBackABill)
     EXPECT_FALSE(enabled(plain.get(), "scrap")) << "scrapping needs the un-audit right";
 }
 
+// A clerk kept to another store holds the list's rights, yet the requisition from 公司仓 to
+// 员工仓 is not his: 折废 and 删除 tell him so and leave the bill as it was.
+TEST_P(DrawForms, AClerkOfAnotherStoreHearsTheListsStepsRefused)
+{
+    seed();
+    const qint64 id = bill(0);
+    const qint64 other = store("甲仓", 0, 0);
+    loginOperator({"2202202", "2202205", "2202208"}, QStringLiteral("库管员"));
+    server->exec("insert into aa_staffstore (staffid, storeid) select staffid, ? from aa_staff where name = '库管员'",
+                 {other});
+    auto list = openList("TForm_ST_Draw_Query1");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->rows().locate(u"drawid", id));
+    for (const char *step : {"scrap", "deleteBill"}) {
+        SCOPED_TRACE(step);
+        h.clear();
+        trigger(list.get(), step);
+        bool told = false;
+        for (const auto &m : h.shown)
+            told = told || m.text == QStringLiteral("您没有该仓库的操作权限！");
+        EXPECT_TRUE(told) << (h.shown.isEmpty() ? std::string() : h.shown.last().text.toStdString());
+        EXPECT_EQ(server->scalar("select billstate from st_draw where drawid=?", {id}).toInt(), 0);
+        EXPECT_EQ(server->scalar("select count(*) from st_drawdetail where drawid=?", {id}).toInt(), 1);
+    }
+}
+
 // The editor: an open bill is changed under the change right, a 退废品 bill keeps its
 // out store closed and takes rows from its in store at once, an audited or scrapped bill
 // is only looked at.
