@@ -1187,7 +1187,8 @@ TEST_P(Purchasing, OrdersQuoteShortageRowsAndCloseOnlyWithARight)
 // open quantity and nothing closes them, so one order may buy more than a row asked for
 // and several orders may each buy the whole of it. The row counts what the orders took
 // (referqty), open or audited, and shows what is still to order (by_notqty, never
-// below 0); the picker keeps offering it.
+// below 0). The row query answers it whatever was ordered; the shortage picker's own
+// condition (a.qty>a.referqty) offers it only while some of it is still to order.
 TEST_P(Purchasing, AShortageRowCountsWhatOrdersTookWithoutLimitingThem)
 {
     const qint64 shortage = acc().insert("insert into st_shortstock (billcode, billtype, billstate) values ('QJ1', 0, 1)",
