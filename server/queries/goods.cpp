@@ -8,8 +8,9 @@
 //
 // Reserved stock (by_usedstock) and goods on order (by_orderstock) are sums of the open
 // bill lines that the areas register (server/core/openlines.h), computed for the rows
-// of the answer only, never for the whole table. Lists of stock rows answer only the
-// stores of an operator bound to stores, whatever the client sends.
+// of the answer only, never for the whole table. Lists of stock rows, and of the open
+// lines behind them, answer only the stores of an operator bound to stores, whatever
+// the client sends.
 #include "catalogue.h"
 
 #include "common/decimal.h"
@@ -224,6 +225,8 @@ Entry openLines(int number, QString (*from)())
     e.select = QString::fromLatin1(kLineSelect);
     e.aliases = {{QStringLiteral("a"), QString(), lineColumns()}, {QStringLiteral("d"), QStringLiteral("aa_goods")}};
     e.orderBy = QStringLiteral("a.billdate, a.referbillid");
+    // The lines of the stores the operator may see, as the goods' stock per store (37).
+    e.scopes = {kStoreScope};
     e.paged = false;
     e.columns = lineColumnNames();
     e.fromText = from;

@@ -2069,11 +2069,24 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
         {37, QStringLiteral(" a.goodsid=%1 or a.storeid in (select x.storeid from aa_store x)").arg(a), 1},
         // A subquery reads the stock rows of his stores only.
         {116, QStringLiteral(" exists(select 1 from aa_partstore x where x.storeid=%1)").arg(store1), 0},
+        // The reservations and goods on order behind the figures: the lines of his
+        // stores, as the goods' stock per store shows him only those.
+        {155, QStringLiteral(" a.goodsid=%1").arg(a), 1},
+        {155, QStringLiteral(" a.goodsid=%1 and a.storeid=%2").arg(a).arg(store1), 0},
+        {155, QStringLiteral(" a.goodsid=%1 or 1=1").arg(a), 1},
+        {154, QStringLiteral(" a.goodsid=%1").arg(a), 0},
+        {154, QStringLiteral(" 1=1 or a.storeid<>%1").arg(store2), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(query(c.number, c.condition, 1).rows.size(), c.rows);
+        SCOPED_TRACE(c.condition.toStdString());
+        EXPECT_EQ(query(c.number, c.condition, c.number == 154 || c.number == 155 ? 0 : 1).rows.size(), c.rows);
     }
+    // What is left of a reservation of his store adds up to the figure of that store.
+    const RowPacket own = query(155, QStringLiteral(" a.goodsid=%1").arg(a));
+    ASSERT_EQ(own.rows.size(), 1);
+    EXPECT_DOUBLE_EQ(number(own, 0, "by_qty"),
+                     number(query(37, QStringLiteral(" a.goodsid=%1").arg(a)), 0, "by_usedstock"));
     if (queries::Catalogue::instance().find(24))
         for (int i = 0; i < query(24, QString()).rows.size(); ++i)
             EXPECT_EQ(query(24, QString()).value(i, "storeid").toLongLong(), store2);
@@ -2086,8 +2099,11 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
     // Administrators and operators without store rows see every store.
     actAs(operatorWith({"2200402"}));
     EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);
+    EXPECT_EQ(query(155, QStringLiteral(" a.goodsid=%1").arg(a)).rows.size(), 3);
     actAs(1, true);
     EXPECT_EQ(query(116, QString(), 1).rows.size(), 4);
+    EXPECT_EQ(query(155, QStringLiteral(" a.goodsid=%1").arg(a)).rows.size(), 3);
+    EXPECT_EQ(query(154, QStringLiteral(" a.goodsid=%1").arg(a)).rows.size(), 1);
 }
 
 // A goods label shows the goods' code, name, model, unit, reference sale price and bar
