@@ -1289,6 +1289,7 @@ void PagedList::runOnMarked(const QString &formClass, QVariantMap args, const QS
     }
     args.insert(QStringLiteral("SelectedCount"), markedCount());
     args.insert(QStringLiteral("listRows"), QVariant::fromValue<QObject *>(m_rows));
+    args.insert(QStringLiteral("listForm"), QVariant::fromValue<QObject *>(this));
     const std::unique_ptr<QWidget> dialog = runRegisteredForm(this, formClass, args, caption);
     if (dialog && dialog->property("confirmed").toBool())
         refresh();

@@ -10,11 +10,13 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
 #include "client/frames/framecore.h"
+#include "client/frames/pagedlist.h"
 #include "client/main/sessionsettings.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -127,6 +129,12 @@ private:
     {
         return qobject_cast<RowSet *>(property("listRows").value<QObject *>());
     }
+    // The list whose marks the rows carry (its selectflag computed from them), when the
+    // caller is one.
+    frames::PagedList *callerList() const
+    {
+        return qobject_cast<frames::PagedList *>(property("listForm").value<QObject *>());
+    }
 
     void fillFlagTable()
     {
@@ -190,10 +198,17 @@ private:
         step.after = frames::AfterSuccess::Unmark;
         step.returnToCurrent = true;
         const int mark = rows->fieldIndex(QStringLiteral("selectflag"));
+        // A list's marks are its own (the rows' selectflag only shows them): a row done is
+        // unticked there, so that a further run of this dialog leaves it alone.
+        const QPointer<frames::PagedList> list = callerList();
         const frames::BatchOutcome o = frames::runBatch(
-            this, *rows,
-            [rows, mark](int storage) { return mark >= 0 && rows->storageValue(storage, mark).toBool(); }, step,
-            [rows](int storage) {
+            this, *rows, [rows, mark](int storage) { return mark >= 0 && rows->storageValue(storage, mark).toBool(); },
+            step,
+            [rows, list](int storage) {
+                if (list && &list->rows() == rows) {
+                    list->setMark(rows->rowOfStorage(storage), false);
+                    return;
+                }
                 rows->setValue(rows->rowOfStorage(storage), u"selectflag", 0);
                 rows->acceptChanges();
             });

@@ -8,6 +8,7 @@
 #include "client/frames/categorytree.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/sessionsettings.h"
 #include "client/service/steps/tests/printfolder.h"
 #include "goodstest.h"
 
@@ -18,11 +19,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -251,6 +254,51 @@ TEST_P(GoodsList, TheTickedGoodsTakeTheBrandOrAttributeChosenInTheRealValueDialo
             EXPECT_EQ(server->scalar(sql, {g}).toLongLong(), c.id) << h.texts().join('|').toStdString();
         EXPECT_NE(server->scalar(sql, {g3}).toLongLong(), c.id) << "an unticked goods keeps its own";
     }
+}
+
+// 更新产品标志 through the real flag dialog: the flags chosen go to the ticked goods only,
+// and the goods done are unticked, so that a further run of the same dialog (showprompt:
+// continue) changes no goods the first one did.
+TEST_P(GoodsList, TheFlagDialogChangesTheTickedGoodsAndUnticksThoseDone)
+{
+    const qint64 g1 = goods("G1", "冰箱甲"), g2 = goods("G2", "冰箱乙"), g3 = goods("G3", "空调");
+    auto list = open();
+    ASSERT_TRUE(list);
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        if (list->rows().value(r, u"tablecode").toString() != "G3")
+            list->setMark(r, true);
+    const SessionSettings settings = sessionSettings();
+    const std::shared_ptr<void> restore(nullptr, [settings](void *) { sessionSettings() = settings; });
+    sessionSettings().showprompt = true;
+    h.clear();
+    int markedAfterFirst = -1;
+    h.drivers.push_back([&](QDialog *d) {
+        d->show();
+        EXPECT_EQ(d->objectName(), "TForm_AA_UpdateFlag");
+        auto *view = d->findChild<QTableView *>();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return int(QDialog::Rejected);
+        const auto click = [view](int row, int column) { emit view->pressed(view->model()->index(row, column)); };
+        click(0, 0);                           // 需拉货标志: 需更新
+        click(0, 2);                           // set
+        h.answers.push_back(QMessageBox::Yes); // continue
+        d->findChild<QPushButton *>("BitBtn4")->click();
+        markedAfterFirst = list->markedCount();
+        click(0, 0); // 需拉货标志 no more
+        click(1, 0); // 需送货标志: 需更新
+        click(1, 2); // set
+        h.answers.push_back(QMessageBox::No);
+        d->findChild<QPushButton *>("BitBtn4")->click();
+        return int(QDialog::Accepted);
+    });
+    trigger(list.get(), "updateFlags");
+    EXPECT_TRUE(h.drivers.empty()) << "the real dialog was opened";
+    EXPECT_EQ(markedAfterFirst, 0) << "the goods done are unticked";
+    for (const qint64 g : {g1, g2})
+        EXPECT_EQ(server->scalar("select pull * 10 + deliver from aa_goods where goodsid=?", {g}).toInt(), 10)
+            << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select pull * 10 + deliver from aa_goods where goodsid=?", {g3}).toInt(), 0);
 }
 
 TEST_P(GoodsList, RightsOfTheGoodsCommandsAndExport)
