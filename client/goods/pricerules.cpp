@@ -3,6 +3,7 @@
 
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "common/decimal.h"
 
 #include <QRegularExpression>
 
@@ -139,7 +140,15 @@ QString ruleColumn(const QString &caption)
 QString ruleOperandText(const QString &typed)
 {
     const QString t = operandText(typed);
-    return t.startsWith(QLatin1Char('-')) ? QStringLiteral("0") : t;
+    if (t.startsWith(QLatin1Char('-')))
+        return QStringLiteral("0");
+    // A rule keeps its operand to four places, and its formula with the operand kept:
+    // the rule list and the batch it runs use the figure the stored rule holds.
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    if (point < 0 || t.size() - point - 1 <= kRuleOperandPlaces)
+        return t;
+    const std::optional<Decimal> kept = Decimal::fromText(t, kRuleOperandPlaces);
+    return kept ? kept->toString() : t;
 }
 
 QString ruleFormula(const PriceRule &r)

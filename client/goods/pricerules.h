@@ -51,7 +51,9 @@ QVector<PriceEntry> ruleCaptions();
 inline constexpr int kAdjustableRuleCaptions = 14;
 // The column of a caption; a caption not in the list gives sprice.
 QString ruleColumn(const QString &caption);
-// The rule editor's operand when it leaves its field: not a number or negative gives "0".
+// The rule editor's operand when it leaves its field: not a number or negative gives "0";
+// places beyond the four a rule keeps are rounded half up, as the stored rule holds it.
+inline constexpr int kRuleOperandPlaces = 4;
 QString ruleOperandText(const QString &typed);
 
 struct PriceRule {

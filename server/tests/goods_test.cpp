@@ -1487,16 +1487,22 @@ TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
         const char *stored;  // the canonical formula
     };
     const Case cases[] = {
-        {"-1,'参考售价','成本单价','*',1.20,'sprice=isnull(costprice,0)*1.20'", nullptr, "sprice=isnull(costprice,0)*1.2"},
+        {"-1,'参考售价','成本单价','*',1.20,'sprice=isnull(costprice,0)*1.20'", nullptr,
+         "sprice=isnull(costprice,0)*1.2"},
         {"0,'批发价1','参考进价','+',5,'lprice1 = pprice + 5'", nullptr, "lprice1=isnull(pprice,0)+5"},
-        {"0,'批发价2','最新进价','*',1.1,'lprice2=isnull(by_newprice,0)*1.1'", nullptr, "lprice2=isnull(by_newprice,0)*1.1"},
+        {"0,'批发价2','最新进价','*',1.1,'lprice2=isnull(by_newprice,0)*1.1'", nullptr,
+         "lprice2=isnull(by_newprice,0)*1.1"},
         {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(costprice,0)*1.2'", "调价公式与调价设置不一致！", nullptr},
         {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(pprice,0)*1.3'", "调价公式与调价设置不一致！", nullptr},
-        {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(pprice,0)*1.2,sprice=1'", "调价公式与调价设置不一致！", nullptr},
+        {"0,'批发价3','参考进价','*',1.2,'lprice3=isnull(pprice,0)*1.2,sprice=1'", "调价公式与调价设置不一致！",
+         nullptr},
         {"0,'批发价3','参考进价','/',2,'lprice3=isnull(pprice,0)/2'", "运算符只能是“+”或“*”！", nullptr},
         {"0,'批发价3','参考进价','*',-1,'lprice3=isnull(pprice,0)*-1'", "运算值不能小于0！", nullptr},
         {"0,'成本单价','参考进价','*',1,'costprice=isnull(pprice,0)*1'", "需调价的价格不正确！", nullptr},
         {"0,'批发价3','库存','*',1,'lprice3=isnull(goodstock,0)*1'", "使用基准价格不正确！", nullptr},
+        // The operand is kept to four places, and the formula with it.
+        {"0,'批发价4','参考进价','*',1.23456,'lprice4=isnull(pprice,0)*1.23456'", nullptr,
+         "lprice4=isnull(pprice,0)*1.2346"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.values);
@@ -1521,6 +1527,7 @@ TEST_P(GoodsTest, StoredPriceRulesSayWhatTheirFieldsSay)
     EXPECT_EQ(update("price=1.6,formula='sprice=isnull(costprice,0)*1.5'").status, E_FAIL_);
     EXPECT_EQ(value("select price from aa_goodsadjustconfig where goodsadjustconfigid=?", {id}).toDouble(), 1.5);
     // The rule list: its tick as a Boolean.
+    acc().exec("delete from aa_goodsadjustconfig where pricename1='批发价4'");
     const RowPacket rules = query(157, QString());
     ASSERT_EQ(rules.rows.size(), 3);
     EXPECT_EQ(rules.fields[rules.fieldIndex("selectflag")].type, FieldType::Boolean);

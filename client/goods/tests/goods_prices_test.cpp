@@ -96,6 +96,14 @@ TEST(PriceRules, ChangesSendWhatChangedAndTheFormulaLast)
     EXPECT_EQ(ruleValues(start), "-1,'参考售价','成本单价','*',1.2,'sprice=isnull(costprice,0)*1.2'");
     EXPECT_EQ(ruleFormula({"以旧换新", "最新进价", "+", "3", false}), "highchange=isnull(by_newprice,0)+3");
     EXPECT_EQ(ruleFormula({"无此价格", "参考进价", "*", "-2", false}), "sprice=isnull(pprice,0)*0");
+    // The operand as the stored rule keeps it (four places, half up): the list shows, and
+    // the batch runs, the rule the server stored.
+    const QPair<QString, QString> kept[] = {{"1.23456", "1.2346"}, {"2.99995", "3"}, {"0.00004", "0"},
+                                            {"1.2345", "1.2345"},  {"1.20", "1.20"}, {"7", "7"}};
+    for (const auto &[typed, operand] : kept) {
+        EXPECT_EQ(ruleOperandText(typed), operand) << typed.toStdString();
+        EXPECT_EQ(ruleFormula({"参考售价", "参考进价", "*", typed, true}), "sprice=isnull(pprice,0)*" + operand);
+    }
 
     PriceRule operand = start;
     operand.operand = "1.20";
