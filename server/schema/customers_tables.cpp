@@ -148,9 +148,9 @@ VENDREL_SCHEMA_STEP(acc_0632_customers_numbering, AccountSet, "0632-customers-nu
 // still name stays. Devices are added, changed and deleted with the device rights alone (0200303/04/05), also inside a
 // customer's save, whose device rows must be that customer's; the archive is never
 // emptied at once. A device belongs to a customer on file and names a shop on file
-// or none. A non-empty first serial number belongs to one device only; any
-// operator may move devices out of a warranty that has ended to their next warranty
-// state (the reminders' move), and only the device change right sets a state otherwise.
+// or none; a device a contract draft names stays with the contract's customer. A non-empty first serial number belongs
+// to one device only; any operator may move devices out of a warranty that has ended to their next warranty state (the
+// reminders' move), and only the device change right sets a state otherwise.
 namespace {
 
 using vendrel::server::tables::kAnyOperator;
@@ -170,6 +170,7 @@ const QString kNoCustomer = QStringLiteral("该客户名称不存在，请重新
 const QString kNoShop = QStringLiteral("该购买商场不存在，请重新选择！");
 const QString kNoClass = QStringLiteral("该类别不存在，请重新选择！");
 const QString kNoModel = QStringLiteral("该机器型号不存在，请重新选择！");
+const QString kDeviceOfAContract = QStringLiteral("该机器已在【合同草稿】中使用，不能转给其他客户！");
 
 // The texts of a company and of a device with the editors' messages (a limit of 0: the
 // column's width; the full name is held to the editor's 100 bytes).
@@ -687,6 +688,20 @@ QString deviceModelAndState(const RowWrite &w)
     return QString();
 }
 
+// After a change naming the owner: a device that a contract draft names stays with the
+// contract's customer (the contract serves that customer's device; moved to another
+// customer, the device would stand under both).
+QString deviceKeptByItsContracts(const RowWrite &w)
+{
+    if (w.op != Op::Change || !w.names.contains(QStringLiteral("customerid"), Qt::CaseInsensitive))
+        return QString();
+    return anyDevice(w, QStringLiteral("exists (select 1 from oa_draftcontractdetail x join oa_draftcontract c on "
+                                       "c.draftcontractid = x.draftcontractid where x.devicedetailid = "
+                                       "d.devicedetailid and coalesce(c.customerid, 0) <> d.customerid)"))
+               ? kDeviceOfAContract
+               : QString();
+}
+
 // Whether a device filed before its numbers were kept in one width holds a written
 // device's first serial number in another form (Ａ００１ or "A001 " for A001): the rows
 // whose number holds a character beyond ASCII or ends in a blank, each compared as kept.
@@ -730,6 +745,8 @@ QString deviceAfter(const RowWrite &w)
     if (const QString why = deviceOwners(w); !why.isEmpty())
         return why;
     if (const QString why = deviceModelAndState(w); !why.isEmpty())
+        return why;
+    if (const QString why = deviceKeptByItsContracts(w); !why.isEmpty())
         return why;
     if (!w.names.contains(QStringLiteral("sn1"), Qt::CaseInsensitive))
         return QString();

@@ -1130,6 +1130,46 @@ TEST_P(CustomersTest, ADeviceBelongsToACustomerOnFile)
     EXPECT_TRUE(log().isEmpty()) << log().toStdString();
 }
 
+// A device that a contract draft names stays with the contract's customer: moving it to
+// another customer is refused with the editor's message, on its own and among other
+// devices, nothing written; its other columns still change, and once no contract of
+// another customer names it, it moves.
+TEST_P(CustomersTest, ADeviceOfAContractStaysWithTheContractsCustomer)
+{
+    walkIn();
+    const qint64 k = company("K1"), other = company("K2");
+    const qint64 d = device(k, "D-1"), free = device(k, "D-2");
+    const qint64 contract =
+        acc().insert("insert into oa_draftcontract (billcode, customerid) values ('HT-1', ?)", {k}, "draftcontractid");
+    const qint64 row =
+        acc().insert("insert into oa_draftcontractdetail (draftcontractid, devicedetailid) values (?, ?)",
+                     {contract, d}, "draftcontractdetailid");
+    const QString kept = QStringLiteral("该机器已在【合同草稿】中使用，不能转给其他客户！");
+    const QString own = QStringLiteral("devicedetailid=%1").arg(d);
+    const QString both = QStringLiteral("devicedetailid in (%1,%2)").arg(d).arg(free);
+    const QString move = QStringLiteral("customerid=%1").arg(other);
+    for (const QString &which : {own, both}) {
+        SCOPED_TRACE(which.toStdString());
+        const Answer a = simple(AA_Update1, {"aa_devicedetail", move, which, "devicedetailid<0", which, "0"});
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), kept);
+        EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid=?", {k}), 2);
+    }
+    EXPECT_EQ(simple(AA_Update1, {"aa_devicedetail", "remark='换过压缩机'", own, "devicedetailid<0", own, "0"}).status,
+              S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(simple(AA_Update1,
+                     {"aa_devicedetail", QStringLiteral("customerid=%1").arg(k), own, "devicedetailid<0", own, "0"})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    acc().exec("delete from oa_draftcontractdetail where draftcontractdetailid=?", {row});
+    EXPECT_EQ(simple(AA_Update1, {"aa_devicedetail", move, both, "devicedetailid<0", both, "0"}).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where customerid=?", {other}), 2);
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 // A device names a model on file or none, and one of the editor's three states (保外 0,
 // 保内 1, 维保 2), whatever the request: another model is refused with the model box's
 // message, another state as no editor sends it (the method's text and one log line);
