@@ -375,6 +375,39 @@ TEST_P(Devices, SteppingToAnotherCustomersDeviceShowsAndKeepsItsCustomer)
     EXPECT_TRUE(h.shown.isEmpty()) << h.last().toStdString();
 }
 
+// A device that a contract draft of its customer names, given another customer in the
+// archive's editor: the server's refusal is shown, the device and the archive's row stay
+// his; a change of its remark alone is saved.
+TEST_P(Devices, ADeviceOfAContractKeepsItsCustomerInTheEditor)
+{
+    const qint64 a = customer("K1", "甲");
+    const qint64 b = customer("K2", "乙");
+    const qint64 d = device(a, "A-1");
+    const qint64 contract =
+        add("insert into oa_draftcontract (billcode, customerid) values ('HT-1', ?)", {a}, "draftcontractid");
+    add("insert into oa_draftcontractdetail (draftcontractid, devicedetailid) values (?, ?)", {contract, d},
+        "draftcontractdetailid");
+    auto l = archive();
+    ASSERT_TRUE(l);
+    ASSERT_EQ(column(l->rows(), "sn1"), QStringList{"A-1"});
+    l->rows().setCurrentRow(0);
+    auto e = editor({{"editMode", 1}, {"customerMode", 2}, {"listRows", QVariant::fromValue<QObject *>(&l->rows())}});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->box("BoxCustomer")->currentText(), "甲");
+    e->box("BoxCustomer")->setChosen(b, "乙");
+    EXPECT_FALSE(e->saveRecord(1));
+    EXPECT_EQ(h.last(), "该机器已在【合同草稿】中使用，不能转给其他客户！");
+    EXPECT_EQ(count("select customerid from aa_devicedetail where devicedetailid = ?", {d}), a);
+    EXPECT_EQ(l->rows().value(0, u"by_customer").toString(), "甲");
+    e->box("BoxCustomer")->setChosen(a, "甲");
+    e->findChild<QLineEdit *>("Edit6")->setText("换过压缩机");
+    ASSERT_TRUE(e->saveRecord(1)) << h.last().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_devicedetail where devicedetailid = ? and customerid = ? and "
+                    "remark = '换过压缩机'",
+                    {d, a}),
+              1);
+}
+
 // Enter runs down the form from the customer number to the first enabled save button;
 // a picked customer moves on to the model, not to the read-only number.
 TEST_P(Devices, EnterRunsDownTheFormAndAPickedCustomerGoesToTheModel)
