@@ -29,8 +29,9 @@
 // - Rows: goods in use, qty above 0; amount = newprice × qty, taxamount = amount ×
 //   taxrate, goodsamount = amount + taxamount; an order row's store on file or none
 //   (null or 0), a bill row's store a good-goods store in use, its 需拉货 (pull) 0 or
-//   1, its rebate follows the goods' purchase rebate terms. No figure, amount or total
-//   beyond what its column holds.
+//   1, its rebate follows the goods' purchase rebate terms (a return's row quoting a
+//   receipt row gives back no more of that row's rebate than the units returned earned
+//   there: rebateGivenBack). No figure, amount or total beyond what its column holds.
 // - Order quotes: 2 an open row of an audited sales order (its counters stay; the
 //   sales order's un-audit and delete wait until no order row quotes it), 3 a row
 //   of an audited shortage application, whose referqty is the sum of the order rows
@@ -648,6 +649,35 @@ BillRowAmounts billRowAmounts(const RowFacts &f)
     return {r.totals, r.rebate};
 }
 
+// The rebate a return's row quoting a receipt row gives back: what the client typed or
+// the goods' terms give now, but never beyond what the units earned at the receipt. The
+// returns quoting one receipt row hold together no more than that row's rebate's share
+// of the units they return, so that two returns of one row never give its rebate back
+// twice, and the returns of all its units give back all of it.
+Decimal rebateGivenBack(ProcCall &p, qint64 rowId, const RowFacts &f, const Decimal &rebate)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.qty, d.rebatesamount, (select coalesce(sum(q.qty), 0) from pp_purchasedetail q "
+                       "where q.referbilltype = ? and q.referbillid = d.purchasedetailid), (select "
+                       "coalesce(sum(q.rebatesamount), 0) from pp_purchasedetail q where q.referbilltype = ? and "
+                       "q.referbillid = d.purchasedetailid and q.purchasedetailid <> ?) from pp_purchasedetail d "
+                       "where d.purchasedetailid = ?"),
+        {kQuotesReceipt, kQuotesReceipt, rowId, f.referId});
+    if (r.rows.isEmpty())
+        return rebate;
+    const auto &row = r.rows.first();
+    const Decimal qty = Decimal::fromVariant(row.value(0)), earned = Decimal::fromVariant(row.value(1));
+    const Decimal returned = std::min(Decimal::fromVariant(row.value(2)), qty);
+    const Decimal others = Decimal::fromVariant(row.value(3));
+    if (!qty.isPositive() || !earned.isPositive())
+        return Decimal();
+    // Shares to the cent, as the items post them: returns of a third each give back
+    // 3.33, 3.34 and 3.33 of 10.
+    const Decimal share = returned == qty ? earned : earned.shareOf(returned, qty, openitems::kMoneyPlaces);
+    const Decimal left = share - others;
+    return left.isPositive() ? std::min(rebate, left) : Decimal();
+}
+
 // An open bill's row: checked, its store, amounts and counters (nothing quoted,
 // moved or delivered yet, its arrival not confirmed). Its 需拉货 is 0 (the generated
 // stock bill moves it) or 1 (a delivery order hauls it): any other flag would leave its
@@ -672,7 +702,9 @@ void checkBillRow(ProcCall &p, const Header &h, qint64 rowId, bool freshQuote)
                                                               : line->total.storedTimes(f.rebateRate);
     if (!rebate)
         throw bills::BillRefused(bills::kRowTooLarge.arg(f.name));
-    const BillRowAmounts a = billRowAmounts(f);
+    BillRowAmounts a = billRowAmounts(f);
+    if (!isReceipt(h) && f.referType == kQuotesReceipt)
+        a.rebate = rebateGivenBack(p, rowId, f, a.rebate);
     p.db.exec(
         QStringLiteral("update pp_purchasedetail set amount = ?, taxamount = ?, goodsamount = ?, "
                        "rebatesamount = ?, referqty = 0, outinqty = 0, expressqty = 0, awoke = 0 "

@@ -46,7 +46,7 @@ protected:
     }
 
     struct Row {
-        const char *qty = "2", *newprice = "100";
+        const char *qty = "2", *newprice = "100", *rebate = "0";
         int pull = 0, referType = 0;
         qint64 referId = 0;
         QString storeText; // in place of the fixture's store as the client writes it
@@ -76,13 +76,14 @@ protected:
     }
     QStringList billRow(const Row &r)
     {
-        const QString values = QStringLiteral("%1,%2,%3,100,1,%4,0.17,1,1,1,0,%5,9,%6,%7")
-                                   .arg(r.storeText.isEmpty() ? QString::number(store) : r.storeText)
-                                   .arg(goods)
-                                   .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.newprice))
-                                   .arg(r.pull)
-                                   .arg(r.referType)
-                                   .arg(r.referId);
+        const QString values =
+            QStringLiteral("%1,%2,%3,100,1,%4,0.17,1,1,1,%5,%6,9,%7,%8")
+                .arg(r.storeText.isEmpty() ? QString::number(store) : r.storeText)
+                .arg(goods)
+                .arg(QString::fromLatin1(r.qty), QString::fromLatin1(r.newprice), QString::fromLatin1(r.rebate))
+                .arg(r.pull)
+                .arg(r.referType)
+                .arg(r.referId);
         return {kBillRowColumns, values, QStringLiteral("purchasedetailid=0"), QString(),
                 QStringLiteral("purchasedetailid")};
     }
@@ -675,6 +676,49 @@ TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
     const Answer out = save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
     ASSERT_EQ(out.status, S_OK_) << out.result.join(' ').toStdString() << log().toStdString();
     EXPECT_DOUBLE_EQ(reserved(), 0);
+}
+
+// The returns quoting a receipt row give back its rebate once, by the units they return:
+// together they hold no more than the rebate's share of the units returned so far,
+// whatever the client typed (the form copies the row's whole rebate onto each return)
+// or the goods' terms give now; the returns of the whole row give back all of it.
+TEST_P(Purchasing, ReturnsGiveBackAReceiptRowsRebateOnceByTheirUnits)
+{
+    struct Case {
+        const char *what;
+        int kind;
+        const char *perUnitAfter, *receiptQty, *typed;
+        double received;
+        QList<const char *> returned;
+        QList<double> givenBack;
+    } cases[] = {
+        {"a typed rebate", 0, "5", "10", "50", 50, {"2", "8"}, {10, 40}},
+        {"a typed rebate in thirds", 0, "5", "3", "10", 10, {"1", "1", "1"}, {3.33, 3.34, 3.33}},
+        {"a rebate per unit raised since", 1, "9", "10", "0", 50, {"4", "6"}, {20, 30}},
+        {"a return of fewer units than it could", 1, "5", "10", "0", 50, {"3"}, {15}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("update aa_goods set prebatesflag = ?, prebatesamount = 5 where goodsid = ?", {c.kind, goods});
+        const qint64 receipt = madeBill({}, {Row{.qty = c.receiptQty, .rebate = c.typed}});
+        const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt);
+        ASSERT_DOUBLE_EQ(figure("select rebatesamount from pp_purchasedetail where purchasedetailid = ?", {row}),
+                         c.received);
+        acc().exec("update aa_goods set prebatesamount = ? where goodsid = ?",
+                   {QString::fromLatin1(c.perUnitAfter), goods});
+        for (int i = 0; i < c.returned.size(); ++i) {
+            const qint64 back = madeBill(
+                {.billtype = 1},
+                {Row{.qty = c.returned[i], .rebate = c.kind == 0 ? c.typed : "50", .referType = 2, .referId = row}});
+            ASSERT_GT(back, 0);
+            EXPECT_NEAR(figure("select rebatesamount from pp_purchasedetail where purchaseid = ?", {back}),
+                        c.givenBack[i], 1e-9);
+            EXPECT_NEAR(figure("select coalesce(sum(totalamount), 0) from ac_counteract where billtype = 1 and "
+                               "chargetype = 22 and referbillid = ?",
+                               {back}),
+                        c.givenBack[i], 1e-9);
+        }
+    }
 }
 
 // The items a receipt posts at its audit (its payable and its rebate receivable) are its
