@@ -650,6 +650,62 @@ TEST_P(Purchasing, AReceiptsStockBillStaysWhileAReturnHasTakenItsGoodsOut)
     EXPECT_DOUBLE_EQ(stock(), 10);
 }
 
+// A return's units leave the store only once its receipt brought them in: while the
+// receipt's stock-in is still open, the stock keeper's audit of the return's stock-out is
+// refused, naming the receipt and the goods, though the store holds other units of them;
+// once the stock-in is audited the return goes out.
+TEST_P(Purchasing, AReturnGoesOutOnlyAfterItsReceiptCameIn)
+{
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    auto stock = [&] {
+        return figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, store});
+    };
+    auto generatedOf = [&](int source, qint64 id) {
+        return value("select inoutid from st_inout where referbilltype = ? and referbillid = ?", {source, id})
+            .toLongLong();
+    };
+    auto keep = [&](qint64 inout) {
+        return save({"2", "0", "0", QString::number(inout), "inoutid", "", "", "0", "0", "0", "57", "1", ""});
+    };
+    const qint64 receipt = madeBill({}, {Row{.qty = "4"}});
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", receipt);
+    const qint64 back = madeBill({.billtype = 1}, {Row{.qty = "3", .referType = 2, .referId = row}});
+    const qint64 in = generatedOf(1, receipt), out = generatedOf(21, back);
+    ASSERT_GT(in, 0);
+    ASSERT_GT(out, 0);
+
+    const QString code = value("select billcode from pp_purchase where purchaseid = ?", {receipt}).toString();
+    const int lines = logLines();
+    const Answer refused = keep(out);
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("采购单【%1】的产品【空调】尚未入库，退货不能出库！").arg(code));
+    EXPECT_EQ(logLines(), lines);
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_EQ(count("select billstate from st_inout where inoutid = ?", {out}), 0);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchaseid = ?", {back}), 0);
+
+    ASSERT_EQ(keep(in).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 14);
+    const Answer gone = keep(out);
+    ASSERT_EQ(gone.status, S_OK_) << gone.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 11);
+    EXPECT_DOUBLE_EQ(figure("select outinqty from pp_purchasedetail where purchaseid = ?", {back}), 3);
+
+    // With 采购审核后直接出入库 a return of a receipt row still to be fetched is refused
+    // whole at its audit, nothing written.
+    setting("purchaseinout", 1);
+    const qint64 fetched = madeBill({}, {Row{.qty = "2", .pull = 1}});
+    const qint64 fetchedRow = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", fetched);
+    const Answer early = createBill({.billtype = 1}, {Row{.qty = "1", .referType = 2, .referId = fetchedRow}}, 1);
+    EXPECT_EQ(early.result.value(0),
+              QStringLiteral("采购单【%1】的产品【空调】尚未入库，退货不能出库！")
+                  .arg(value("select billcode from pp_purchase where purchaseid = ?", {fetched}).toString()));
+    EXPECT_EQ(count("select count(*) from pp_purchase where billtype = 1 and purchaseid <> ?", {back}), 0);
+    EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {fetchedRow}), 0);
+    EXPECT_DOUBLE_EQ(stock(), 11);
+}
+
 TEST_P(Purchasing, ReturnsPostReceivableOneAndMoveOut)
 {
     acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 100)", {goods, store});
