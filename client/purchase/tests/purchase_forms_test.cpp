@@ -1046,7 +1046,8 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
 }
 
 // The purchase list and the bill pickers search by the same eighteen modes; 按仓库查询
-// finds a bill by a row's store, 按产品规格查询 by a row's goods model.
+// finds a bill by a row's store, 按产品规格查询 by a row's goods model; a typed quote, % or
+// _ is found as itself.
 TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
 {
     seed();
@@ -1061,6 +1062,14 @@ TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
         add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty) values (?, ?, ?, 1)",
             {bill, storeId, goodsId}, "purchasedetailid");
     }
+    // A typed quote, % or _ is found as itself: as wildcards they would find CG-X too.
+    for (const auto &[code, remark] : {std::pair{"CG-Q", "让利50%_O'Neil"}, std::pair{"CG-X", "让利50xyO'Neil"}}) {
+        const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate, "
+                                "remark) values (?, '2024-06-01', 0, ?, 1, ?)",
+                                {code, provider, QString::fromUtf8(remark)}, "purchaseid");
+        add("insert into pp_purchasedetail (purchaseid, goodsid, qty) values (?, ?, 1)", {bill, goods},
+            "purchasedetailid");
+    }
     const QStringList modes = {"按单据编号查询", "按制单日期查询", "按制单人查询",   "按厂商名称查询", "按发票类别查询",
                                "按发票号码查询", "按结算方式查询", "按货运方式查询", "按业务部门查询", "按业务员查询",
                                "按审核日期查询", "按审核人查询",   "按单据备注查询", "按仓库查询",     "按产品编号查询",
@@ -1069,7 +1078,8 @@ TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
         int mode;
         QString text;
         QStringList found;
-    } searches[] = {{13, "东仓", {"CG-E"}}, {13, "西", {"CG-W"}}, {16, "BCD", {"CG-E"}}};
+    } searches[] = {{13, "东仓", {"CG-E"}},   {13, "西", {"CG-W"}},    {16, "BCD", {"CG-E"}},
+                    {12, "50%_O'", {"CG-Q"}}, {12, "xyO'N", {"CG-X"}}, {0, "CG-_", {}}};
     for (const char *formClass : {"TForm_PP_Purchase_Query1", "TForm_PP_Purchase_Select1"}) {
         SCOPED_TRACE(formClass);
         auto w = open<QWidget>(formClass);
