@@ -703,6 +703,71 @@ TEST_P(ClerksConcurrency, CountsAuditedAtOnceTakeALossOnce)
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
+// Two receipts saved and audited at once, each quoting two of an order row's three units,
+// and two returns each of two of a receipt row's three: one of each pair wins, the other
+// is refused with what is left, and the row counts what the winner quoted; the winning
+// return gives back the receipt row's rebate for its units alone.
+TEST_P(ClerksConcurrency, TwoReceiptsOrReturnsOfOnePurchaseRowAtOnceTakeItOnce)
+{
+    Crew<Answer> crew(*fx, 2);
+    const qint64 provider =
+        acc().insert("insert into aa_company (name, provider) values ('海风电器', 1)", {}, "companyid");
+    const auto bill = [&](Session &s, int billtype, const QString &qty, const QString &rebate, int referType,
+                          qint64 referRow) {
+        return save(
+            s,
+            header(0, 1, 1, 0, "purchaseid", "billdate,opid,billtype,providerid",
+                   QStringLiteral("'2026-06-01',57,%1,%2").arg(billtype).arg(provider), 1, 1),
+            row("purchasedetailid",
+                "storeid,goodsid,qty,oldprice,disc,newprice,taxrate,rebatesamount,pull,referbilltype,referbillid",
+                QStringLiteral("%1,%2,%3,100,1,100,0,%4,0,%5,%6")
+                    .arg(store)
+                    .arg(goods)
+                    .arg(qty, rebate)
+                    .arg(referType)
+                    .arg(referRow)));
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        {
+            const Answer o = saveOn(header(0, 0, 1, 0, "orderid", "billdate,opid,providerid",
+                                           QStringLiteral("'2026-06-01',57,%1").arg(provider), 1, 1),
+                                    {row("orderdetailid", "goodsid,qty,oldprice,disc,newprice,taxrate",
+                                         QStringLiteral("%1,3,100,1,100,0").arg(goods))});
+            ASSERT_EQ(o.status, S_OK_) << o.result.value(0).toStdString() << log().toStdString();
+            const qint64 order = o.result.value(2).toLongLong();
+            const qint64 orderRow = firstRowOf("pp_orderdetail", "orderdetailid", "orderid", order);
+            const auto receive = [&](Session &s) { return bill(s, 0, "2", "0", 1, orderRow); };
+            const std::vector<Answer> a = crew.run({receive, receive});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const Answer &loser = a[0].status == S_OK_ ? a[1] : a[0];
+            EXPECT_EQ(loser.result.value(0), QStringLiteral("产品【空调】的数量超过采购订单的未到货数量(1)！"))
+                << told(a);
+            EXPECT_EQ(figure("select referqty from pp_orderdetail where orderdetailid = ?", {orderRow}), "2");
+            EXPECT_EQ(figure("select notqty from pp_orderdetail where orderdetailid = ?", {orderRow}), "1");
+            EXPECT_EQ(value("select openlines from pp_order where orderid = ?", {order}).toInt(), 1);
+        }
+        {
+            const Answer r = bill(fx->session(), 0, "3", "15", 0, 0);
+            ASSERT_EQ(r.status, S_OK_) << r.result.value(0).toStdString() << log().toStdString();
+            const qint64 receiptRow =
+                firstRowOf("pp_purchasedetail", "purchasedetailid", "purchaseid", r.result.value(2).toLongLong());
+            const auto giveBack = [&](Session &s) { return bill(s, 1, "2", "15", 2, receiptRow); };
+            const std::vector<Answer> a = crew.run({giveBack, giveBack});
+            EXPECT_EQ(winners(a), 1) << told(a);
+            const Answer &winner = a[0].status == S_OK_ ? a[0] : a[1];
+            const Answer &loser = a[0].status == S_OK_ ? a[1] : a[0];
+            EXPECT_EQ(loser.result.value(0), QStringLiteral("产品【空调】的退货数量超过可退数量(1)！")) << told(a);
+            EXPECT_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {receiptRow}), "2");
+            EXPECT_EQ(figure("select coalesce(sum(totalamount), 0) from ac_counteract where chargetype = 22 and "
+                             "referbillid = ?",
+                             {winner.result.value(2).toLongLong()}),
+                      "10");
+        }
+    }
+    EXPECT_EQ(log(), QString());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClerksConcurrency, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
