@@ -76,6 +76,7 @@
 #include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
+#include "server/procs/purchase_returns.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_leftat.h"
 
@@ -1360,6 +1361,9 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
                           .arg(QLatin1String(m.table), movedFigure("coalesce(outinqty, 0)", Decimal::kQuantityPlaces),
                                QLatin1String(m.key)),
                       {qty.toVariant(), r.rows.first().value(1)});
+    // A purchase return's units go to the provider only once its receipt brought them in.
+    if (type == 4)
+        purchase::requireReceiptCameIn(p, r.rows.first().value(1).toLongLong(), qty);
 }
 
 // What a 送货 order's sign-in sent back rests on the goods having left: while its return

@@ -62,8 +62,9 @@
 //   assignment); pull rows move with the delivery orders quoting them.
 // - The stock keeper's un-audit of a receipt's generated bill is refused while a row
 //   would keep fewer units in than the audited returns quoting it took out; the other
-//   way round, a return's generated bill is audited only once the receipt rows it
-//   quotes have brought in what the audited returns quoting them take out.
+//   way round, a return's generated bill, or the 送货 order taking a return's row to
+//   the provider, is audited only once the receipt rows it quotes have brought in what
+//   the audited returns quoting them take out (purchase::requireReceiptCameIn).
 // - Bill un-audit: refused while a row is quoted, moved or delivered or the generated
 //   stock bill is audited (with purchaseinout that bill is un-audited first, once no
 //   row is quoted or delivered); the items are withdrawn (the ledger refuses a settled one),
@@ -83,6 +84,7 @@
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/printcounts.h"
+#include "server/procs/purchase_returns.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_kinds.h"
 
@@ -141,7 +143,6 @@ const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到
 const QString kQuotedDelete = QStringLiteral("该单据已被其它单据引用，不能删除！");
 const QString kQuotedChange = QStringLiteral("该单据已被其它单据引用，不能修改！");
 const QString kReturnedOut = QStringLiteral("采购单【%1】入库的产品【%2】已退货出库，不能反审核！");
-const QString kNotInYet = QStringLiteral("采购单【%1】的产品【%2】尚未入库，退货不能出库！");
 using bills::kOutOfScope;
 
 // ---------------------------------------------------------------- registration
@@ -237,30 +238,9 @@ QString returnedOut(ProcCall &p, qint64 receiptId)
         goods);
 }
 
-// A return's units go out only after they came in: while the receipt's own generated
-// bill (or the 拉货 order of a row to be fetched) has not brought them in, a return's
-// out-bill audited would take out of the store units that never came into it, other
-// goods of the store in their place (the stock lower until the receipt's stock-in, for
-// good if it is never audited). Asked as a return row's counter rises: the receipt row
-// it quotes has brought in at least what the audited returns quoting it have taken out.
 void returnWentOut(ProcCall &p, qint64 returnRowId, const Decimal &qty)
 {
-    if (!qty.isPositive())
-        return;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b "
-                       "join pp_purchase bh on bh.purchaseid = b.purchaseid where b.referbilltype = ? and "
-                       "b.referbillid = s.purchasedetailid and bh.billtype = 1 and bh.billstate = 1), h.billcode, "
-                       "g.name from pp_purchasedetail d join pp_purchasedetail s on s.purchasedetailid = "
-                       "d.referbillid join pp_purchase h on h.purchaseid = s.purchaseid left join aa_goods g on "
-                       "g.goodsid = s.goodsid where d.purchasedetailid = ? and d.referbilltype = ? and "
-                       "h.billtype = 0"),
-        {kQuotesReceipt, returnRowId, kQuotesReceipt});
-    if (r.rows.isEmpty())
-        return;
-    const auto &row = r.rows.first();
-    if (Decimal::fromVariant(row.value(1)) > Decimal::fromVariant(row.value(0)))
-        throw bills::BillRefused(kNotInYet.arg(row.value(2).toString(), row.value(3).toString()));
+    purchase::requireReceiptCameIn(p, returnRowId, qty);
 }
 
 stockbills::SourceSpec sourceOf(stockbills::Source s)
@@ -1217,4 +1197,34 @@ VENDREL_PROCEDURE(pp_purchase_unpass)
 VENDREL_PROCEDURE(pp_purchase_delete)
 {
     return bills::guarded(p, [&] { return deleteStep(p, billTables(), false, billQuoters()); });
+}
+
+namespace {
+const QString kReturnNotInYet = QStringLiteral("采购单【%1】的产品【%2】尚未入库，退货不能出库！");
+} // namespace
+
+// A return's units go out only after they came in: while the receipt's own generated
+// bill (or the 拉货 order of a row to be fetched) has not brought them in, a return's
+// out-bill audited would take out of the store units that never came into it, other
+// goods of the store in their place (the stock lower until the receipt's stock-in, for
+// good if it is never audited). Asked as a return row's counter rises: the receipt row
+// it quotes has brought in at least what the audited returns quoting it have taken out.
+void purchase::requireReceiptCameIn(ProcCall &p, qint64 returnRowId, const Decimal &qty)
+{
+    if (!qty.isPositive())
+        return;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b "
+                       "join pp_purchase bh on bh.purchaseid = b.purchaseid where b.referbilltype = ? and "
+                       "b.referbillid = s.purchasedetailid and bh.billtype = 1 and bh.billstate = 1), h.billcode, "
+                       "g.name from pp_purchasedetail d join pp_purchasedetail s on s.purchasedetailid = "
+                       "d.referbillid join pp_purchase h on h.purchaseid = s.purchaseid left join aa_goods g on "
+                       "g.goodsid = s.goodsid where d.purchasedetailid = ? and d.referbilltype = ? and "
+                       "h.billtype = 0"),
+        {kQuotesReceipt, returnRowId, kQuotesReceipt});
+    if (r.rows.isEmpty())
+        return;
+    const auto &row = r.rows.first();
+    if (Decimal::fromVariant(row.value(1)) > Decimal::fromVariant(row.value(0)))
+        throw bills::BillRefused(kReturnNotInYet.arg(row.value(2).toString(), row.value(3).toString()));
 }

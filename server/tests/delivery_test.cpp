@@ -1416,6 +1416,52 @@ TEST_P(DeliveryTest, GoodsComingBackComeBackAtTheValueTheyLeftAt)
     }
 }
 
+// A 送货 order taking a purchase return's row to the provider takes out only units its
+// receipt brought in: while the receipt row is still to be fetched, the stock keeper's
+// audit of the order's out bill is refused, naming the receipt and the goods, though the
+// store holds other units of them; once its 拉货 order brought them in, they go out.
+TEST_P(DeliveryTest, AReturnRowGoesOutOnlyAfterItsReceiptRowCameIn)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const qint64 receipt =
+        acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CG-9', 0, 1)", {}, "purchaseid");
+    const qint64 receiptRow = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, "
+                                           "newprice, pull) values (?, ?, ?, 2, 100, 1)",
+                                           {receipt, goods, store}, "purchasedetailid");
+    const qint64 back =
+        acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CT-9', 1, 1)", {}, "purchaseid");
+    const qint64 backRow = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, "
+                                        "pull, referbilltype, referbillid) values (?, ?, ?, 2, 100, 1, 2, ?)",
+                                        {back, goods, store, receiptRow}, "purchasedetailid");
+    acc().exec("update pp_purchasedetail set referqty = 2 where purchasedetailid = ?", {receiptRow});
+    Row sent;
+    sent.referType = 4;
+    sent.referId = backRow;
+    sent.qty = QStringLiteral("2");
+    const qint64 id = created({sent}, 0);
+    ASSERT_EQ(step(id, 1).status, S_OK_);
+    const qint64 out = generated(4, id);
+    ASSERT_GT(out, 0);
+    const Answer refused = auditStock(out);
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("采购单【CG-9】的产品【空调】尚未入库，退货不能出库！"));
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_DOUBLE_EQ(
+        acc().scalar("select outinqty from pp_purchasedetail where purchasedetailid = ?", {backRow}).toDouble(), 0);
+
+    Row fetched;
+    fetched.referType = 2;
+    fetched.referId = receiptRow;
+    fetched.qty = QStringLiteral("2");
+    const qint64 pull = created({fetched}, 1);
+    ASSERT_EQ(step(pull, 1).status, S_OK_);
+    ASSERT_EQ(auditStock(generated(5, pull)).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stock(), 12);
+    const Answer gone = auditStock(out);
+    ASSERT_EQ(gone.status, S_OK_) << gone.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+}
+
 // A saved order's rows show under 引用单号 the code of the bill their source row belongs
 // to, purchase receipts and returns as well as sale bills.
 TEST_P(DeliveryTest, QuotedRowsNameTheBillTheyQuote)
