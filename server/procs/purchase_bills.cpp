@@ -1213,18 +1213,12 @@ void purchase::requireReceiptCameIn(ProcCall &p, qint64 returnRowId, const Decim
 {
     if (!qty.isPositive())
         return;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from pp_purchasedetail b "
-                       "join pp_purchase bh on bh.purchaseid = b.purchaseid where b.referbilltype = ? and "
-                       "b.referbillid = s.purchasedetailid and bh.billtype = 1 and bh.billstate = 1), h.billcode, "
-                       "g.name from pp_purchasedetail d join pp_purchasedetail s on s.purchasedetailid = "
-                       "d.referbillid join pp_purchase h on h.purchaseid = s.purchaseid left join aa_goods g on "
-                       "g.goodsid = s.goodsid where d.purchasedetailid = ? and d.referbilltype = ? and "
-                       "h.billtype = 0"),
-        {kQuotesReceipt, returnRowId, kQuotesReceipt});
-    if (r.rows.isEmpty())
-        return;
-    const auto &row = r.rows.first();
-    if (Decimal::fromVariant(row.value(1)) > Decimal::fromVariant(row.value(0)))
-        throw bills::BillRefused(kReturnNotInYet.arg(row.value(2).toString(), row.value(3).toString()));
+    if (const auto beyond = stockbills::returnedBeyondMoved(p,
+                                                            {.rows = QStringLiteral("pp_purchasedetail"),
+                                                             .rowKey = QStringLiteral("purchasedetailid"),
+                                                             .head = QStringLiteral("pp_purchase"),
+                                                             .headKey = QStringLiteral("purchaseid"),
+                                                             .returnQuotes = kQuotesReceipt},
+                                                            returnRowId))
+        throw bills::BillRefused(kReturnNotInYet.arg(beyond->code, beyond->goods));
 }

@@ -271,19 +271,14 @@ void returnCameIn(ProcCall &p, qint64 returnRowId, const Decimal &qty)
 {
     if (!qty.isPositive())
         return;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from ss_saledetail b "
-                       "join ss_sale bh on bh.saleid = b.saleid where b.referbilltype = ? and b.referbillid = "
-                       "s.saledetailid and bh.billtype = 1 and bh.billstate = 1), h.billcode, g.name from "
-                       "ss_saledetail d join ss_saledetail s on s.saledetailid = d.referbillid join ss_sale h on "
-                       "h.saleid = s.saleid left join aa_goods g on g.goodsid = s.goodsid where d.saledetailid = ? and "
-                       "d.referbilltype = ? and h.billtype = 0"),
-        {kQuotesSale, returnRowId, kQuotesSale});
-    if (r.rows.isEmpty())
-        return;
-    const auto &row = r.rows.first();
-    if (Decimal::fromVariant(row.value(1)) > Decimal::fromVariant(row.value(0)))
-        throw bills::BillRefused(kNotOutYet.arg(row.value(2).toString(), row.value(3).toString()));
+    if (const auto beyond = stockbills::returnedBeyondMoved(p,
+                                                            {.rows = QStringLiteral("ss_saledetail"),
+                                                             .rowKey = QStringLiteral("saledetailid"),
+                                                             .head = QStringLiteral("ss_sale"),
+                                                             .headKey = QStringLiteral("saleid"),
+                                                             .returnQuotes = kQuotesSale},
+                                                            returnRowId))
+        throw bills::BillRefused(kNotOutYet.arg(beyond->code, beyond->goods));
 }
 
 stockbills::SourceSpec sourceOf(stockbills::Source s)

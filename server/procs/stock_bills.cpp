@@ -709,4 +709,22 @@ QString goodsReturnedMeanwhile(ProcCall &p, const ReturnedRows &r, qint64 source
     return found.rows.isEmpty() ? QString() : found.rows.first().value(0).toString();
 }
 
+std::optional<ReturnedBeyond> returnedBeyondMoved(ProcCall &p, const ReturnedRows &r, qint64 returnRowId)
+{
+    const RowPacket found = p.db.query(
+        QStringLiteral("select coalesce(s.outinqty, 0), (select coalesce(sum(b.outinqty), 0) from %1 b join %2 bh on "
+                       "bh.%3 = b.%3 where b.referbilltype = ? and b.referbillid = s.%4 and bh.billtype = 1 and "
+                       "bh.billstate = 1), h.billcode, g.name from %1 d join %1 s on s.%4 = d.referbillid join %2 h "
+                       "on h.%3 = s.%3 left join aa_goods g on g.goodsid = s.goodsid where d.%4 = ? and "
+                       "d.referbilltype = ? and h.billtype = 0")
+            .arg(r.rows, r.head, r.headKey, r.rowKey),
+        {r.returnQuotes, returnRowId, r.returnQuotes});
+    if (found.rows.isEmpty())
+        return std::nullopt;
+    const auto &row = found.rows.first();
+    if (Decimal::fromVariant(row.value(1)) <= Decimal::fromVariant(row.value(0)))
+        return std::nullopt;
+    return ReturnedBeyond{row.value(2).toString(), row.value(3).toString()};
+}
+
 } // namespace vendrel::server::stockbills

@@ -189,5 +189,13 @@ struct ReturnedRows {
 // moved back the other way (they would move twice: by the return and by the un-audit);
 // empty when there is none.
 QString goodsReturnedMeanwhile(ProcCall &p, const ReturnedRows &r, qint64 sourceId);
+// The other way round, as a return's row (returnRowId, of r.rows) moves units: the source
+// row it quotes (r.returnQuotes) when the audited returns quoting that row have moved more
+// than the row moved itself (a return going back before its goods came or went). Answers
+// the source bill's code and the goods' name; nothing for a row quoting no source row.
+struct ReturnedBeyond {
+    QString code, goods;
+};
+std::optional<ReturnedBeyond> returnedBeyondMoved(ProcCall &p, const ReturnedRows &r, qint64 returnRowId);
 
 } // namespace vendrel::server::stockbills
