@@ -207,13 +207,8 @@ RowPacket ageingReport(Connection &db, const gate::Gate &g, const servicerules::
     if (!name.isEmpty()) {
         // In either case, as SQLite's like matches it, on PostgreSQL too; a typed %, _ or
         // backslash finds itself, never any text.
-        const QString like = db.dialect().isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
-                                                       : QStringLiteral("like ? escape '\\'");
-        QString typed = name;
-        typed.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        const QString pattern = QLatin1Char('%') + typed + QLatin1Char('%');
+        const QString like = queries::containsOperator(db.dialect());
+        const QString pattern = queries::containsPattern(name);
         where += QStringLiteral(" and (b.name %1 or b.namecode %1)").arg(like);
         params << pattern << pattern;
     }

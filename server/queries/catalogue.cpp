@@ -846,15 +846,8 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
                                   .arg(search.name.left(40)));
     if (search.text.size() > kSearchTextLength)
         throw FragmentRefused(QStringLiteral("search refused: text too long"));
-    auto containing = [](QString text) {
-        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        return QLatin1Char('%') + text + QLatin1Char('%');
-    };
-    const QString pattern = containing(search.text);
-    const QString like = d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'")
-                                        : QStringLiteral("like ? escape '\\'");
+    const QString pattern = containsPattern(search.text);
+    const QString like = containsOperator(d);
     f.sql = found->where;
     // Each placeholder's parameters in the order the placeholders stand.
     static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial|number)\\}"));
@@ -863,7 +856,7 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
         if (kind == QLatin1String("like"))
             f.params << pattern;
         else if (kind == QLatin1String("number"))
-            f.params << containing(typedNumberDigits(search.text));
+            f.params << containsPattern(typedNumberDigits(search.text));
         else if (kind == QLatin1String("text"))
             f.params << search.text;
         else
@@ -891,6 +884,19 @@ bool neverNull(const gate::Catalogue &cat, const QHash<QString, QString> &tables
 }
 
 } // namespace
+
+QString containsPattern(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+QString containsOperator(const db::Dialect &d)
+{
+    return d.isPostgres() ? QStringLiteral("ilike cast(? as text) escape '\\'") : QStringLiteral("like ? escape '\\'");
+}
 
 QString numberDigits(const QString &column)
 {

@@ -171,6 +171,11 @@ struct Search {
     QString name;
     QString where;
 };
+// A text bound as a contains pattern whose %, _ and \ match themselves ("%5\_1%"), and
+// the operator that matches it: "like ? escape '\'", on PostgreSQL without regard to
+// case, as the gate's like.
+QString containsPattern(QString text);
+QString containsOperator(const db::Dialect &d);
 // A telephone number column as its digits, the blanks, dashes and brackets it was typed
 // with left out ("027-8888 6666" as 02788886666), for a search's "{number}".
 QString numberDigits(const QString &column);

@@ -68,6 +68,24 @@ QList<qint64> idsOf(const RowPacket &rows, const QString &field)
 
 QVariant amount(Decimal d) { return d.toDouble(); }
 
+QList<qint64> distinctIds(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// The ids as lists of at most 500 ("1,2,3"), each handed to fn for its "in (...)".
+template <typename Fn> void inIdLists(const QList<qint64> &ids, Fn fn)
+{
+    for (qsizetype from = 0; from < ids.size(); from += 500) {
+        QStringList part;
+        for (qint64 id : ids.mid(from, 500))
+            part << QString::number(id);
+        fn(part.join(QLatin1Char(',')));
+    }
+}
+
 // The value of a store row as the ledger's journal booked it (st_stocktotal), which the
 // stock summary closes with and the last unit to leave takes out; the stock times the
 // store's cost, rounded to four places, may stand a cent or more apart from it (1 at 1
@@ -92,11 +110,7 @@ void completeGoods(Connection &db, RowPacket &rows)
     const auto ordered = openlines::perGoods(db, openlines::Kind::OnOrder, goods);
     QHash<qint64, Decimal> newPrice, value;
     const QString price = openlines::latestPurchasePrice(QStringLiteral("g.goodsid"));
-    for (qsizetype from = 0; from < goods.size(); from += 500) {
-        QStringList ids;
-        for (qint64 id : goods.mid(from, 500))
-            ids << QString::number(id);
-        const QString in = ids.join(QLatin1Char(','));
+    inIdLists(goods, [&](const QString &in) {
         if (price != QLatin1String("0"))
             for (const auto &r :
                  db.query(QStringLiteral("select g.goodsid, %1 from aa_goods g where g.goodsid in (%2)").arg(price, in))
@@ -110,7 +124,7 @@ void completeGoods(Connection &db, RowPacket &rows)
                           .arg(in))
                  .rows)
             value[r.value(0).toLongLong()] += storeValue(r.value(1), r.value(2), r.value(3));
-    }
+    });
     addField(rows, QStringLiteral("selectflag"), FieldType::Boolean, [](int) { return QVariant(false); });
     addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
              [&](int i) { return amount(used.value(goods.value(i))); });
@@ -127,10 +141,7 @@ void addStoreUse(Connection &db, RowPacket &rows)
 {
     const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
     const QList<qint64> stores = idsOf(rows, QStringLiteral("storeid"));
-    QList<qint64> distinct = goods;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    const auto used = openlines::perGoodsAndStore(db, openlines::Kind::Reserved, distinct);
+    const auto used = openlines::perGoodsAndStore(db, openlines::Kind::Reserved, distinctIds(goods));
     addField(rows, QStringLiteral("by_usedstock"), FieldType::Decimal,
              [&](int i) { return amount(used.value({goods.value(i), stores.value(i)})); });
 }
@@ -143,19 +154,13 @@ void completeStockByStore(Connection &db, RowPacket &rows)
     const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
     const QList<qint64> stores = idsOf(rows, QStringLiteral("storeid"));
     QHash<QPair<qint64, qint64>, QVariant> booked;
-    QList<qint64> distinct = goods;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    for (qsizetype from = 0; from < distinct.size(); from += 500) {
-        QStringList ids;
-        for (qint64 id : distinct.mid(from, 500))
-            ids << QString::number(id);
+    inIdLists(distinctIds(goods), [&](const QString &in) {
         for (const auto &r :
-             db.query(QStringLiteral("select goodsid, storeid, amount from st_stocktotal where goodsid in (%1)")
-                          .arg(ids.join(QLatin1Char(','))))
+             db.query(
+                   QStringLiteral("select goodsid, storeid, amount from st_stocktotal where goodsid in (%1)").arg(in))
                  .rows)
             booked.insert({r.value(0).toLongLong(), r.value(1).toLongLong()}, r.value(2));
-    }
+    });
     addField(rows, QStringLiteral("by_total"), FieldType::Decimal, [&](int i) {
         const QVariant stock = rows.rows[i].value(rows.fieldIndex(QStringLiteral("stock")));
         if (Decimal::fromVariant(stock).isZero())

@@ -7,6 +7,8 @@
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
 
+#include <QHash>
+
 using vendrel::db::Connection;
 
 // One row per receiver copy (flag 1) and one per sender copy (flag 0) of a notice.
@@ -202,17 +204,20 @@ QString vehicleAfter(const RowWrite &w)
     // A written plate is held against every other vehicle's in the form plates compare in
     // (vendrel::comparablePlate), read under the write transaction's lock: the database
     // cannot fold widths.
-    for (const QVariant &k : w.keys) {
-        const QString same = vendrel::comparablePlate(
-            w.p.db.scalar(QStringLiteral("select carno from oa_vehicle where vehicleid = ?"), {k}).toString());
-        if (same.isEmpty())
+    const vendrel::RowPacket all =
+        w.p.db.query(QStringLiteral("select vehicleid, carno from oa_vehicle where carno is not null"));
+    QHash<QString, int> vehiclesOf; // plate as it compares -> vehicles holding it
+    QHash<qint64, QString> plateOf;
+    for (const auto &r : all.rows) {
+        const QString plate = vendrel::comparablePlate(r.value(1).toString());
+        if (plate.isEmpty())
             continue;
-        const vendrel::RowPacket others = w.p.db.query(
-            QStringLiteral("select carno from oa_vehicle where vehicleid <> ? and carno is not null"), {k});
-        for (const auto &o : others.rows)
-            if (vendrel::comparablePlate(o.value(0).toString()) == same)
-                return QStringLiteral("【车牌号码】已存在，请重新输入！");
+        ++vehiclesOf[plate];
+        plateOf.insert(r.value(0).toLongLong(), plate);
     }
+    for (const QVariant &k : w.keys)
+        if (const QString plate = plateOf.value(k.toLongLong()); !plate.isEmpty() && vehiclesOf.value(plate) > 1)
+            return QStringLiteral("【车牌号码】已存在，请重新输入！");
     return QString();
 }
 

@@ -5,6 +5,7 @@
 // value, never for the walk-in customer, never for a refused save, and nothing with the
 // setting off.
 #include "common/protocol.h"
+#include "lives.h"
 #include "server/core/testing/methodtest.h"
 
 #include <functional>
@@ -71,19 +72,7 @@ protected:
     Answer billSave(const QStringList &head, QStringList ins = {}) { return saveBill(head, ins); }
     static QStringList deliveryHead(int mode, qint64 id, const QString &cols, const QString &vals, int ins)
     {
-        return {"4",
-                "0",
-                QString::number(mode),
-                QString::number(id),
-                "expressid",
-                cols,
-                vals,
-                QString::number(ins),
-                "0",
-                "0",
-                "1",
-                "0",
-                ""};
+        return livestest::deliveryHeader(0, mode, id, cols, vals, ins, 0);
     }
     Answer deliveryRegistration(qint64 customer, const QString &cols, const QString &vals)
     {

@@ -54,19 +54,7 @@ protected:
     static QStringList head(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
                             int audit)
     {
-        return {"4",
-                QString::number(kind),
-                QString::number(mode),
-                QString::number(id),
-                "expressid",
-                cols,
-                vals,
-                QString::number(ins),
-                QString::number(upd),
-                "0",
-                "1",
-                QString::number(audit),
-                ""};
+        return livestest::deliveryHeader(kind, mode, id, cols, vals, ins, audit, upd);
     }
 
     // Units of the goods in the store, by an audited stock-in.

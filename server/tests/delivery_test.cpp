@@ -10,6 +10,7 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "lives.h"
 #include "server/core/admission.h"
 #include "server/core/openlines.h"
 #include "server/core/schema.h"
@@ -66,19 +67,7 @@ protected:
     static QStringList head(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins, int upd,
                             int del, int audit)
     {
-        return {"4",
-                QString::number(kind),
-                QString::number(mode),
-                QString::number(id),
-                "expressid",
-                cols,
-                vals,
-                QString::number(ins),
-                QString::number(upd),
-                QString::number(del),
-                "1",
-                QString::number(audit),
-                ""};
+        return livestest::deliveryHeader(kind, mode, id, cols, vals, ins, audit, upd, del);
     }
     Answer save(const QStringList &h, QStringList ins = {}, QStringList upd = {}, QStringList del = {})
     {

@@ -144,6 +144,16 @@ inline QStringList header(int family, int kind, int mode, qint64 id, const char 
         h << "";
     return h;
 }
+// The header of a delivery order's save (family 4) as its editor and desks send it:
+// kind 0 register or change, else the step of that number; upd rows changed, del deleted.
+inline QStringList deliveryHeader(int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins,
+                                  int audit, int upd = 0, int del = 0)
+{
+    return {
+        "4",  QString::number(kind), QString::number(mode), QString::number(id),  "expressid", cols,
+        vals, QString::number(ins),  QString::number(upd),  QString::number(del), "1",         QString::number(audit),
+        ""};
+}
 // One inserted row of a bill save.
 inline QStringList row(const char *key, const QString &cols, const QString &vals)
 {

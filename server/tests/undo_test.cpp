@@ -510,19 +510,7 @@ TEST_P(UndoTest, DeliveryStepsUndoWhatTheyDid)
     const qint64 signer = acc().insert(
         "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
     const auto head = [](int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins) {
-        return QStringList{"4",
-                           QString::number(kind),
-                           QString::number(mode),
-                           QString::number(id),
-                           "expressid",
-                           cols,
-                           vals,
-                           QString::number(ins),
-                           "0",
-                           "0",
-                           "1",
-                           QString::number(kind ? 1 : 0),
-                           ""};
+        return livestest::deliveryHeader(kind, mode, id, cols, vals, ins, kind ? 1 : 0);
     };
     const auto step = [&](int kind, qint64 id, const QString &set = {}) {
         return [=, this] { return save(head(kind, set.isEmpty() ? 0 : 2, id, {}, set, 0)); };
@@ -735,19 +723,7 @@ TEST_P(UndoTest, EngineeringConfirmationIsTakenBackWhole)
             .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ?", {delivered})
             .toLongLong();
     const auto express = [](int kind, int mode, qint64 id, const QString &cols, const QString &vals, int ins) {
-        return QStringList{"4",
-                           QString::number(kind),
-                           QString::number(mode),
-                           QString::number(id),
-                           "expressid",
-                           cols,
-                           vals,
-                           QString::number(ins),
-                           "0",
-                           "0",
-                           "1",
-                           QString::number(kind ? 1 : 0),
-                           ""};
+        return livestest::deliveryHeader(kind, mode, id, cols, vals, ins, kind ? 1 : 0);
     };
     const auto expressOut = [&](qint64 id) {
         return acc()
