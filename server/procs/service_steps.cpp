@@ -96,6 +96,9 @@
 //   become its customer's (customers_contacts.h). Neither for the import of
 //   historical orders (@iQuiet 1): their machines and customers come with their own
 //   rows, and their dispatch is done on the day of the import.
+// - A registration of a clerk kept to his departments names one of them (a department
+//   left empty or not his is refused by its cause, as a new bill is); for another
+//   salesman it may be.
 // - Each step writes one line to the operation log of the kind.
 // - The registration and the steps that complete an order queue their automatic
 //   messages, except for a call of the server's own with @iQuiet 1 (the import of
@@ -1962,6 +1965,10 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
                {});
     // A refusal rolls the call back, this row included.
     if (const QString why = checkCreated(p, k, id); !why.isEmpty())
+        return refuseWith(p, why);
+    // A clerk kept to his departments registers no order his desks would never list him
+    // (one for another salesman of them is his to register, as a new bill is).
+    if (const QString why = bills::newOutsideDepartments(p.db, p.session, k.query, k.key, id); !why.isEmpty())
         return refuseWith(p, why);
     if (!quiet(p))
         customercontacts::carry(p, k.table, k.key, id, row.names);

@@ -1678,6 +1678,56 @@ TEST_P(ServiceOrdersTest, CreationSharesTheCodeAndDrawsSerialNumbersInside)
     EXPECT_EQ(count("select count(*) from rp_repair"), 2);
 }
 
+// A registration of a clerk kept to his departments makes no order that his desks would
+// never list him: one without a department, or of a department not his, is refused by its
+// cause and nothing of the call is kept (the orders before it in the batch included); one
+// of his department is made, for another salesman as well. A clerk kept to his own orders
+// registers them for another salesman, as a new bill may be entered.
+TEST_P(ServiceOrdersTest, ARegistrationStaysInTheDepartmentsItsClerkIsKeptTo)
+{
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 clerk = operatorWith({"0900103", "1400103"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+    const qint64 own = operatorWith({"0900103", "1400103", "2700202"});
+    const qint64 other = salesmanWith({});
+    const struct {
+        const char *name;
+        qint64 who;
+        QString department; // the second order's; the first is of his department
+        qint64 salesman;
+        QString refusal; // empty: made
+    } cases[] = {
+        {"no department", clerk, QStringLiteral("null"), other, QStringLiteral("业务部门不能为空，请重新选择！")},
+        {"another department", clerk, QString::number(away), other, QStringLiteral("您没有该业务部门的操作权限！")},
+        {"his department", clerk, QString::number(his), other, {}},
+        {"own orders, another salesman", own, QString::number(away), other, {}},
+    };
+    for (const int kind : {0, 1}) {
+        const QString table = QString::fromLatin1(kTables[kind].table);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == 0 ? " installation" : " repair"));
+            const qint64 before = count(QStringLiteral("select count(*) from %1").arg(table));
+            const QString columns = QStringLiteral("customerid,departmentid,salesmanid");
+            actAs(c.who);
+            const Answer a = call(ISRP_CreateBill,
+                                  {texts({QString::number(kind), "2", "1"}), texts({columns, columns}),
+                                   texts({QStringLiteral("%1,%2,%3").arg(customer).arg(his).arg(other),
+                                          QStringLiteral("%1,%2,%3").arg(customer).arg(c.department).arg(c.salesman)}),
+                                   QVariant()});
+            actAs(1, true);
+            if (c.refusal.isEmpty()) {
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), before + 2);
+                continue;
+            }
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), c.refusal);
+            EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), before);
+        }
+    }
+}
+
 TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
 {
     const qint64 own = operatorWith({"2700202"});
