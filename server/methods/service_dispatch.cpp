@@ -123,6 +123,7 @@ VENDREL_METHOD(DP_EditBill1)
                                   .integer(QStringLiteral("@iFlag2"), f2)
                                   .integer(QStringLiteral("@iFlag3"), f3)
                                   .integer(QStringLiteral("@iAction"), action)
+                                  .integer(QStringLiteral("@iNew"), mode == 1 ? 1 : 0)
                                   .integer(QStringLiteral("@iTbid"), workId)
                                   .text(QStringLiteral("@strFldName"), name, 500)
                                   .text(QStringLiteral("@strFldContent"), content, kWorkTextBytes)
@@ -135,6 +136,7 @@ VENDREL_METHOD(DP_EditBill1)
                                                        .text(QStringLiteral("@strFldName"), columns, 500)
                                                        .text(QStringLiteral("@strFldContent"), values, kWorkTextBytes)
                                                        .text(QStringLiteral("@strBillid"), QString(), 50)
+                                                       .integer(QStringLiteral("@iNew"), 1)
                                                        .integer(QStringLiteral("@iTbid"), workId));
             workId = inout(r, QStringLiteral("@iTbid"), workId).toLongLong();
         } else if (mode != 0) {
@@ -178,6 +180,7 @@ VENDREL_METHOD(DP_EditBill1)
                           ProcArgs()
                               .integer(QStringLiteral("@iFlag1"), kind)
                               .integer(QStringLiteral("@iFlag2"), action)
+                              .integer(QStringLiteral("@iNew"), mode == 1 ? 1 : 0)
                               .integer(QStringLiteral("@iTbid"), workId)
                               .integer(QStringLiteral("@iOperatorid"), op));
     }));

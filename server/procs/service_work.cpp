@@ -14,7 +14,9 @@
 //   20), with a reason that only its header brings; 4 takes the completion back (1 -> 0). With the setting serviceitem
 //   a repair work order is completed only with a service line (the lines are typed while it is open and stay once it is
 //   completed). Each needs the right of the desk command (a technician of the work order may change and complete it:
-//   the own-work desk tests no right), and the order must lie inside the operator's scope.
+//   the own-work desk tests no right), and the order must lie inside the operator's scope;
+//   under 2700302 the work order must be one he works on, as his work-order lists show
+//   him only those (a dispatch fills in the work order it makes, whoever works on it).
 // - The completion brings only its time, the cancel only its reason: another header
 //   column or a line with them needs the change right of the kind (or working on the
 //   work order), as a change does.
@@ -207,13 +209,24 @@ QString keepOrderSums(ProcCall &p, const Work &w)
     return syncLedger(p, *w.kind, w.orderId, Settlement::Customer);
 }
 
+// Under 2700302 an operator who is no administrator is shown only the work orders he
+// works on: another technician's is not his to touch, whatever its order. A work order
+// the call itself makes (a dispatch, @iNew) is his to fill in.
+bool othersWork(ProcCall &p, const Work &w)
+{
+    if (p.has(QStringLiteral("@iNew")) && p.integer(QStringLiteral("@iNew")) != 0)
+        return false;
+    const tables::Operator who = actor(p);
+    return !who.administrator && who.codes.contains(QStringLiteral("2700302")) && !worksOn(p, w.id);
+}
+
 // Right and scope of a work-order action; empty when the operator may act.
 QString workAccess(ProcCall &p, const Work &w, const char *right, bool technicianActs)
 {
     const tables::Operator who = actor(p);
     if (!who.holds(QString::fromLatin1(right)) && !(technicianActs && worksOn(p, w.id)))
         return kNoRight;
-    if (!inScope(p, *w.kind, w.orderId))
+    if (!inScope(p, *w.kind, w.orderId) || othersWork(p, w))
         return kOutOfScope;
     return QString();
 }
@@ -229,7 +242,7 @@ QString anyWorkAccess(ProcCall &p, const Work &w)
         allowed = allowed || who.holds(QString::fromLatin1(c));
     if (!allowed)
         return kNoRight;
-    if (!inScope(p, *w.kind, w.orderId))
+    if (!inScope(p, *w.kind, w.orderId) || othersWork(p, w))
         return kOutOfScope;
     return QString();
 }
@@ -908,7 +921,7 @@ QString beforeWorkChange(const tables::RowWrite &w)
         // is not his to raise.
         for (const QVariant &key : w.keys)
             if (const std::optional<Work> work = loadWork(w.p, key.toLongLong());
-                work && !inScope(w.p, *work->kind, work->orderId))
+                work && (!inScope(w.p, *work->kind, work->orderId) || othersWork(w.p, *work)))
                 return kOutOfScope;
         return QString();
     }
@@ -917,7 +930,7 @@ QString beforeWorkChange(const tables::RowWrite &w)
     const std::optional<Work> work = loadWork(w.p, w.keys.first().toLongLong());
     if (!work || work->state != 0 || work->paused != isRestart(w))
         return kNotRunning.arg(work ? work->code : QString());
-    if (!inScope(w.p, *work->kind, work->orderId))
+    if (!inScope(w.p, *work->kind, work->orderId) || othersWork(w.p, *work))
         return kOutOfScope;
     return QString();
 }

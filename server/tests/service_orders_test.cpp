@@ -3049,6 +3049,91 @@ TEST_P(WorkOrdersTest, EachActionNeedsItsRightAndAnOrderInScope)
     EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}), 0);
 }
 
+// Under 2700302 a dispatcher's work-order lists show him only the work orders he works on:
+// holding every right of the desk, he changes, completes, cancels, takes back, pauses or
+// counts a print of no other technician's work order of an order he sees (an id typed or
+// crafted), and the work order stays as it was; on his own he acts. A dispatch may still
+// put another technician on the work order it makes.
+TEST_P(WorkOrdersTest, UnderOwnWorkOnlyAnotherTechniciansWorkOrderIsNotTouched)
+{
+    const qint64 own = operatorWith({"1500104", "1500113", "1500114", "1500115", "1500116", "2700302"});
+    acc().exec("update aa_staff set technician = 1 where staffid = ?", {own});
+    const QString goodsValues = QStringLiteral("1,%1,0,1,15,null,0,0").arg(goods);
+    const QString ended = QStringLiteral("enddate='2026-01-02 17:00:00'");
+    const QString pause = QStringLiteral(
+        "pausedate='2026-01-02 09:40:00',pauseqty=pauseqty+1,pauseflag=1,pause='等配件',restartdate=null");
+    const struct {
+        const char *name;
+        std::function<Answer(qint64)> write;
+        QString fixture;     // the work order's columns before the write
+        const char *changed; // a column the write changes
+    } cases[] = {
+        {"header", [this](qint64 w) { return act(w, 1, QStringLiteral("remark='改'")); }, {}, "remark"},
+        {"a service line",
+         [this](qint64 w) {
+             return dispatch({.header = {"1", "0", QString::number(w), "", "", "2", "1", "1"},
+                              .insCount = {"0", "1"},
+                              .ins = {"serviceid,chargeflag,oldamount,disc,newamount",
+                                      QString::number(service) + ",0,50,1,50", "", "", ""}});
+         },
+         {},
+         "billversion"},
+        {"completion", [this, ended](qint64 w) { return act(w, 2, ended); }, {}, "billstate"},
+        {"cancel", [this](qint64 w) { return act(w, 3, QStringLiteral("cancelid=1")); }, {}, "billstate"},
+        {"take back", [this](qint64 w) { return act(w, 4); }, ended + ", billstate = 1", "billstate"},
+        {"pause",
+         [this, pause](qint64 w) {
+             return call(AA_Update1, {texts({"aa_workdetail", pause, QStringLiteral("workdetailid=%1").arg(w),
+                                             "workdetailid<0", QStringLiteral("workdetailid=%1").arg(w), "0"}),
+                                      QVariant()});
+         },
+         {},
+         "pauseflag"},
+        {"print count",
+         [this](qint64 w) {
+             return call(AA_Update1,
+                         {texts({"aa_workdetail", "printqty=printqty+1", QStringLiteral("workdetailid=%1").arg(w),
+                                 "workdetailid<0", QStringLiteral("workdetailid=%1").arg(w), "0"}),
+                          QVariant()});
+         },
+         {},
+         "printqty"},
+    };
+    for (const auto &c : cases) {
+        for (const bool his : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (his ? ", his own" : ", another's"));
+            actAs(1, true);
+            const qint64 id = order(1, 0);
+            ASSERT_EQ(create(id, his ? own : technician, goodsValues).status, S_OK_);
+            const qint64 w = work(id);
+            if (!c.fixture.isEmpty())
+                acc().exec(QStringLiteral("update aa_workdetail set %1 where workdetailid = ?").arg(c.fixture), {w});
+            const QVariant before = workColumn(w, c.changed);
+            const qint64 lines = count("select count(*) from aa_servicedetail where workdetailid = ?", {w});
+            actAs(own);
+            const Answer a = c.write(w);
+            actAs(1, true);
+            if (his) {
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                EXPECT_NE(workColumn(w, c.changed), before);
+                continue;
+            }
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您无权操作该服务单！"));
+            EXPECT_EQ(workColumn(w, c.changed), before);
+            EXPECT_EQ(count("select count(*) from aa_servicedetail where workdetailid = ?", {w}), lines);
+        }
+    }
+    // His dispatch names another technician on the work order it makes.
+    actAs(1, true);
+    const qint64 id = order(1, 0);
+    actAs(own);
+    const Answer made = create(id, technician, goodsValues);
+    actAs(1, true);
+    EXPECT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+    EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = 1 and referbillid = ?", {id}), 1);
+}
+
 // What the dispatch dialog never sends is refused by its message, and the work order
 // keeps its lines: a line moved to another work order, a column outside a grid, a
 // condition that reaches every line, a list the work order has not, an action naming
