@@ -1728,6 +1728,58 @@ TEST_P(ServiceOrdersTest, ARegistrationStaysInTheDepartmentsItsClerkIsKeptTo)
     }
 }
 
+// The order editor of an installation or repair order keeps to the operator's scope: a
+// clerk kept to his own orders, or to his departments, changes no order outside it (an id
+// typed or crafted), nor gives one of his to another salesman or department; what he
+// changes inside it is saved. A refused save writes nothing.
+TEST_P(ServiceOrdersTest, TheOrderEditorsKeepTheOrderInTheOperatorsScope)
+{
+    const qint64 his = acc().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 away = acc().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    const qint64 own = salesmanWith({"1000103", "1500103", "2700202"});
+    const qint64 bound = salesmanWith({"1000103", "1500103"});
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {bound, his});
+    const qint64 other = salesmanWith({});
+    const struct {
+        const char *name;
+        qint64 who;
+        QString fixture, set;
+        bool saved;
+    } cases[] = {
+        {"own: his order", own, QStringLiteral("salesmanid = %1").arg(own), "remark='改'", true},
+        {"own: another's order", own, QStringLiteral("salesmanid = %1").arg(other), "remark='改'", false},
+        {"own: his order given away", own, QStringLiteral("salesmanid = %1").arg(own),
+         QStringLiteral("remark='改',salesmanid=%1").arg(other), false},
+        {"own: his order left without a salesman", own, QStringLiteral("salesmanid = %1").arg(own),
+         "remark='改',salesmanid=null", false},
+        {"department: his", bound, QStringLiteral("departmentid = %1").arg(his),
+         QStringLiteral("remark='改',salesmanid=%1").arg(other), true},
+        {"department: another's", bound, QStringLiteral("departmentid = %1").arg(away), "remark='改'", false},
+        {"department: his given away", bound, QStringLiteral("departmentid = %1").arg(his),
+         QStringLiteral("remark='改',departmentid=%1").arg(away), false},
+    };
+    for (const int kind : {0, 1}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (kind == 0 ? ", installation" : ", repair"));
+            const qint64 id = order(kind, 0, c.fixture);
+            const QVariant salesman = column(kind, id, "salesmanid"), department = column(kind, id, "departmentid");
+            actAs(c.who);
+            const Answer a = step(kind, id, 0, c.set);
+            actAs(1, true);
+            if (c.saved) {
+                EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+                EXPECT_EQ(column(kind, id, "remark").toString(), QStringLiteral("改"));
+                continue;
+            }
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("您无权操作该服务单！"));
+            EXPECT_NE(column(kind, id, "remark").toString(), QStringLiteral("改"));
+            EXPECT_EQ(column(kind, id, "salesmanid"), salesman);
+            EXPECT_EQ(column(kind, id, "departmentid"), department);
+        }
+    }
+}
+
 TEST_P(ServiceOrdersTest, OrderListsAddTheOperatorsScope)
 {
     const qint64 own = operatorWith({"2700202"});
