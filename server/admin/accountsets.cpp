@@ -50,6 +50,7 @@ const QString kFileOfNewerServer =
     QStringLiteral("该数据文件来自更新版本的服务器程序（本服务器不认识其数据库结构 %1），请先升级服务器程序再附加。");
 const QString kTargetOfNewerServer =
     QStringLiteral("目标帐套已由更新版本的服务器程序升级（本服务器不认识其数据库结构 %1），请先升级服务器程序再复制。");
+const QString kTargetNotKept = QStringLiteral("复制帐套基础数据失败！目标帐套的数据不能先备份，目标帐套没有改动。\n");
 const QString kFileOfAnotherSet = QStringLiteral("文件的数据库名称【%1】与帐套的数据库名称【%2】不一致：%3");
 // How long the shrink waits for a table that another connection uses.
 constexpr int kShrinkLockTimeoutMs = 3000;
@@ -567,6 +568,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         return AdminResult::failure(QStringLiteral("源帐套和目标帐套不能相同，请重新选择！"));
     const auto src = find(sourceId);
     const auto dst = find(targetId);
+    QString saved; // the backup of the target's data before the copy
     try {
         if (!src || src->disabled || !m_env.databaseExists(src->dbName))
             return AdminResult::failure(QStringLiteral("源数据库不存在！"));
@@ -579,6 +581,17 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         // brought to this server's schema first; one of a newer server is not written.
         if (const QStringList unknown = stepsOfANewerServer(*m_env.openAccount(dst->dbName)); !unknown.isEmpty())
             return AdminResult::failure(kTargetOfNewerServer.arg(unknown.join(QStringLiteral("、")).left(100)));
+        // The target's own data, bills and all, goes with the copy: it is kept in a backup
+        // first, and a target whose data cannot be kept is not touched.
+        BackupOutcome unsaved;
+        saved = backupBeforeReplacing(m_env.accountSettings(dst->dbName), m_env.home, dst->dbName,
+                                      QStringLiteral("copy"), m_env.now(), &unsaved);
+        if (saved.isEmpty()) {
+            if (m_env.log)
+                m_env.log->write(20001, unsaved.detail,
+                                 QStringLiteral("\t定位：复制帐套基础数据\t帐套名称：") + dst->name);
+            return AdminResult::failure(kTargetNotKept + unsaved.error);
+        }
         stampCurrentSchema(targetId, dst->dbName);
         auto to = m_env.openAccount(dst->dbName);
         const bool pg = to->dialect().isPostgres();
@@ -676,7 +689,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
             m_env.log->write(20001, errorText(e));
         return AdminResult::failure(QStringLiteral("复制帐套基础数据失败！"));
     }
-    return AdminResult::success(QStringLiteral("复制帐套基础数据成功！"));
+    return AdminResult::success(QStringLiteral("复制帐套基础数据成功！\n目标帐套原有的数据已备份到：") + saved);
 }
 
 AdminResult AccountSetAdmin::changeLogin(int id, const QString &login, const QString &loginRepeat, const QString &password,

@@ -694,30 +694,44 @@ int removeUnfinishedCopies(const QString &folder, const std::function<bool(const
     return removed;
 }
 
-QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error)
+QString backupBeforeReplacing(const db::ConnectionSettings &settings, const QString &home, const QString &dbName,
+                              const QString &task, const QDateTime &now, BackupOutcome *failure)
 {
-    if (!db::isSafeDatabaseName(dbName)) {
-        if (error)
-            *error = QStringLiteral("not an account-set database name");
+    const auto fail = [&](const QString &why) {
+        if (failure) {
+            *failure = BackupOutcome();
+            failure->error = failure->detail = why;
+        }
         return QString();
-    }
-    const QString folder = app.options().home + QStringLiteral("/backup");
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(folder);
-        return QString();
-    }
+    };
+    if (!db::isSafeDatabaseName(dbName))
+        return fail(QStringLiteral("not an account-set database name"));
+    if (home.isEmpty())
+        return fail(QStringLiteral("the server has no folder of its own for the backup"));
+    const QString folder = home + QStringLiteral("/backup");
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("备份文件夹不能创建：%1").arg(folder));
     const QString stem = folder + QLatin1Char('/') + dbName + QLatin1Char('_') +
-                         app.clock().now().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral("_clear");
+                         now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QLatin1Char('_') + task;
     QString file = stem + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(file); ++n)
         file = stem + QStringLiteral("-%1.bak").arg(n);
-    const BackupOutcome b = backupDatabase(app.databaseSettings(dbName), file, app.clock().now());
+    const BackupOutcome b = backupDatabase(settings, file, now);
     if (!b.ok) {
-        if (error) // the clearing's refusal writes it to the error log
-            *error = b.detail;
+        if (failure)
+            *failure = b;
         return QString();
     }
+    return file;
+}
+
+QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error)
+{
+    BackupOutcome failure;
+    const QString file = backupBeforeReplacing(app.databaseSettings(dbName), app.options().home, dbName,
+                                               QStringLiteral("clear"), app.clock().now(), &failure);
+    if (file.isEmpty() && error) // the clearing's refusal writes it to the error log
+        *error = failure.detail;
     return file;
 }
 

@@ -88,9 +88,15 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
 int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
                            qint64 idleSecs = 0, const QDateTime &now = {});
 
-// The backup the server takes of an account set before its business data is cleared:
-// <home>/backup/<database>_<yyyyMMdd-HHmmss>_clear.bak (a number added when that
-// file exists). Answers the file, or an empty text with the reason.
+// The backup of an account set taken before a task that cannot be undone replaces its
+// data (the clearing of its business data, a copy of another set's basic data into it):
+// <home>/backup/<database>_<yyyyMMdd-HHmmss>_<task>.bak (a number added when that file
+// exists). Answers the file, or an empty text and, in failure, why.
+QString backupBeforeReplacing(const db::ConnectionSettings &settings, const QString &home, const QString &dbName,
+                              const QString &task, const QDateTime &now, BackupOutcome *failure);
+// The backup the server takes of an account set before its business data is cleared
+// (backupBeforeReplacing, task "clear"). Answers the file, or an empty text with the
+// raw reason.
 QString backupBeforeClearing(AppServer &app, const QString &dbName, QString *error);
 // Makes it the server's account backup (AppServer::setAccountBackup).
 void installClearingBackup(AppServer &app);

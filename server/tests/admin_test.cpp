@@ -1144,7 +1144,7 @@ TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
 
     const AdminResult r = m_admin->copyBasicData(src, dst);
     ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
-    EXPECT_EQ(r.message, QStringLiteral("复制帐套基础数据成功！"));
+    EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("复制帐套基础数据成功！"));
     auto d = account(dst);
     const RowPacket probe = d->query(QStringLiteral("select name from aa_probe order by probeid"));
     ASSERT_EQ(probe.rows.size(), 2);
@@ -1159,6 +1159,69 @@ TEST_P(AdminTest, CopyBasicDataReplacesTheTargetsDataAndKeepsBookkeeping)
     // A missing target database.
     db::dropDatabase(m_app->options().dbServer, m_admin->find(dst)->dbName);
     EXPECT_EQ(m_admin->copyBasicData(src, dst).message, QStringLiteral("目标数据库不存在！"));
+}
+
+// The copy takes the target's own data, bills and all, with it: that data is kept in a
+// backup first, which gives it back, and a target whose data cannot be kept is not
+// touched. A copy that fails in its middle leaves the target as it was.
+TEST_P(AdminTest, ACopyKeepsTheTargetsDataInABackupFirstAndIsAllOrNothing)
+{
+    const int src = create(QStringLiteral("新店"), QStringLiteral("CSrc"));
+    const int dst = create(QStringLiteral("老店"), QStringLiteral("CDst"));
+    account(src)->exec(
+        QStringLiteral("insert into aa_company (tablecode, name, customer) values ('NEW1', '新客户', 1)"));
+    {
+        auto d = account(dst);
+        d->exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('OLD1', '老客户', 1)"));
+        d->exec(QStringLiteral("create table bill_probe (k integer)"));
+        d->exec(QStringLiteral("insert into bill_probe values (7)"));
+    }
+    const auto asItWas = [&](const char *what) {
+        SCOPED_TRACE(what);
+        auto d = account(dst);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_company where tablecode='OLD1'")).toInt(), 1);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_company where tablecode='NEW1'")).toInt(), 0);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from bill_probe")).toInt(), 1);
+    };
+    const QString folder = m_home.filePath(QStringLiteral("backup"));
+
+    // No backup can be written (a file stands where its folder would be).
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    AdminResult r = m_admin->copyBasicData(src, dst);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("复制帐套基础数据失败！"))) << r.message.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("20001"))) << logText().toStdString();
+    asItWas("no backup");
+    ASSERT_TRUE(QFile::remove(folder));
+
+    // A table the target cannot take the source's rows into, copied after the customers.
+    account(src)->exec(QStringLiteral("create table aa_zzprobe (k integer)"));
+    account(src)->exec(QStringLiteral("insert into aa_zzprobe values (1)"));
+    account(dst)->exec(QStringLiteral("create table aa_zzprobe (k integer, must varchar(5) not null)"));
+    r = m_admin->copyBasicData(src, dst);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, QStringLiteral("复制帐套基础数据失败！"));
+    asItWas("failed in the middle");
+    account(dst)->exec(QStringLiteral("drop table aa_zzprobe"));
+
+    r = m_admin->copyBasicData(src, dst);
+    ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+    EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("复制帐套基础数据成功！"));
+    const QString kept = r.message.section(QStringLiteral("："), -1);
+    EXPECT_TRUE(kept.startsWith(folder + QLatin1Char('/'))) << r.message.toStdString();
+    ASSERT_TRUE(QFile::exists(kept)) << kept.toStdString();
+    {
+        auto d = account(dst);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_company where tablecode='NEW1'")).toInt(), 1);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_company where tablecode='OLD1'")).toInt(), 0);
+        EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from bill_probe")).toInt(), 0);
+    }
+    const AdminResult back = m_admin->restore(dst, kept);
+    ASSERT_TRUE(back.ok) << back.message.toStdString();
+    asItWas("restored from the backup taken before the copy");
 }
 
 // A client whose connection was lost keeps its operator's login open, to resume it on a
