@@ -596,7 +596,6 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         auto to = m_env.openAccount(dst->dbName);
         const bool pg = to->dialect().isPostgres();
         const QStringList targetTables = tables(*to);
-        endOpenLogins(targetId);
         db::Transaction tx(*to);
         if (pg) {
             // Rows arrive in catalogue order, not in the order of their references.
@@ -680,6 +679,9 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         // backups name them): its keys stay above them, so that a new row's file does
         // not overwrite one.
         storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dst->dbName, *to);
+        // Only a copy that is about to take the target's place ends its logins: one that
+        // failed leaves the target as it was, its operators' logins too.
+        endOpenLogins(targetId);
         tx.commit();
         // The target's staff and rights groups are the source's now: an operator in the
         // target is read again at his next call, under the rows his id names there.

@@ -1201,10 +1201,21 @@ TEST_P(AdminTest, ACopyKeepsTheTargetsDataInABackupFirstAndIsAllOrNothing)
     account(src)->exec(QStringLiteral("create table aa_zzprobe (k integer)"));
     account(src)->exec(QStringLiteral("insert into aa_zzprobe values (1)"));
     account(dst)->exec(QStringLiteral("create table aa_zzprobe (k integer, must varchar(5) not null)"));
+    const auto openLogins = [&] {
+        return m_admin->env()
+            .openSystem()
+            ->scalar(QStringLiteral("select count(*) from xt_log where sysinfoid=? and loginstate=1"), {dst})
+            .toInt();
+    };
+    m_admin->env().openSystem()->exec(
+        QStringLiteral("insert into xt_log (machinename, username, logintime, accounname, guid, staffid, sysinfoid) "
+                       "values ('pc1', '店员', ?, '老店', '{T}', 1, ?)"),
+        {m_clock->now(), dst});
     r = m_admin->copyBasicData(src, dst);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, QStringLiteral("复制帐套基础数据失败！"));
     asItWas("failed in the middle");
+    EXPECT_EQ(openLogins(), 1) << "a copy that failed ended the target's logins";
     account(dst)->exec(QStringLiteral("drop table aa_zzprobe"));
 
     r = m_admin->copyBasicData(src, dst);
@@ -1213,6 +1224,7 @@ TEST_P(AdminTest, ACopyKeepsTheTargetsDataInABackupFirstAndIsAllOrNothing)
     const QString kept = r.message.section(QStringLiteral("："), -1);
     EXPECT_TRUE(kept.startsWith(folder + QLatin1Char('/'))) << r.message.toStdString();
     ASSERT_TRUE(QFile::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(openLogins(), 0);
     {
         auto d = account(dst);
         EXPECT_EQ(d->scalar(QStringLiteral("select count(*) from aa_company where tablecode='NEW1'")).toInt(), 1);
