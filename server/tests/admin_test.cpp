@@ -983,6 +983,39 @@ TEST_P(AdminTest, BackupOverAnOlderFileLeavesTheFilesBesideItAlone)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("set.bak"), QStringLiteral("set.bak.old")}));
 }
 
+// A backup that the disk cannot hold (the copy, or pg_dump, cut short by a full disk) is
+// told as a failure, leaves the day's older backup under its name as it was, and leaves
+// nothing of its own copy beside it; a backup into a new name leaves no file there.
+TEST_P(AdminTest, ABackupCutShortByAFullDiskIsAFailureAndKeepsTheOlderFile)
+{
+    const int id = create(QStringLiteral("满盘备份"), QStringLiteral("FullBak"));
+    const QString folder = m_home.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString day = folder + QStringLiteral("/set_2026-06-01.bak");
+    ASSERT_TRUE(m_admin->backup(id, day).ok);
+    const auto bytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray good = bytes(day);
+    ASSERT_GT(good.size(), 64 * 1024) << "the set is larger than what the disk takes below";
+    account(id)->exec(QStringLiteral("insert into aa_company (tablecode, name, customer) values ('C1', '新客户', 1)"));
+    for (const QString &target : {day, folder + QStringLiteral("/set_2026-06-02.bak")}) {
+        SCOPED_TRACE(target.toStdString());
+        AdminResult r;
+        {
+            const FileSizeLimit full(32 * 1024);
+            r = m_admin->backup(id, target);
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QStringLiteral("备份失败！\n"))) << r.message.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(day).fileName()});
+        EXPECT_TRUE(bytes(day) == good) << "the older backup was touched";
+    }
+    ASSERT_TRUE(m_admin->backup(id, day).ok);
+    EXPECT_FALSE(bytes(day) == good);
+}
+
 // A backup is one plain file: an embedded set's backup carries no write-ahead log (a
 // file in that mode is read only where its -wal and -shm can be made beside it, which a
 // backup on a read-only disk or share cannot), and checking or restoring it leaves no
