@@ -76,11 +76,23 @@ QString tempBeside(const QString &target)
 // along, and waits at most 30 s for a lock) and goes before the next copy of that folder.
 constexpr qint64 kLeftoverSecs = 3600;
 
+// Only copies made for a file of the kind this one is (its suffix: a ".db" beside a live
+// set) or for a backup (".bak") go: a file of someone else's that looks alike ("报表.xlsx"
+// + ".tmp-" and eight hex digits) in a folder a backup is made into is not ours, as the
+// start's clean-up does not take it either.
 void removeLeftoverCopies(const QString &besideFile, const QDateTime &now)
 {
-    if (now.isValid())
-        removeUnfinishedCopies(
-            QFileInfo(besideFile).absolutePath(), [](const QString &) { return true; }, kLeftoverSecs, now);
+    if (!now.isValid())
+        return;
+    const QString suffix = QFileInfo(besideFile).suffix();
+    removeUnfinishedCopies(
+        QFileInfo(besideFile).absolutePath(),
+        [&suffix](const QString &target) {
+            const QString theirs = QFileInfo(target).suffix();
+            return theirs.compare(QLatin1String("bak"), Qt::CaseInsensitive) == 0 ||
+                   (!suffix.isEmpty() && theirs.compare(suffix, Qt::CaseInsensitive) == 0);
+        },
+        kLeftoverSecs, now);
 }
 
 // Empty when the database checks out, else why not.

@@ -490,7 +490,10 @@ TEST_P(BackupRestoreTest, CopiesLeftByABackupCutShortGoWithTheNextOne)
     make(folder + QStringLiteral("/set_2026-05-30.bak.tmp-4567cdef-journal"), 30 * 86400);
     const QStringList kept{QStringLiteral("/set_2026-05-31.bak.tmp-89abcdef"), // being made now
                            QStringLiteral("/set_2026-05-30.bak"), QStringLiteral("/notes.tmp-0123abcd.txt"),
-                           QStringLiteral("/a.tmp-0123ABCD")};
+                           QStringLiteral("/a.tmp-0123ABCD"),
+                           // Files of others that look like copies of ours.
+                           QStringLiteral("/报表.xlsx.tmp-0a1b2c3d"), QStringLiteral("/notes.txt.tmp-0a1b2c3d-journal"),
+                           QStringLiteral("/README.tmp-0a1b2c3d")};
     for (const QString &k : kept)
         make(folder + k, k.contains(QLatin1String("89abcdef")) ? 0 : 2 * 3600);
     admin::AccountSetAdmin admin = administration();
