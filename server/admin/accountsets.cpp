@@ -161,6 +161,15 @@ bool isServerFile(const AdminEnv &env, const QString &path)
     return env.server.backend == db::Backend::SQLite && name.endsWith(QLatin1String(".db")) && is(env.server.path);
 }
 
+// No operator is logged on to data that takes a set's place (a copy into it, a restored
+// backup or an attached file), whose logins were ended: the rows that came with it
+// marked the source's operators, or those logged on when the backup was taken, as 在线.
+void markStaffLoggedOff(db::Connection &db)
+{
+    if (db.columns(QStringLiteral("aa_staff")).contains(QStringLiteral("loginstate"), Qt::CaseInsensitive))
+        db.exec(QStringLiteral("update aa_staff set loginstate=0 where loginstate<>0"));
+}
+
 // The schema steps a set's database has that this server does not know: a newer server
 // upgraded it, and this one would misread it.
 QStringList stepsOfANewerServer(db::Connection &db)
@@ -426,6 +435,7 @@ std::function<QString(db::Connection &)> AccountSetAdmin::readiedWithLoginsEnded
         // Only a file that is about to take the set's place ends its logins: one refused
         // leaves the set as it was, its operators' logins too.
         try {
+            markStaffLoggedOff(copy);
             endOpenLogins(id);
         } catch (const std::exception &e) {
             return errorText(e);
@@ -681,6 +691,7 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         storage::keepKeysAboveFiles(storage::root(m_env.home, m_env.storageRoot), dst->dbName, *to);
         // Only a copy that is about to take the target's place ends its logins: one that
         // failed leaves the target as it was, its operators' logins too.
+        markStaffLoggedOff(*to);
         endOpenLogins(targetId);
         tx.commit();
         // The target's staff and rights groups are the source's now: an operator in the

@@ -1351,6 +1351,29 @@ TEST_P(AdminTest, ALoginLeftOpenIsNotResumedAfterTheSetsDataWasReplaced)
 // A target whose upgrade stopped short of this server's steps (it failed at the start) is
 // brought to this server's schema before the copy, which would have left out the columns of
 // the steps it lacked; a target of a newer server is not written.
+// Whoever was logged on to the source of a copy, or to a set when its backup was taken,
+// is logged on to neither the target nor the restored set, whose logins were ended: the
+// notice dialog's recipients would show them 在线 there until the server's next start.
+TEST_P(AdminTest, NoOperatorIsOnlineInDataThatTookASetsPlace)
+{
+    const int src = create(QStringLiteral("在线源"), QStringLiteral("OnSrc"));
+    const int dst = create(QStringLiteral("在线目标"), QStringLiteral("OnDst"));
+    const auto online = [&](int id) {
+        return account(id)->scalar(QStringLiteral("select count(*) from aa_staff where loginstate<>0")).toInt();
+    };
+    account(src)->exec(QStringLiteral("update aa_staff set loginstate=1"));
+    ASSERT_GT(online(src), 0);
+    ASSERT_TRUE(m_admin->copyBasicData(src, dst).ok) << logText().toStdString();
+    EXPECT_EQ(online(dst), 0) << "copied in";
+    EXPECT_GT(online(src), 0) << "the source is left as it is";
+
+    account(dst)->exec(QStringLiteral("update aa_staff set loginstate=1"));
+    const QString file = m_home.filePath(QStringLiteral("online.bak"));
+    ASSERT_TRUE(m_admin->backup(dst, file).ok);
+    ASSERT_TRUE(m_admin->restore(dst, file).ok) << logText().toStdString();
+    EXPECT_EQ(online(dst), 0) << "restored";
+}
+
 TEST_P(AdminTest, CopyBringsATargetBehindTheSchemaUpToItAndLeavesOneOfANewerServer)
 {
     const int src = create(QStringLiteral("源"), QStringLiteral("Src"));
