@@ -1809,9 +1809,19 @@ void dropDatabase(const ConnectionSettings &server, const QString &dbName)
     if (!isSafeDatabaseName(dbName))
         throw DbError(DbError::Kind::Other, QStringLiteral("invalid database name"));
     if (server.backend == Backend::SQLite) {
+        // The journals go with the file: one left behind would be read into the next
+        // database made under the name. A file that stays (a folder that cannot be
+        // written) fails the drop rather than letting it pass for done.
         const QString file = forDatabase(server, dbName).path;
-        for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
+        QStringList left;
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+            const QString f = file + QLatin1String(suffix);
+            if (QFileInfo::exists(f) && !QFile::remove(f))
+                left << f;
+        }
+        if (!left.isEmpty())
+            throw DbError(DbError::Kind::Other,
+                          QStringLiteral("cannot remove %1").arg(left.join(QStringLiteral(", "))));
         return;
     }
     auto c = Connection::open(maintenanceSettings(server), uniqueConnectionName(QStringLiteral("drop")));

@@ -346,11 +346,14 @@ AdminResult AccountSetAdmin::remove(int id)
     if (!row)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
     try {
-        endOpenLogins(id);
         if (db::isSafeDatabaseName(row->dbName)) {
+            // A drop that failed part way may have taken the file: the connections to it go
+            // either way.
+            const auto told = qScopeGuard([&] { m_env.replaced(row->dbName); });
             db::dropDatabase(m_env.server, row->dbName);
-            m_env.replaced(row->dbName);
         }
+        // Only a set whose database went: one whose delete failed keeps its logins.
+        endOpenLogins(id);
         auto sys = m_env.openSystem();
         sys->exec(QStringLiteral("delete from xt_sysinfo where sysinfoid=?"), {id});
         if (!m_env.home.isEmpty()) {

@@ -535,6 +535,45 @@ TEST_P(EmbeddedTest, ACreationCutShortByAFullDiskLeavesNoFileAndTheNameFree)
     EXPECT_EQ(m_admin->list().size(), 1);
 }
 
+// A deleted set takes its file's journals with it (a rollback journal left by a crash
+// would be read into the next set made under the name); a file that cannot be taken away
+// fails the delete, which keeps the set, instead of being told deleted.
+TEST_P(EmbeddedTest, ADeleteTakesTheJournalsAndSaysSoWhenAFileStays)
+{
+    const int gone = create(QStringLiteral("删除"), QStringLiteral("Del"));
+    const QString file = m_admin->env().dataFile(m_dbs.last());
+    const auto plant = [](const QString &path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write("left by a crash");
+    };
+    plant(file + QStringLiteral("-journal"));
+    AdminResult r = m_admin->remove(gone);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFileInfo::exists(file + QLatin1String(suffix))) << suffix;
+
+    const int stays = create(QStringLiteral("删不掉"), QStringLiteral("Stay"));
+    const QString held = m_admin->env().dataFile(m_dbs.last());
+    ASSERT_FALSE(QFileInfo::exists(held + QStringLiteral("-wal")));
+    ASSERT_TRUE(QDir().mkpath(held + QStringLiteral("-wal/in the way"))); // no file to remove
+    m_admin->env().openSystem()->exec(
+        QStringLiteral("insert into xt_log (machinename, username, logintime, accounname, guid, staffid, sysinfoid) "
+                       "values ('pc1', '店员', ?, '删不掉', '{S}', 1, ?)"),
+        {m_clock->now(), stays});
+    r = m_admin->remove(stays);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("删除帐套失败！"))) << r.message.toStdString();
+    EXPECT_TRUE(m_admin->find(stays).has_value()) << "the set was taken off the list";
+    EXPECT_EQ(m_admin->env()
+                  .openSystem()
+                  ->scalar(QStringLiteral("select count(*) from xt_log where sysinfoid=? and loginstate=1"), {stays})
+                  .toInt(),
+              1)
+        << "a set whose delete failed had its logins ended";
+    ASSERT_TRUE(QDir(held + QStringLiteral("-wal")).removeRecursively());
+}
+
 // The same for an older copy of the set's data file attached in the place of a lost
 // one; a file that is no database attaches nothing.
 TEST_P(AttachTest, AnAttachedOlderFileDrawsNewFileKeysAboveTheFilesMadeSince)
