@@ -234,6 +234,17 @@ std::optional<AdminResult> BackupScheduler::runBackup(int id, const QDate &day)
             r.reset();
             return;
         }
+        // A folder that is no full path of the server (stored before the dialog refused
+        // one, or written into the table by hand) would put the backup under the
+        // server's working folder, told made.
+        if (!QDir::isAbsolutePath(row->backupPath)) {
+            r = AdminResult::failure(QStringLiteral("备份失败！\n备份文件夹不是服务器上的完整路径：") +
+                                     row->backupPath);
+            if (m_env.log)
+                m_env.log->write(kBackupErrorCode, r->message.section(QLatin1Char('\n'), 1),
+                                 QStringLiteral("\t定位：自动备份\t帐套名称：%1").arg(row->name));
+            return;
+        }
         const QString file =
             scheduledBackupFile(row->backupPath, row->dbName, day.isValid() ? day : m_env.now().date());
         r = admin.backup(id, file, QStringLiteral("自动备份"));

@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -1818,6 +1819,35 @@ TEST_P(AdminTest, ADailyBackupIntoAFolderThatHasGoneFailsAndIsTold)
     ASSERT_EQ(finished.size(), 2);
     EXPECT_TRUE(finished[1].ok) << finished[1].message.toStdString();
     EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(id)->dbName, day.addDays(2))));
+}
+
+// A daily backup's folder that is no full path of the server (kept from before the
+// dialog refused one, or written into the table by hand) fails the backup, told and
+// logged once; the backup does not land under the server's working folder.
+TEST_P(AdminTest, ADailyBackupIntoAFolderThatIsNoFullPathFailsAndIsTold)
+{
+    const int id = create(QStringLiteral("相对路径"), QStringLiteral("Rel"));
+    const QDate day(2026, 4, 6);
+    m_clock->set(QDateTime(day, QTime(1, 0)));
+    const QString folder = QStringLiteral("rel-bak-") + m_tag + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto dropFolder = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+    m_admin->env().openSystem()->exec(QStringLiteral("update xt_sysinfo set bakdate=?, bakpath=? where sysinfoid=?"),
+                                      {QStringLiteral("2026-04-06 02:00:00"), folder, id});
+    BackupScheduler sched(m_admin->env());
+    sched.reload();
+    QList<AdminResult> finished;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int, bool ok, const QString &m) {
+        finished << AdminResult{ok, m};
+    });
+    const qsizetype lines = vendrel::server::testing::errorLogLines(m_app->errorLog()).size();
+    m_clock->set(QDateTime(day, QTime(2, 0)));
+    sched.runDue();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished[0].ok);
+    EXPECT_EQ(finished[0].message, QStringLiteral("备份失败！\n备份文件夹不是服务器上的完整路径：") + folder);
+    EXPECT_EQ(vendrel::server::testing::errorLogLines(m_app->errorLog()).size(), lines + 1) << logText().toStdString();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << "the backup went under the working folder";
 }
 
 TEST_P(AdminTest, ScheduleIsStoredAndFiresInsideTheServer)
