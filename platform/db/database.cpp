@@ -1809,9 +1809,9 @@ void dropDatabase(const ConnectionSettings &server, const QString &dbName)
     if (!isSafeDatabaseName(dbName))
         throw DbError(DbError::Kind::Other, QStringLiteral("invalid database name"));
     if (server.backend == Backend::SQLite) {
-        // The journals go with the file: one left behind would be read into the next
-        // database made under the name. A file that stays (a folder that cannot be
-        // written) fails the drop rather than letting it pass for done.
+        // The journals go with the file, the rollback journal too (a crash may leave one).
+        // A file that stays (a folder that cannot be written) fails the drop rather than
+        // letting it pass for done.
         const QString file = forDatabase(server, dbName).path;
         QStringList left;
         for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {

@@ -537,8 +537,8 @@ TEST_P(EmbeddedTest, ACreationCutShortByAFullDiskLeavesNoFileAndTheNameFree)
 }
 
 // A deleted set takes its file's journals with it (a rollback journal left by a crash
-// would be read into the next set made under the name); a file that cannot be taken away
-// fails the delete, which keeps the set, instead of being told deleted.
+// too); a file that cannot be taken away fails the delete, which keeps the set, instead
+// of being told deleted.
 TEST_P(EmbeddedTest, ADeleteTakesTheJournalsAndSaysSoWhenAFileStays)
 {
     const int gone = create(QStringLiteral("删除"), QStringLiteral("Del"));
