@@ -2016,6 +2016,52 @@ TEST_P(AdminTest, TheDayTheClockSkipsTheBackupTimeHasOneBackupAfterTheChange)
 // The clock is put back by less than a day after the daily backup ran (a clock that ran
 // fast is corrected): that day is not backed up a second time, at the wake-up nor after
 // the schedule is read again; the next day's backup runs at its time. Across midnight too.
+// The daily backup at 02:30 on the day the clock goes back from 03:00 to 02:00, and
+// 02:30 comes twice: one backup at the first, none at the second, and the next at the
+// next day's 02:30. Two sets whose times lie close together each get theirs once.
+TEST_P(AdminTest, TheDayTheClockGoesBackHasOneBackupAndCloseTimesOneEach)
+{
+    const ProcessZone zone("Europe/Berlin");
+    const int id = create(QStringLiteral("冬令时"), QStringLiteral("Fall"));
+    const int near = create(QStringLiteral("紧挨"), QStringLiteral("Near"));
+    const AdminEnv env = m_admin->env();
+    const QString folder = m_home.filePath(QStringLiteral("fall/"));
+    const QDate autumn(2026, 10, 25);
+    const QDateTime first = QDateTime(autumn, QTime(0, 30), Qt::UTC).toLocalTime();  // 02:30 summer time
+    const QDateTime second = QDateTime(autumn, QTime(1, 30), Qt::UTC).toLocalTime(); // 02:30 winter time
+    ASSERT_EQ(first.time(), QTime(2, 30));
+    ASSERT_EQ(second.time(), QTime(2, 30));
+    m_clock->set(QDateTime(autumn.addDays(-1), QTime(12, 0)));
+    ASSERT_TRUE(saveSchedule(env, id, QTime(2, 30), folder, QTime(), QString()).saved);
+    ASSERT_TRUE(saveSchedule(env, near, QTime(2, 30, 40), folder, QTime(), QString()).saved);
+    BackupScheduler sched(env);
+    sched.reload();
+    QList<int> ran;
+    QObject::connect(&sched, &BackupScheduler::backupFinished, [&](int set, bool ok, const QString &m) {
+        EXPECT_TRUE(ok) << m.toStdString();
+        ran << set;
+    });
+    const struct {
+        QDateTime at;
+        QList<int> ran;
+    } steps[] = {
+        {first.addSecs(-2), {}},          {first, {id}},
+        {first.addSecs(20), {id}},        {first.addSecs(40), {id, near}},
+        {first.addSecs(41), {id, near}},  {second, {id, near}},
+        {second.addSecs(40), {id, near}}, {second.addSecs(3600), {id, near}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.at.toString(Qt::ISODate).toStdString());
+        m_clock->set(step.at);
+        sched.runDue();
+        EXPECT_EQ(ran, step.ran);
+    }
+    EXPECT_EQ(sched.nextRunOf(id), QDateTime(autumn.addDays(1), QTime(2, 30)));
+    EXPECT_EQ(sched.nextRunOf(near), QDateTime(autumn.addDays(1), QTime(2, 30, 40)));
+    for (int set : {id, near})
+        EXPECT_TRUE(QFile::exists(scheduledBackupFile(folder, m_admin->find(set)->dbName, autumn)));
+}
+
 TEST_P(AdminTest, ADayBackedUpIsNotBackedUpAgainWhenTheClockIsPutBack)
 {
     const int id = create(QStringLiteral("回拨"), QStringLiteral("Back"));
