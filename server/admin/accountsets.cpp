@@ -601,8 +601,8 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
                                       QStringLiteral("copy"), m_env.now(), &unsaved);
         if (saved.isEmpty()) {
             if (m_env.log)
-                m_env.log->write(20001, unsaved.detail,
-                                 QStringLiteral("\t定位：复制帐套基础数据\t帐套名称：") + dst->name);
+                m_env.log->write(
+                    20001, QStringLiteral("no backup of %1 before the copy: %2").arg(dst->dbName, unsaved.detail));
             return AdminResult::failure(kTargetNotKept + unsaved.error);
         }
         stampCurrentSchema(targetId, dst->dbName);
