@@ -7,6 +7,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
+#include "common/text.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -66,13 +67,21 @@ QString BarcodeInput::quantity() const { return m_qty->text(); }
 
 void BarcodeInput::lookUp()
 {
-    const QString code = QuoteSql(m_code->text());
-    if (code.isEmpty())
+    const QString typed = m_code->text();
+    if (typed.isEmpty())
         return;
     ClearGridSort(*m_rows);
     m_rows->disableControls();
-    OpenQuery(*m_rows, queryRequest(0, 0, 43, 1,
-                                    QStringLiteral(" a.barcode='") + code + QStringLiteral("' and a.useflag=0")));
+    auto find = [this](const QString &code) {
+        OpenQuery(*m_rows,
+                  queryRequest(0, 0, 43, 1,
+                               QStringLiteral(" a.barcode='") + QuoteSql(code) + QStringLiteral("' and a.useflag=0")));
+    };
+    find(typed);
+    // A scanner behind an input method left in full width types ６９０１２３: the code on
+    // file is its half-width form, when nothing holds the code as typed.
+    if (const QString half = vendrel::halfWidth(typed); m_rows->isEmpty() && half != typed)
+        find(half);
     m_rows->enableControls();
     takeOperatorStore();
     m_code->clear();

@@ -8,7 +8,9 @@
 //
 // Rules:
 // - The code is quoted with its single quotes doubled; an empty code sends nothing
-//   and leaves the rows as they were; a failed look-up leaves the set empty.
+//   and leaves the rows as they were; a failed look-up leaves the set empty. A code
+//   typed in full width (an input method's ６９０１２３) that no goods holds as typed
+//   is looked up once more in its half-width form.
 // - The barcode box is emptied after every look-up and keeps the focus.
 // - A quantity that is no number or not above 0 becomes "1" when the box is left.
 // - A store-bound operator's goods found take his default store (DefaultStoreId and

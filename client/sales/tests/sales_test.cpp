@@ -1221,8 +1221,10 @@ TEST_P(SaleForms, BarcodeWithBlanksAroundItIsFound)
     f->setChosen("salesmanid", salesman, "钱七");
     RowSet &rows = f->detail().rows();
     int scans = 0;
+    // A scanner behind an input method left in full width types the digits in full width.
     for (const QString &typed : {QStringLiteral(" 690123"), QStringLiteral("690123  "), QStringLiteral("\t690123"),
-                                 QStringLiteral("690123\u3000")}) {
+                                 QStringLiteral("690123\u3000"), QStringLiteral("\uFF16\uFF19\uFF10\uFF11\uFF12\uFF13"),
+                                 QStringLiteral(" \uFF16\uFF19\uFF10123\u3000")}) {
         SCOPED_TRACE(typed.toStdString());
         h.clear();
         code->setText(typed);
