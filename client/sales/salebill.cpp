@@ -969,11 +969,20 @@ void lookUpMemberCard(BillForm &f)
         return;
     }
     RowSet &rows = clientContext().cltCDS2;
-    rows.close();
-    const bool found = OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1,
-                                                    QStringLiteral(" a.customer=1 and a.useflag=0 and a.membercode='") +
-                                                        QuoteSql(code) + QLatin1Char('\''))) &&
-                       !rows.isEmpty();
+    auto find = [&rows](const QString &card) {
+        rows.close();
+        return OpenQuery(rows, queryRequest(0, 0, kCompaniesQuery, 1,
+                                            QStringLiteral(" a.customer=1 and a.useflag=0 and a.membercode='") +
+                                                QuoteSql(card) + QLatin1Char('\''))) &&
+               !rows.isEmpty();
+    };
+    // A card read or typed with blanks around it, or in full width by an input method
+    // left in that mode (８８０１), is the card on file in half width, when no card holds
+    // it as typed.
+    const QString trimmed = code.trimmed();
+    bool found = !trimmed.isEmpty() && find(trimmed);
+    if (const QString half = vendrel::halfWidth(trimmed); !found && half != trimmed)
+        found = find(half);
     if (!found) {
         ShowMessage(&f, kMemberNotFound);
         f.setValue(kMember, QString());

@@ -898,6 +898,42 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
     EXPECT_EQ(value(*f, "by_membercode"), "");
 }
 
+// A card read with blanks around it or typed in full width (an input method left in that
+// mode) is the card on file; a card on file in full width is found as typed; a card of
+// blanks alone is none.
+TEST_P(SaleForms, MemberCardReadWithBlanksOrInFullWidthIsFound)
+{
+    const qint64 plain = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
+                             "values ('C1', '会员甲', 1, 'VIP1', 0.9)",
+                             {}, "companyid");
+    const qint64 wide = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
+                            "values ('C2', '会员乙', 1, '\uFF37\uFF12', 0.8)",
+                            {}, "companyid");
+    auto f = bill("TForm_SS_Sale1");
+    const struct {
+        QString typed;
+        qint64 customer;
+        QString card;
+    } cases[] = {{QStringLiteral(" VIP1 "), plain, QStringLiteral("VIP1")},
+                 {QStringLiteral("\uFF36\uFF29\uFF30\uFF11"), plain, QStringLiteral("VIP1")},
+                 {QStringLiteral("\u3000\uFF36IP1\t"), plain, QStringLiteral("VIP1")},
+                 {QStringLiteral("\uFF37\uFF12"), wide, QStringLiteral("\uFF37\uFF12")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        f->setChosen("customerid", 0, QString());
+        h.clear();
+        f->setValue("by_membercode", c.typed);
+        leave(*f, "by_membercode");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(f->picker("customerid")->chosenId(), c.customer);
+        EXPECT_EQ(value(*f, "by_membercode"), c.card);
+    }
+    f->setValue("by_membercode", "   ");
+    leave(*f, "by_membercode");
+    EXPECT_EQ(h.last(), kMemberNotFound);
+    EXPECT_EQ(value(*f, "by_membercode"), "");
+}
+
 // A price below the goods' minimum: the server's question; No sends nothing more, an
 // authoriser who may waive it lets the same request through once, one who may not is
 // told so.
