@@ -6,7 +6,8 @@
 // referbillid) and is posted by the bill's own row rules.
 //
 // Rules: a source is recognised by its kind and id together, so a row already quoted
-// into the bill is not taken twice; a sale-out row fully returned is not taken; a row
+// into the bill is not taken twice; a sale-out row fully returned is not taken, and a
+// return's row bears its share of the sale row's 优惠金额 by the units left to return; a row
 // whose post is refused is dropped and ends the walk. The server checks every quote
 // again and keeps the sources' counters.
 #include "client/common/messages.h"
@@ -117,6 +118,19 @@ bool holds(const RowSet &bill, Source source, qint64 sourceId, qint64 goodsId)
     return false;
 }
 
+// What a return quoting a sale-out row takes off its refund: the part of the row's 优惠金额
+// that its units not yet returned bore (all of it when none was), so that the customer is
+// paid back what he paid for them, not their price before the discount.
+Decimal returnedDiscount(const RowSet &src, int s)
+{
+    const Decimal discount = Decimal::fromVariant(src.value(s, u"discamount"));
+    const Decimal sold = Decimal::fromVariant(src.value(s, u"qty"));
+    const Decimal returned = Decimal::fromVariant(src.value(s, u"referqty"));
+    if (!discount.isPositive() || !sold.isPositive() || returned >= sold)
+        return {};
+    return returned.isPositive() ? discount - discount.shareOf(returned, sold) : discount;
+}
+
 // Appends one bill row from a source row and posts it; false when the post was refused
 // (the row is dropped).
 bool appendRow(BillForm &f, const RowSet &head, const RowSet &src, int s, Source source, const QuoteTarget &t)
@@ -169,8 +183,10 @@ bool appendRow(BillForm &f, const RowSet &head, const RowSet &src, int s, Source
         const bool keepsSubsidy = !order && t.retail;
         set(u"subsidy", keepsSubsidy ? from("subsidy") : QVariant(0));
         set(u"integral", keepsSubsidy ? from("integral") : QVariant(0));
-        if (!order)
+        if (!order) {
             set(u"costprice", from("costprice"));
+            set(u"discamount", returnedDiscount(src, s).toDouble());
+        }
         if (t.retail) {
             set(u"shopdisc", order ? QVariant(1) : from("shopdisc"));
             set(u"shopsubsidy", 0);

@@ -9,6 +9,7 @@
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -49,14 +51,14 @@ protected:
         AreaFormTest::TearDown();
     }
     // An audited sale-out with one row to install.
-    qint64 sale(int typeflag, double qty, double outin, double returned = 0)
+    qint64 sale(int typeflag, double qty, double outin, double returned = 0, double discount = 0)
     {
         const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, typeflag, billstate, customerid, "
                               "linkman) values ('XS1', '2024-06-01 00:00:00', 0, ?, 1, ?, '李四')",
                               {typeflag, customer}, "saleid");
         server->exec("insert into ss_saledetail (saleid, goodsid, qty, outinqty, referqty, oldprice, disc, newprice, "
-                     "install) values (?, ?, ?, ?, ?, 100, 1, 100, 1)",
-                     {id, goods, qty, outin, returned});
+                     "install, taxrate, goodsamount, discamount) values (?, ?, ?, ?, ?, 100, 1, 100, 1, 0, ?, ?)",
+                     {id, goods, qty, outin, returned, qty * 100, discount});
         return id;
     }
     // The picker as the registered form opens it, on all its bills.
@@ -152,6 +154,43 @@ TEST_P(SalePickers, ARetailReturnQuotesWhatIsLeftOfTheSale)
     EXPECT_EQ(rows.value(0, u"referbillid").toLongLong(),
               count("select saledetailid from ss_saledetail where saleid = ?", {id}));
     EXPECT_EQ(bill->value("linkman"), "李四");
+}
+
+// A return of a sale row sold with a discount amount pays back what the customer paid for
+// the units it takes: the row bears the part of the sale row's 优惠金额 its units not yet
+// returned bore, and the bill's 优惠金额 and amount due follow.
+TEST_P(SalePickers, ARetailReturnBearsTheSaleRowsDiscountOfTheUnitsLeft)
+{
+    const struct {
+        double sold, returned, discount, borne;
+    } cases[] = {{3, 0, 30, 30}, {3, 1, 30, 20}, {3, 2, 10, 3.3333}, {3, 0, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sold << " sold, " << c.returned << " returned, " << c.discount);
+        server->exec("delete from ss_saledetail");
+        server->exec("delete from ss_sale");
+        sale(0, c.sold, c.sold, c.returned, c.discount);
+        auto bill = open<frames::BillForm>("TForm_SS_Sale1");
+        ASSERT_TRUE(bill);
+        qobject_cast<QComboBox *>(bill->control("billtype"))->setCurrentIndex(1);
+        h.drivers.push_back([](QDialog *d) {
+            auto *range = d->findChild<QComboBox *>("ComboBox2");
+            range->setCurrentIndex(2);
+            emit range->activated(2);
+            tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+            press(d, "SpeedButton8");
+            return int(QDialog::Accepted);
+        });
+        trigger(bill.get(), "MenuItem2");
+        RowSet &rows = bill->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        const double left = c.sold - c.returned;
+        EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), left);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), left * 100);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"discamount").toDouble(), c.borne);
+        EXPECT_EQ(bill->value("discamount"), frames::numberText(c.borne));
+        EXPECT_EQ(bill->findChild<QLabel *>("LBTotal")->text(),
+                  QStringLiteral("应结金额：") + frames::numberText(left * 100 - c.borne));
+    }
 }
 
 TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
