@@ -392,12 +392,16 @@ SaleState &stateOf(BillForm &f) { return *static_cast<SaleState *>(f.findChild<Q
 
 template <typename T> T *widget(BillForm &f, const QString &name) { return f.findChild<T *>(name); }
 
-double rowsSum(BillForm &f, const char16_t *field)
+Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
+
+Decimal rowsTotal(BillForm &f, const char16_t *field)
 {
     RowSet &rows = f.detail().rows();
-    double s = 0;
+    Decimal s;
+    if (rows.fieldIndex(QString::fromUtf16(field)) < 0)
+        return s;
     for (int r = 0; r < rows.rowCount(); ++r)
-        s += rows.value(r, field).toDouble();
+        s += dec(rows.value(r, field));
     return s;
 }
 
@@ -433,24 +437,14 @@ void refreshTotals(BillForm &f)
             total->setText(amountDueText(0));
         return;
     }
-    f.setValue(kDiscAmount, frames::numberText(rowsSum(f, u"discamount")));
+    // Summed as the save sums them, exactly: in doubles rows of 0.1 and 0.2 wholly
+    // discounted would leave 0.0000000000000000555 due.
+    const Decimal discount = rowsTotal(f, u"discamount");
+    f.setValue(kDiscAmount, discount.toString());
     if (s.v.retail())
         if (auto *total = widget<QLabel>(f, QStringLiteral("LBTotal")))
-            total->setText(amountDueText(
-                amountDue(rowsSum(f, u"goodsamount"), rowsSum(f, u"subsidy"), f.value(kDiscAmount).toDouble())));
-}
-
-Decimal dec(const QVariant &v) { return Decimal::fromVariant(v); }
-
-Decimal rowsTotal(BillForm &f, const char16_t *field)
-{
-    RowSet &rows = f.detail().rows();
-    Decimal s;
-    if (rows.fieldIndex(QString::fromUtf16(field)) < 0)
-        return s;
-    for (int r = 0; r < rows.rowCount(); ++r)
-        s += dec(rows.value(r, field));
-    return s;
+            total->setText(
+                amountDueText((rowsTotal(f, u"goodsamount") - rowsTotal(f, u"subsidy") - discount).toDouble()));
 }
 
 // The save's checks of the header before the frame checks the other texts' lengths

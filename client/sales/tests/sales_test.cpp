@@ -824,6 +824,29 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"0.8"});
 }
 
+// 优惠金额 and 应结金额 are the rows' figures summed as the save sums them: rows of cents
+// wholly discounted leave nothing due, not a binary remainder of their doubles.
+TEST_P(SaleForms, TheAmountDueIsTheRowsFiguresSummedExactly)
+{
+    const struct {
+        QList<std::pair<double, double>> rows; // list price (one unit, no tax), 优惠金额
+        QString discount, due;
+    } cases[] = {
+        {{{0.1, 0.1}, {0.2, 0.2}}, "0.3", "0"},
+        {{{100.1, 0}, {200.2, 300.3}}, "300.3", "0"},
+        {{{0.7, 0.1}, {0.1, 0.2}, {0.2, 0.4}}, "0.7", "0.3"},
+        {{{10, 10.0001}}, "10.0001", "-0.0001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.due.toStdString());
+        auto f = bill("TForm_SS_Sale1");
+        for (const auto &[price, discount] : c.rows)
+            row(*f, price, discount);
+        EXPECT_EQ(value(*f, "discamount"), c.discount);
+        EXPECT_EQ(f->findChild<QLabel *>("LBTotal")->text(), QStringLiteral("应结金额：") + c.due);
+    }
+}
+
 // The retail and the wholesale entry open side by side, each bill's discount lent by its
 // own authoriser before either is saved: each save keeps its window's lowest discount,
 // whichever window is saved first.
