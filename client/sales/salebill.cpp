@@ -668,29 +668,33 @@ bool readyForGoods(BillForm &f)
     return true;
 }
 
+const QString kPriceUnread = QStringLiteral("读取客户的历史价格失败，请重试！");
+
 // The list price and discount of a new row by the customer's price column: the
 // customer's last price ("historyprice"; without history the goods' sale price with
-// the whole-bill discount), nothing for no column, else the goods' column.
-std::pair<QVariant, QVariant> newRowPrice(BillForm &f, const QVariantMap &goods)
+// the whole-bill discount), nothing for no column, else the goods' column. None when
+// the customer's last price could not be read: the row is not to be priced by a guess.
+std::optional<std::pair<QVariant, QVariant>> newRowPrice(BillForm &f, const QVariantMap &goods)
 {
     const QString column = GetPriceFieldName(stateOf(f).priceLevel);
     const double billDisc = f.value(kDisc).toDouble();
     if (column == QLatin1String("historyprice")) {
         RowSet &prices = clientContext().cltCDS2;
-        if (QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
-                             f.value(kCustomer).toLongLong()) &&
-            !prices.isEmpty())
-            return {prices.value(0, u"price"), prices.value(0, u"disc")};
-        return {goods.value(QStringLiteral("sprice")), billDisc};
+        if (!QueryGoodsPrices(0, 3, 0, goods.value(QStringLiteral("goodsid")).toLongLong(),
+                              f.value(kCustomer).toLongLong()))
+            return std::nullopt;
+        if (!prices.isEmpty())
+            return std::pair{prices.value(0, u"price"), prices.value(0, u"disc")};
+        return std::pair{goods.value(QStringLiteral("sprice")), QVariant(billDisc)};
     }
     if (column.isEmpty())
-        return {0, billDisc};
-    return {goods.value(column), billDisc};
+        return std::pair{QVariant(0), QVariant(billDisc)};
+    return std::pair{goods.value(column), QVariant(billDisc)};
 }
 
 // A goods row (the chooser's or the barcode panel's) joins the row added by hand of
 // the same goods and store, else becomes a new row; the row is posted. False when the
-// post was refused.
+// post was refused or the new row's price could not be read (nothing is added).
 bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
 {
     const SaleState &s = stateOf(f);
@@ -704,6 +708,11 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
             rows.setCurrentRow(r);
             return f.postRow(r);
         }
+    const auto price = newRowPrice(f, goods);
+    if (!price) {
+        ShowMessage(&f, kPriceUnread);
+        return false;
+    }
     const int r = rows.appendRow();
     auto put = [&](const char16_t *field, const QVariant &v) {
         if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)
@@ -724,9 +733,8 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
     put(u"by_goodsunit", from("by_goodsunit"));
     put(u"by_goodscolor", from("by_goodscolor"));
     put(u"qty", qty);
-    const auto [price, disc] = newRowPrice(f, goods);
-    put(u"oldprice", price.toDouble());
-    put(u"disc", disc.toDouble());
+    put(u"oldprice", price->first.toDouble());
+    put(u"disc", price->second.toDouble());
     put(u"taxrate", sessionSettings().salerate);
     put(u"integral", 0);
     put(u"discamount", 0);

@@ -1486,6 +1486,61 @@ TEST_P(SaleForms, GoodsChooserAddsTheTickedGoodsAtTheCustomersPrices)
     EXPECT_EQ(rows.fieldValue(u"goodsamount").toDouble(), 2700);
 }
 
+// A "historyprice" customer's last price that cannot be read adds no row, by barcode or
+// through the goods chooser, with a message: the row is not priced by a guess. Read
+// again, the goods comes in at its price; a goods already on the bill still joins its
+// row without a price read.
+TEST_P(SaleForms, AGoodsWhoseHistoryPriceCannotBeReadIsNotAdded)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    sessionSettings().selectstore = false;
+    const qint64 wh = store("一仓");
+    const qint64 customer = add("insert into aa_company (tablecode, name, customer, sprice, srate2) "
+                                "values ('C6', '吴六', 1, 11, 1)",
+                                {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S6', '郑九', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice, storeid) values ('G1', '冰箱', '690123', 2000, ?)",
+        {wh}, "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    PickerCombo *box = f->picker("customerid");
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+    box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"companyid"), customer));
+    box->pick();
+    f->setChosen("salesmanid", salesman, "郑九");
+    auto *code = f->findChild<QWidget *>("Form_AA_Barcode_Input1")->findChild<QLineEdit *>("Edit_Barcode");
+    ASSERT_TRUE(code);
+    RowSet &rows = f->detail().rows();
+    const QString unread = QStringLiteral("读取客户的历史价格失败，请重试！");
+    {
+        ScriptedCalls calls(*session);
+        calls.refuse(AA_GetPrice, "价格读取失败", 2);
+        code->setText("690123");
+        QTest::keyClick(code, Qt::Key_Return);
+        EXPECT_EQ(h.last(), unread);
+        EXPECT_EQ(rows.rowCount(), 0) << "by barcode";
+        h.clear();
+        h.drivers.push_back(tickGoods({"G1"}));
+        trigger(f.get(), "N1");
+        EXPECT_EQ(h.last(), unread);
+        EXPECT_EQ(rows.rowCount(), 0) << "through the chooser";
+    }
+    code->setText("690123");
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2000) << "no history: the sale price";
+    ScriptedCalls calls(*session);
+    calls.refuse(AA_GetPrice, "价格读取失败");
+    h.clear();
+    code->setText("690123");
+    QTest::keyClick(code, Qt::Key_Return);
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+}
+
 // During a promotion a row takes the list price of the plan of the bill's department; a
 // department picked afterwards, or brought by the customer or salesman picked, starts the
 // rows afresh (a new bill has none), so that no row keeps the price of another
