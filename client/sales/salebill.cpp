@@ -668,8 +668,6 @@ bool readyForGoods(BillForm &f)
     return true;
 }
 
-const QString kPriceUnread = QStringLiteral("读取客户的历史价格失败，请重试！");
-
 // The list price and discount of a new row by the customer's price column: the
 // customer's last price ("historyprice"; without history the goods' sale price with
 // the whole-bill discount), nothing for no column, else the goods' column. None when
@@ -710,7 +708,7 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
         }
     const auto price = newRowPrice(f, goods);
     if (!price) {
-        ShowMessage(&f, kPriceUnread);
+        ShowMessage(&f, kHistoryPriceUnread);
         return false;
     }
     const int r = rows.appendRow();

@@ -187,6 +187,8 @@ using frames::kTemporaryUnreadable;
 inline const QString kRetailDiscTooLow = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
 inline const QString kWholesaleDiscTooLow = QStringLiteral("折扣低于最低折扣，请重新输入！");
 inline const QString kPromotionFailed = QStringLiteral("获取促销方案异常终止！");
+// A new row of a customer priced by his last price when that price could not be read.
+inline const QString kHistoryPriceUnread = QStringLiteral("读取客户的历史价格失败，请重试！");
 inline const QString kAskAuthoriser = QStringLiteral(",是否请管理员授权？");
 inline const QString kSaleNoCustomer = QStringLiteral("客户名称不能为空，请重新选择！");
 inline const QString kSaleInvoiceTooLong = QStringLiteral("发票号码太长！");

@@ -128,7 +128,8 @@ QString postOrderRow(BillForm &f, int row)
     return {};
 }
 
-// A picked goods: one more of a row of the same goods, else a new row; posted.
+// A picked goods: one more of a row of the same goods, else a new row; posted. False when
+// the post was refused or the new row's price could not be read (nothing is added).
 bool addGoods(BillForm &f, const QVariantMap &goods)
 {
     OrderState &s = stateOf(f);
@@ -144,7 +145,12 @@ bool addGoods(BillForm &f, const QVariantMap &goods)
     std::optional<QVariantMap> history;
     if (column == QLatin1String("historyprice")) {
         RowSet &prices = clientContext().cltCDS2;
-        if (QueryGoodsPrices(0, 2, 0, goodsId, f.value(kCustomer).toLongLong()) && !prices.isEmpty())
+        // A last price that could not be read prices no row by a guess.
+        if (!QueryGoodsPrices(0, 2, 0, goodsId, f.value(kCustomer).toLongLong())) {
+            ShowMessage(&f, kHistoryPriceUnread);
+            return false;
+        }
+        if (!prices.isEmpty())
             history = prices.rowValues(0);
     }
     const NewRowPrice price = orderRowPrice(column, goods, s.customerDisc, history ? &*history : nullptr);

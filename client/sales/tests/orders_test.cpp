@@ -298,6 +298,42 @@ TEST_P(OrderForms, ACallersOrderTakesTheCallersPrices)
     EXPECT_EQ(f->value("phone"), "8802") << "the call's own texts stay";
 }
 
+// A customer priced by his last price whose price could not be read gets no row from the
+// goods chooser, with a message; read again, the goods comes in.
+TEST_P(OrderForms, AGoodsWhoseHistoryPriceCannotBeReadIsNotAdded)
+{
+    server->exec("update aa_company set sprice = 11 where companyid = ?", {customer});
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    PickerCombo *box = f->picker("customerid");
+    box->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() > 0; }, 10000));
+    box->rows().setCurrentRow(box->rows().find(box->rows().fieldIndex(u"companyid"), customer));
+    box->pick();
+    auto tickGoods = [](QDialog *d) {
+        d->show();
+        auto *rows = d->findChild<RowSet *>("ClientDataSet1");
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            emit view->pressed(view->model()->index(r, 0));
+        trigger(d, "confirm");
+        return d->result();
+    };
+    RowSet &rows = f->detail().rows();
+    {
+        ScriptedCalls calls(*session);
+        calls.refuse(AA_GetPrice, "价格读取失败");
+        h.drivers.push_back(tickGoods);
+        trigger(f.get(), "N1");
+        EXPECT_EQ(h.last(), "读取客户的历史价格失败，请重试！");
+        EXPECT_EQ(rows.rowCount(), 0);
+    }
+    h.drivers.push_back(tickGoods);
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"oldprice").toDouble(), 100) << "no history: the sale price";
+}
+
 TEST_P(OrderForms, EditorSendsTheChangedFieldsAndKeepsTheServersCounters)
 {
     const qint64 traffic = add("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
