@@ -22,9 +22,10 @@ const QString kPanelClass = QStringLiteral("TForm_AA_Barcode_Input");
 
 QLineEdit *codeBox(QWidget *panel) { return panel->findChild<QLineEdit *>(QStringLiteral("Edit_Barcode")); }
 
-// Enter in the barcode box goes on to the panel's own look-up only when the form is
-// ready for goods; otherwise the code stays in the box. Either way the code loses the
-// blanks typed or scanned around it, which no barcode on file has.
+// Enter in the barcode box (or Tab after a code, as a scanner may end it) goes on to the
+// panel's own look-up only when the form is ready for goods; otherwise the code stays in
+// the box. Either way the code loses the blanks typed or scanned
+// around it, which no barcode on file has.
 class BarcodeGuard : public QObject {
 public:
     BarcodeGuard(std::function<bool()> ready, QObject *parent) : QObject(parent), m_ready(std::move(ready)) {}
@@ -32,8 +33,10 @@ public:
     {
         if (e->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent *>(e)->key();
-            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-                if (auto *code = qobject_cast<QLineEdit *>(o); code && code->text() != code->text().trimmed())
+            auto *code = qobject_cast<QLineEdit *>(o);
+            const bool tabbedCode = k == Qt::Key_Tab && code && !code->text().trimmed().isEmpty();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter || tabbedCode) {
+                if (code && code->text() != code->text().trimmed())
                     code->setText(code->text().trimmed());
                 if (m_ready && !m_ready())
                     return true;

@@ -102,6 +102,12 @@ bool BarcodeInput::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(e)->key();
+        // A scanner set to end its code with Tab: the code is looked up as with Enter, and
+        // the focus stays for the next scan (an empty box lets Tab move on).
+        if (o == m_code && k == Qt::Key_Tab && !m_code->text().trimmed().isEmpty()) {
+            lookUp();
+            return true;
+        }
         if (k == Qt::Key_Return || k == Qt::Key_Enter) {
             if (o == m_qty) {
                 m_code->setFocus();

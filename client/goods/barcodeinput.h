@@ -11,7 +11,8 @@
 //   and leaves the rows as they were; a failed look-up leaves the set empty. A code
 //   typed in full width (an input method's ６９０１２３) that no goods holds as typed
 //   is looked up once more in its half-width form.
-// - The barcode box is emptied after every look-up and keeps the focus.
+// - The barcode box is emptied after every look-up and keeps the focus. Tab with a code
+//   in the box (a scanner set to end its codes with Tab) looks it up as Enter does.
 // - A quantity that is no number or not above 0 becomes "1" when the box is left.
 // - A store-bound operator's goods found take his default store (DefaultStoreId and
 //   DefaultStoreName of the login) in place of the goods' own, in the rows only.

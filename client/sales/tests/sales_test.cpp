@@ -1255,6 +1255,48 @@ TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
     EXPECT_EQ(rows.rowCount(), 1);
 }
 
+// A scanner set to end its codes with Tab scans as with Enter: before the customer the
+// message and the code stays in the box; then each code is looked up and the
+// focus stays for the next; Tab in an empty box moves on as ever.
+TEST_P(SaleForms, AScannerEndingItsCodesWithTabScansAsWithEnter)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K2', '冰箱', '690123', 1500)", {}, "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    auto *code = f->findChild<QWidget *>("Form_AA_Barcode_Input1")->findChild<QLineEdit *>("Edit_Barcode");
+    ASSERT_TRUE(code);
+    code->setFocus();
+    ASSERT_TRUE(focusIn(f.get(), code));
+    code->setText("690123");
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_EQ(h.last(), QStringLiteral("请先选择客户名称！"));
+    f->setChosen("customerid", customer, "赵六");
+    f->setChosen("salesmanid", salesman, "钱七");
+    code->setFocus();
+    EXPECT_EQ(code->text(), "690123") << "the code stays";
+    RowSet &rows = f->detail().rows();
+    EXPECT_EQ(rows.rowCount(), 0);
+    h.clear();
+    for (int scans = 1; scans <= 2; ++scans) {
+        SCOPED_TRACE(scans);
+        code->setText("690123");
+        QTest::keyClick(code, Qt::Key_Tab);
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.value(0, u"qty").toDouble(), scans);
+        EXPECT_TRUE(code->text().isEmpty());
+        EXPECT_TRUE(focusIn(f.get(), code)) << "ready for the next scan";
+    }
+    QTest::keyClick(code, Qt::Key_Tab);
+    EXPECT_FALSE(focusIn(f.get(), code)) << "an empty box lets Tab move on";
+    EXPECT_EQ(rows.value(0, u"qty").toDouble(), 2);
+}
+
 // A code typed or scanned with blanks around it is the goods' code: each such scan
 // finds the goods (the frame trims the code before the panel looks it up); a code
 // that stays in the box for want of a customer stays without its blanks.
