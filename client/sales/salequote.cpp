@@ -202,6 +202,12 @@ bool appendRow(BillForm &f, const RowSet &head, const RowSet &src, int s, Source
         set(u"shopdisc", 1);
         set(u"shopsubsidy", 0);
     }
+    // The goods' subsidy caps, from which the retail row rules take the row's subsidy by
+    // the bill's sale type, as the save does: without them a rural, trade-in or
+    // energy-saving bill showed no subsidy and an amount due above what it posts.
+    if (t.retail)
+        for (const char *cap : {"by_highsubsidy", "by_highchange", "by_highenvironmental"})
+            set(QString::fromLatin1(cap), from(cap));
     rows.setCurrentRow(r);
     if (f.postRow(r))
         return true;

@@ -55,7 +55,8 @@ Entry contractRows()
         "coalesce(yt.name, mt.name) as by_repairtype, y.goodsmodal as by_modal, yu.name as by_unit, "
         "mm.name as by_repairmodal, m.face as by_face, m.sn1 as by_sn1, m.sn2 as by_sn2, "
         "mb.name as by_brand2, mm.brandid as by_brandid, mm.repairtypeid as by_repairtypeid, m.repairmodalid, "
-        "ms.name as by_shop, m.shopid, m.invoiceno, m.buydate, m.producedate, m.installdate");
+        "ms.name as by_shop, m.shopid, m.invoiceno, m.buydate, m.producedate, m.installdate, "
+        "y.highsubsidy as by_highsubsidy, y.highchange as by_highchange, y.highenvironmental as by_highenvironmental");
     e.from = QStringLiteral("oa_draftcontractdetail a left join aa_goods y on y.goodsid = a.goodsid "
                             "left join aa_brand yb on yb.brandid = y.brandid "
                             "left join aa_goodstype yt on yt.goodstypeid = y.goodstypeid "
@@ -100,7 +101,10 @@ Entry contractRows()
                  "invoiceno",
                  "buydate",
                  "producedate",
-                 "installdate"};
+                 "installdate",
+                 "by_highsubsidy",
+                 "by_highchange",
+                 "by_highenvironmental"};
     return e;
 }
 

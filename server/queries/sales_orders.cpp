@@ -55,7 +55,8 @@ Entry orderHeaders()
 }
 
 // The goods rows of orders: the goods (b) with its unit (c) and colour (i), the store
-// (d); the tick of the pickers starts false in every row.
+// (d); the tick of the pickers starts false in every row. The goods' subsidy caps go with
+// a row that a retail sale quotes, whose rules take its subsidy from them.
 Entry orderRows()
 {
     Entry e;
@@ -65,7 +66,8 @@ Entry orderRows()
                               "0 as by_selectflag, cast(null as varchar(50)) as by_referbillcode, "
                               "b.deliver as by_deliver, b.install as by_install, b.qift as by_qift, "
                               "b.srebatesflag as by_srebatesflag, b.srebatesamount as by_srebatesamount, "
-                              "b.srebatesrate as by_srebatesrate");
+                              "b.srebatesrate as by_srebatesrate, b.highsubsidy as by_highsubsidy, "
+                              "b.highchange as by_highchange, b.highenvironmental as by_highenvironmental");
     e.from = QStringLiteral("ss_orderdetail a left join aa_goods b on b.goodsid = a.goodsid "
                             "left join aa_unit c on c.unitid = b.unitid "
                             "left join aa_store d on d.storeid = a.storeid "
@@ -74,12 +76,39 @@ Entry orderRows()
     e.scopes = vendrel::server::queries::stockRowScopes(QStringLiteral("ss_order"), QStringLiteral("orderid"));
     e.orderBy = QStringLiteral("a.orderdetailid");
     e.paged = false;
-    e.columns = {"orderdetailid",   "orderid",          "storeid",         "goodsid",       "qty",
-                 "oldprice",        "disc",             "newprice",        "amount",        "taxrate",
-                 "taxamount",       "goodsamount",      "remark",          "referqty",      "notqty",
-                 "escqty",          "by_goodsno",       "by_goodsname",    "by_goodsmodal", "by_goodsunit",
-                 "by_goodscolor",   "by_goodsstore",    "by_selectflag",   "by_referbillcode", "by_deliver",
-                 "by_install",      "by_qift",          "by_srebatesflag", "by_srebatesamount", "by_srebatesrate"};
+    e.columns = {"orderdetailid",
+                 "orderid",
+                 "storeid",
+                 "goodsid",
+                 "qty",
+                 "oldprice",
+                 "disc",
+                 "newprice",
+                 "amount",
+                 "taxrate",
+                 "taxamount",
+                 "goodsamount",
+                 "remark",
+                 "referqty",
+                 "notqty",
+                 "escqty",
+                 "by_goodsno",
+                 "by_goodsname",
+                 "by_goodsmodal",
+                 "by_goodsunit",
+                 "by_goodscolor",
+                 "by_goodsstore",
+                 "by_selectflag",
+                 "by_referbillcode",
+                 "by_deliver",
+                 "by_install",
+                 "by_qift",
+                 "by_srebatesflag",
+                 "by_srebatesamount",
+                 "by_srebatesrate",
+                 "by_highsubsidy",
+                 "by_highchange",
+                 "by_highenvironmental"};
     return e;
 }
 

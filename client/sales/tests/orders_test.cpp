@@ -27,6 +27,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -747,6 +748,41 @@ TEST_P(OrderForms, QuotingAnOrderAndASaleOutIntoSaleBills)
     trigger(sale.get(), "MenuItem1");
     EXPECT_EQ(rows.rowCount(), 1) << "the same order row is not taken twice";
     EXPECT_EQ(sale->value("remark"), "急、急");
+}
+
+// A row quoted into a retail bill of a subsidised sale type bears the subsidy its goods'
+// caps give, as the save reckons it, and the amount due shows what the audit posts.
+TEST_P(OrderForms, AQuotedRowOfASubsidisedSaleBearsItsGoodsSubsidy)
+{
+    server->exec("update aa_goods set highsubsidy = 10, highchange = 20, highenvironmental = 30 where goodsid = ?",
+                 {goods});
+    order("XD7", 3);
+    auto pickAll = [this](QDialog *d) {
+        allBills(d);
+        if (RowSet *rows = d->findChild<RowSet *>("ClientDataSet2"))
+            tickRows(*rows, Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    };
+    // Three at 90: 270; 家电下乡 at most 13%, 以旧换新 10%, 节能补贴 the cap alone.
+    const struct {
+        int saleTypeItem;
+        double subsidy;
+    } cases[] = {{0, 0}, {1, 30}, {2, 27}, {3, 90}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saleTypeItem);
+        auto sale = open<frames::BillForm>("TForm_SS_Sale1");
+        ASSERT_TRUE(sale);
+        qobject_cast<QComboBox *>(sale->control("saletype"))->setCurrentIndex(c.saleTypeItem);
+        h.drivers.push_back(pickAll);
+        trigger(sale.get(), "MenuItem1");
+        RowSet &rows = sale->detail().rows();
+        ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(rows.value(0, u"goodsamount").toDouble(), 270);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"subsidy").toDouble(), c.subsidy);
+        EXPECT_EQ(sale->findChild<QLabel *>("LBTotal")->text(),
+                  QStringLiteral("应结金额：") + QString::number(270 - c.subsidy));
+    }
 }
 
 // A quoted row the bill's rules refuse is dropped and ends the walk.

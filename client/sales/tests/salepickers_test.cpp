@@ -193,6 +193,32 @@ TEST_P(SalePickers, ARetailReturnBearsTheSaleRowsDiscountOfTheUnitsLeft)
     }
 }
 
+// A return of an energy-saving sale takes the sale's type, and its rows the subsidy their
+// goods' caps give, as the save reckons it: 应结金额 is what the return posts.
+TEST_P(SalePickers, AReturnOfASubsidisedSaleBearsItsGoodsSubsidy)
+{
+    server->exec("update aa_goods set highenvironmental = 30 where goodsid = ?", {goods});
+    const qint64 id = sale(0, 3, 3, 1);
+    server->exec("update ss_sale set saletype = 5 where saleid = ?", {id});
+    auto bill = open<frames::BillForm>("TForm_SS_Sale1");
+    ASSERT_TRUE(bill);
+    qobject_cast<QComboBox *>(bill->control("billtype"))->setCurrentIndex(1);
+    h.drivers.push_back([](QDialog *d) {
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(2);
+        emit range->activated(2);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    trigger(bill.get(), "MenuItem2");
+    RowSet &rows = bill->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(qobject_cast<QComboBox *>(bill->control("saletype"))->currentText(), "节能补贴");
+    EXPECT_DOUBLE_EQ(rows.value(0, u"subsidy").toDouble(), 60) << "two units at the cap of 30";
+    EXPECT_EQ(bill->findChild<QLabel *>("LBTotal")->text(), QStringLiteral("应结金额：140"));
+}
+
 TEST_P(SalePickers, InstallationRegistrationTakesOverASaleBill)
 {
     sessionSettings().installrefersale = true;

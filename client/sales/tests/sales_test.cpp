@@ -1706,8 +1706,11 @@ TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
     ASSERT_NE(line, id);
     ASSERT_NE(fridge, id);
 
+    // A rural sale: the contract's row bears its goods' subsidy as the save reckons it.
+    server->exec("update aa_goods set highsubsidy = 100 where goodsid = ?", {fridge});
     auto f = bill("TForm_SS_Sale1");
     ASSERT_TRUE(f);
+    qobject_cast<QComboBox *>(f->control("saletype"))->setCurrentIndex(1);
     QStringList offered;
     h.drivers.push_back([&](QDialog *d) {
         d->show();
@@ -1734,6 +1737,7 @@ TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
     EXPECT_EQ(rows.value(0, u"by_referbillcode").toString(), "HT1");
     EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 1);
     EXPECT_DOUBLE_EQ(rows.value(0, u"newprice").toDouble(), 1800);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"subsidy").toDouble(), 100);
 
     f->setChosen("salesmanid", salesman, "郑九");
     rows.setValue(0, u"storeid", wh);
@@ -1742,7 +1746,7 @@ TEST_P(SaleForms, AContractIsQuotedThroughTheRealContractPicker)
     const bool saved = f->save(false);
     EXPECT_TRUE(saved) << h.texts().join('|').toStdString();
     EXPECT_EQ(count("select count(*) from ss_saledetail where referbilltype = 5 and referbillid = ? and goodsid = ? "
-                    "and qty = 1 and newprice = 1800",
+                    "and qty = 1 and newprice = 1800 and subsidy = 100",
                     {id, fridge}),
               1);
 }
