@@ -521,16 +521,15 @@ void keepTypedPlaces(RowSet &rows, int row)
     }
 }
 
-// The row rules at a post: the lowest discount of a restricted operator (read before
-// anything changes the row), then the values of saleRowRules written into the row.
+// The row rules at a post: the lowest discount of a restricted operator, then the values
+// of saleRowRules written into the row. The limit holds the discount the row is given,
+// once the gift mark has had its say, and spares a free gift as the save does: read
+// before the gift rule, every later post of a gift row (its discount 0), a whole-bill
+// discount walked over it, and the unticking of its mark were refused.
 QString postSaleRow(BillForm &f, int row)
 {
     SaleState &s = stateOf(f);
     RowSet &rows = f.detail().rows();
-    if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
-        return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
-    frames::keepQuantityPlaces(rows, row);
-    keepTypedPlaces(rows, row);
     const int storage = rows.storageRow(row);
     SaleState::Posted start;
     if (auto it = s.posted.constFind(storage); it != s.posted.constEnd()) {
@@ -542,6 +541,14 @@ QString postSaleRow(BillForm &f, int row)
         start = {dec(original(u"oldprice")), dec(original(u"disc")), dec(original(u"newprice")),
                  original(u"qift").toBool()};
     }
+    if (const bool gift = rows.value(row, u"qift").toBool(); boundByPriceRestriction() && !gift) {
+        const Decimal given =
+            linerules::giftDiscount(start.gift, gift, dec(rows.value(row, u"disc")), Decimal::parse(f.value(kDisc)));
+        if (given.toDouble() < s.lowestDisc)
+            return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
+    }
+    frames::keepQuantityPlaces(rows, row);
+    keepTypedPlaces(rows, row);
     SaleRowPost p{.startOld = start.oldPrice,
                   .startDisc = start.disc,
                   .startNew = start.newPrice,

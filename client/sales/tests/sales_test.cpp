@@ -847,6 +847,42 @@ TEST_P(SaleForms, TheAmountDueIsTheRowsFiguresSummedExactly)
     }
 }
 
+// A restricted operator's lowest discount holds the discount a row is given and spares a
+// free gift, as the save does: a gift row's quantity changes, the whole-bill discount
+// walks over it and its mark comes off at the whole-bill discount; a row below the limit
+// is still refused, on the retail and the wholesale entry.
+TEST_P(SaleForms, TheLowestDiscountSparesAFreeGiftRow)
+{
+    loginOperator({"0400302", "0400402", "2702202"}, "限制");
+    server->exec("update aa_staff set lowdisc1=0.85, lowdisc2=0.85 where name='限制'");
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        const QString refused =
+            QLatin1String(form) == QLatin1String("TForm_SS_Sale1") ? kRetailDiscTooLow : kWholesaleDiscTooLow;
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        RowSet &rows = f->detail().rows();
+        row(*f, 100, 0, true);
+        row(*f, 50, 0);
+        ASSERT_EQ(column(rows, "disc"), (QStringList{"0", "1"}));
+        h.clear();
+        rows.setValue(0, u"qty", 2);
+        EXPECT_TRUE(f->postRow(0)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 0) << "still free";
+        f->setValue("disc", "0.9");
+        leave(*f, "disc");
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(column(rows, "disc"), (QStringList{"0", "0.9"}));
+        rows.setValue(0, u"qift", 0);
+        EXPECT_TRUE(f->postRow(0)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(rows.value(0, u"disc").toDouble(), 0.9) << "no longer a gift: the whole-bill discount";
+        EXPECT_EQ(rows.value(0, u"goodsamount").toDouble(), 180);
+        rows.setValue(1, u"disc", 0.8);
+        EXPECT_FALSE(f->postRow(1));
+        EXPECT_EQ(h.last(), refused);
+    }
+}
+
 // The retail and the wholesale entry open side by side, each bill's discount lent by its
 // own authoriser before either is saved: each save keeps its window's lowest discount,
 // whichever window is saved first.
