@@ -7,7 +7,8 @@
 //
 // Rules: a source is recognised by its kind and id together, so a row already quoted
 // into the bill is not taken twice; a sale-out row fully returned is not taken, and a
-// return's row bears its share of the sale row's 优惠金额 by the units left to return; a row
+// return's row bears its share of the sale row's 优惠金额 and typed rebate by the units
+// left to return; a row
 // whose post is refused is dropped and ends the walk. The server checks every quote
 // again and keeps the sources' counters.
 #include "client/common/messages.h"
@@ -118,17 +119,18 @@ bool holds(const RowSet &bill, Source source, qint64 sourceId, qint64 goodsId)
     return false;
 }
 
-// What a return quoting a sale-out row takes off its refund: the part of the row's 优惠金额
-// that its units not yet returned bore (all of it when none was), so that the customer is
-// paid back what he paid for them, not their price before the discount.
-Decimal returnedDiscount(const RowSet &src, int s)
+// The part of a sale-out row's figure (its 优惠金额, its typed rebate) that its units not
+// yet returned bore, all of it when none was: what a return quoting the row takes back of
+// it, so that the customer is paid back what he paid for them, not their price before the
+// discount, and a partial return takes back no more of the rebate than its units earned.
+Decimal leftShare(const RowSet &src, int s, QStringView field)
 {
-    const Decimal discount = Decimal::fromVariant(src.value(s, u"discamount"));
+    const Decimal figure = Decimal::fromVariant(src.value(s, field));
     const Decimal sold = Decimal::fromVariant(src.value(s, u"qty"));
     const Decimal returned = Decimal::fromVariant(src.value(s, u"referqty"));
-    if (!discount.isPositive() || !sold.isPositive() || returned >= sold)
+    if (!figure.isPositive() || !sold.isPositive() || returned >= sold)
         return {};
-    return returned.isPositive() ? discount - discount.shareOf(returned, sold) : discount;
+    return returned.isPositive() ? figure - figure.shareOf(returned, sold) : figure;
 }
 
 // Appends one bill row from a source row and posts it; false when the post was refused
@@ -185,7 +187,7 @@ bool appendRow(BillForm &f, const RowSet &head, const RowSet &src, int s, Source
         set(u"integral", keepsSubsidy ? from("integral") : QVariant(0));
         if (!order) {
             set(u"costprice", from("costprice"));
-            set(u"discamount", returnedDiscount(src, s).toDouble());
+            set(u"discamount", leftShare(src, s, u"discamount").toDouble());
         }
         if (t.retail) {
             set(u"shopdisc", order ? QVariant(1) : from("shopdisc"));
@@ -195,7 +197,7 @@ bool appendRow(BillForm &f, const RowSet &head, const RowSet &src, int s, Source
             for (const char *field : {"by_srebatesrate", "by_srebatesflag", "by_srebatesamount"})
                 set(QString::fromLatin1(field), from(field));
             if (!order)
-                set(u"rebatesamount", from("rebatesamount"));
+                set(u"rebatesamount", leftShare(src, s, u"rebatesamount").toDouble());
         }
     }
     if (contract) {

@@ -193,6 +193,30 @@ TEST_P(SalePickers, ARetailReturnBearsTheSaleRowsDiscountOfTheUnitsLeft)
     }
 }
 
+// A wholesale return of part of a sale row with a typed rebate takes back the rebate of
+// the units it returns, not the whole row's.
+TEST_P(SalePickers, AWholesaleReturnTakesBackTheRebateOfItsUnits)
+{
+    const qint64 id = sale(1, 3, 3, 1);
+    server->exec("update ss_saledetail set rebatesamount = 30 where saleid = ?", {id});
+    auto bill = open<frames::BillForm>("TForm_SS_Sale2");
+    ASSERT_TRUE(bill);
+    qobject_cast<QComboBox *>(bill->control("billtype"))->setCurrentIndex(1);
+    h.drivers.push_back([](QDialog *d) {
+        auto *range = d->findChild<QComboBox *>("ComboBox2");
+        range->setCurrentIndex(2);
+        emit range->activated(2);
+        tickRows(*d->findChild<RowSet *>("ClientDataSet2"), Tick::All);
+        press(d, "SpeedButton8");
+        return int(QDialog::Accepted);
+    });
+    trigger(bill.get(), "MenuItem2");
+    RowSet &rows = bill->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(rows.value(0, u"qty").toDouble(), 2);
+    EXPECT_DOUBLE_EQ(rows.value(0, u"rebatesamount").toDouble(), 20);
+}
+
 // A return of an energy-saving sale takes the sale's type, and its rows the subsidy their
 // goods' caps give, as the save reckons it: 应结金额 is what the return posts.
 TEST_P(SalePickers, AReturnOfASubsidisedSaleBearsItsGoodsSubsidy)
