@@ -698,7 +698,7 @@ std::optional<std::pair<QVariant, QVariant>> newRowPrice(BillForm &f, const QVar
 }
 
 // A goods row (the chooser's or the barcode panel's) joins the row added by hand of
-// the same goods and store, else becomes a new row; the row is posted. False when the
+// the same goods, store and gift mark, else becomes a new row; the row is posted. False when the
 // post was refused or the new row's price could not be read (nothing is added).
 bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
 {
@@ -706,9 +706,12 @@ bool addGoods(BillForm &f, const QVariantMap &goods, double qty)
     RowSet &rows = f.detail().rows();
     const qint64 goodsId = goods.value(QStringLiteral("goodsid")).toLongLong();
     const qint64 storeId = goods.value(QStringLiteral("storeid")).toLongLong();
+    // A row the clerk made a gift (or took the mark off) is not joined: the unit scanned
+    // or picked is sold as the goods' own mark says, not given away with the gift.
+    const bool gift = goods.value(QStringLiteral("qift")).toBool();
     for (int r = 0; r < rows.rowCount(); ++r)
         if (rows.value(r, u"goodsid").toLongLong() == goodsId && rows.value(r, u"storeid").toLongLong() == storeId &&
-            rows.value(r, u"referbillid").toLongLong() <= 0) {
+            rows.value(r, u"referbillid").toLongLong() <= 0 && rows.value(r, u"qift").toBool() == gift) {
             rows.setValue(r, u"qty", rows.value(r, u"qty").toDouble() + qty);
             rows.setCurrentRow(r);
             return f.postRow(r);

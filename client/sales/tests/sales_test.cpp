@@ -1291,6 +1291,48 @@ TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
     EXPECT_EQ(rows.rowCount(), 1);
 }
 
+// A goods scanned again joins its row only while the row's gift mark is the goods' own:
+// a unit scanned after the clerk made its row a gift is sold in a row of its own, not
+// given away; a goods that is a gift by its record joins its gift row.
+TEST_P(SaleForms, AScannedUnitIsNotGivenAwayWithARowMadeAGift)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice) values ('K2', '水壶', '690123', 150)", {}, "goodsid");
+    add("insert into aa_goods (tablecode, name, barcode, sprice, qift) values ('K3', '杯子', '690124', 20, 1)", {},
+        "goodsid");
+    auto f = bill("TForm_SS_Sale1");
+    f->setChosen("customerid", customer, "赵六");
+    f->setChosen("salesmanid", salesman, "钱七");
+    auto *code = f->findChild<QWidget *>("Form_AA_Barcode_Input1")->findChild<QLineEdit *>("Edit_Barcode");
+    ASSERT_TRUE(code);
+    auto scan = [&](const QString &barcode) {
+        code->setText(barcode);
+        QTest::keyClick(code, Qt::Key_Return);
+    };
+    RowSet &rows = f->detail().rows();
+    scan("690123");
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"qift", 1);
+    ASSERT_TRUE(f->postRow(0)) << h.texts().join('|').toStdString();
+    ASSERT_EQ(rows.value(0, u"goodsamount").toDouble(), 0) << "given away";
+    scan("690123");
+    scan("690123");
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(column(rows, "qty"), (QStringList{"1", "2"}));
+    EXPECT_EQ(column(rows, "goodsamount"), (QStringList{"0", "300"}));
+    EXPECT_EQ(f->findChild<QLabel *>("LBTotal")->text(), QStringLiteral("应结金额：300"));
+    scan("690124");
+    scan("690124");
+    ASSERT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.value(2, u"qty").toDouble(), 2) << "a gift by its record joins its gift row";
+    EXPECT_EQ(rows.value(2, u"goodsamount").toDouble(), 0);
+}
+
 // A scanner set to end its codes with Tab scans as with Enter: before the customer the
 // message and the code stays in the box; then each code is looked up and the
 // focus stays for the next; Tab in an empty box moves on as ever.
