@@ -1291,6 +1291,49 @@ TEST_P(SaleForms, BarcodeScansJoinOneRowOnceTheBillHasItsCustomerAndSalesman)
     EXPECT_EQ(rows.rowCount(), 1);
 }
 
+// What a scanned code finds: a goods in use only (a stopped one's code is none), the first
+// of two goods sharing a code, a code holding a quote or a LIKE sign as itself.
+TEST_P(SaleForms, AScannedCodeFindsTheFirstGoodsInUseThatHoldsItAsTyped)
+{
+    sessionSettings().showbarcode = true;
+    sessionSettings().salerate = 0;
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C8', '赵六', 1)", {}, "companyid");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S8', '钱七', 1)", {}, "staffid");
+    add("insert into aa_goods (tablecode, name, barcode, useflag) values ('S1', '停用', '111', 1)", {}, "goodsid");
+    const qint64 first =
+        add("insert into aa_goods (tablecode, name, barcode) values ('D1', '甲', '222')", {}, "goodsid");
+    add("insert into aa_goods (tablecode, name, barcode) values ('D2', '乙', '222')", {}, "goodsid");
+    const qint64 quoted =
+        add("insert into aa_goods (tablecode, name, barcode) values ('Q1', '丙', 'A''1%_')", {}, "goodsid");
+    add("insert into aa_goods (tablecode, name, barcode) values ('Q2', '丁', 'A''1xy')", {}, "goodsid");
+    const struct {
+        const char *typed;
+        qint64 goods; // 0: not found
+    } cases[] = {{"111", 0}, {"222", first}, {"A'1%_", quoted}, {"A'1%", 0}, {"A'1__", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto f = bill("TForm_SS_Sale1");
+        f->setChosen("customerid", customer, "赵六");
+        f->setChosen("salesmanid", salesman, "钱七");
+        auto *code = f->findChild<QWidget *>("Form_AA_Barcode_Input1")->findChild<QLineEdit *>("Edit_Barcode");
+        ASSERT_TRUE(code);
+        RowSet &rows = f->detail().rows();
+        h.clear();
+        code->setText(QString::fromUtf8(c.typed));
+        QTest::keyClick(code, Qt::Key_Return);
+        if (c.goods == 0) {
+            EXPECT_EQ(h.last(), QStringLiteral("该产品条码不存在！"));
+            EXPECT_EQ(rows.rowCount(), 0);
+        } else {
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+            ASSERT_EQ(rows.rowCount(), 1);
+            EXPECT_EQ(rows.value(0, u"goodsid").toLongLong(), c.goods);
+        }
+    }
+}
+
 // A goods scanned again joins its row only while the row's gift mark is the goods' own:
 // a unit scanned after the clerk made its row a gift is sold in a row of its own, not
 // given away; a goods that is a gift by its record joins its gift row.
