@@ -25,7 +25,9 @@
 //   rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
 //   least one row.
 // - Rows: goods in use, qty above 0, typeflag 0, taxrate 0 or above; amounts, subsidy
-//   (retail) and rebate (wholesale) by the shared line rules, each figure, amount and
+//   (retail) and rebate (wholesale) by the shared line rules (a return's row quoting a
+//   sale-out row takes back no more of that row's rebate than its units earned there:
+//   rebateTakenBack), each figure, amount and
 //   the bill's total within what its column holds; costprice from the goods (a return's
 //   row quoting a sale-out row: from that row); a store on file or none (null or 0,
 //   which the audit takes only on a delivered row); its ticks deliver, install and qift
@@ -951,6 +953,35 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     return 0;
 }
 
+// The rebate a return's row quoting sale-out row `source` takes back: what the client
+// typed or the goods' terms give now, but never beyond what the units earned at the sale.
+// The rows quoting one sale-out row hold together no more than that row's rebate's share
+// of the units they return, so that two returns of one row never take its rebate back
+// twice, and the returns of all its units take back all of it.
+Decimal rebateTakenBack(ProcCall &p, qint64 rowId, qint64 source, Decimal rebate)
+{
+    if (!rebate.isPositive())
+        return rebate;
+    const RowPacket r = p.db.query(
+        QStringLiteral("select d.qty, d.rebatesamount, (select coalesce(sum(q.qty), 0) from ss_saledetail q "
+                       "where q.referbilltype = ? and q.referbillid = d.saledetailid), (select "
+                       "coalesce(sum(q.rebatesamount), 0) from ss_saledetail q where q.referbilltype = ? and "
+                       "q.referbillid = d.saledetailid and q.saledetailid <> ?) from ss_saledetail d "
+                       "where d.saledetailid = ?"),
+        {kQuotesSale, kQuotesSale, rowId, source});
+    if (r.rows.isEmpty())
+        return rebate;
+    const auto &row = r.rows.first();
+    const Decimal qty = Decimal::fromVariant(row.value(0)), earned = Decimal::fromVariant(row.value(1));
+    const Decimal returned = std::min(Decimal::fromVariant(row.value(2)), qty);
+    const Decimal others = Decimal::fromVariant(row.value(3));
+    if (!qty.isPositive() || !earned.isPositive())
+        return Decimal();
+    const Decimal share = returned == qty ? earned : earned.shareOf(returned, qty);
+    const Decimal left = share - others;
+    return left.isPositive() ? std::min(rebate, left) : Decimal();
+}
+
 // Writes a checked row's server prices and amounts where they differ from the stored
 // ones: a row the client sent right (its line rules are these) is not written at all.
 // The cost price is the save's (newRowValues, takeCostPrices).
@@ -1009,6 +1040,13 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
     CheckedRow c;
     if (const int ret = RowChecker(p, b).check(f, readGoods(p, f.goodsId), c); ret != 0)
         return ret;
+    if (!b.saleOut())
+        if (const qint64 source = p.db.scalar(QStringLiteral("select referbillid from ss_saledetail where "
+                                                             "saledetailid = ? and referbilltype = ?"),
+                                              {rowId, kQuotesSale})
+                                      .toLongLong();
+            source > 0)
+            c.amounts.rebate = rebateTakenBack(p, rowId, source, c.amounts.rebate);
     writeChecked(p, rowId, f, c);
     return 0;
 }
@@ -1266,11 +1304,11 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         QString::fromLatin1(kCheckedColumns).replace(QStringLiteral(", "), QStringLiteral(", d."));
     static const QString saleOutSql = sql.arg(columns, QString(), QString());
     static const QString returnSql =
-        sql.arg(columns, QStringLiteral(", q.costprice"),
+        sql.arg(columns, QStringLiteral(", q.costprice, q.saledetailid"),
                 QStringLiteral(" left join ss_saledetail q on d.referbilltype = %1 and q.saledetailid = d.referbillid")
                     .arg(kQuotesSale));
     const bool returns = !b.saleOut();
-    constexpr int kRest = 13, kQuotedCost = kRest + 20;
+    constexpr int kRest = 13, kQuotedCost = kRest + 20, kQuotedRow = kRest + 21;
     std::optional<RowChecker> checker;
     struct Pending {
         qint64 id;
@@ -1329,6 +1367,8 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
                 checker.emplace(p, b);
             if ((out.ret = checker->check(f, g, c)) != 0)
                 return;
+            if (returns && !row.value(kQuotedRow).isNull())
+                c.amounts.rebate = rebateTakenBack(p, id, row.value(kQuotedRow).toLongLong(), c.amounts.rebate);
         } else {
             c.amounts = rowAmounts(b, f.qty, f.newPrice, f.taxRate, f.rebate, g);
         }

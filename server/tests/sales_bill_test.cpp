@@ -2746,6 +2746,60 @@ TEST_P(SaleBills, ReturnRowsOfOneBillQuotingOneSaleRowEachGiveBackTheirShare)
     EXPECT_NEAR(balance(), 96.66, 1e-9);
 }
 
+// Wholesale returns quoting one sale-out row of 3 units and a typed rebate of 30 take back
+// together no more than the rebate of the units they return, whatever each sends: 10 for
+// the first unit, then a lower figure as sent, then what is left for the last unit; a
+// change of a return's quantity takes back its new share.
+TEST_P(SaleBills, ReturnsTakeBackASaleRowsRebateOnceByTheirUnits)
+{
+    Row sold;
+    sold.qty = "3";
+    sold.extraColumns = QStringLiteral(",rebatesamount");
+    sold.extraValues = QStringLiteral(",30");
+    Bill wholesale;
+    wholesale.typeflag = 1;
+    const Answer s = create(wholesale, {sold}, 1);
+    ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+    ASSERT_DOUBLE_EQ(figure("select rebatesamount from ss_saledetail where saledetailid = ?", {saleRow}), 30);
+    Bill ret = wholesale;
+    ret.billtype = 1;
+    auto returnOf = [&](const char *qty, const char *rebate) {
+        Row r;
+        r.qty = qty;
+        r.extraColumns = QStringLiteral(",rebatesamount,referbilltype,referbillid");
+        r.extraValues = QStringLiteral(",%1,2,%2").arg(QString::fromLatin1(rebate)).arg(saleRow);
+        const Answer a = create(ret, {r});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    auto rebateOf = [&](qint64 bill) {
+        return figure("select rebatesamount from ss_saledetail where saleid = ?", {bill});
+    };
+    const qint64 first = returnOf("1", "30");
+    EXPECT_DOUBLE_EQ(rebateOf(first), 10);
+    const qint64 second = returnOf("1", "4");
+    EXPECT_DOUBLE_EQ(rebateOf(second), 4) << "a lower figure stays as sent";
+    const qint64 last = returnOf("1", "30");
+    EXPECT_DOUBLE_EQ(rebateOf(last), 16) << "the last unit: what is left";
+    // The first return's row changed to 30 by the row procedure run alone: its share
+    // stays within what the others left.
+    const qint64 row = value("select saledetailid from ss_saledetail where saleid = ?", {first}).toLongLong();
+    const ProcResult alone =
+        callProcedure(QStringLiteral("ss_sale_edit"), acc(),
+                      ProcArgs()
+                          .integer(QStringLiteral("@iFlag1"), 1)
+                          .integer(QStringLiteral("@iFlag2"), 2)
+                          .integer(QStringLiteral("@iTbid"), first)
+                          .text(QStringLiteral("@strFldName"), QString(), 500)
+                          .text(QStringLiteral("@strFldContent"), QStringLiteral("rebatesamount=30"), 2000)
+                          .text(QStringLiteral("@strCondition"), QStringLiteral("saledetailid=%1").arg(row), 50),
+                      QString(), &fx->session(), nullptr);
+    ASSERT_EQ(alone.ret, 0) << alone.message.toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(rebateOf(first), 10);
+    EXPECT_DOUBLE_EQ(rebateOf(first) + rebateOf(second) + rebateOf(last), 30);
+}
+
 // A return's rows quoting a sale take back their share of what the sale earned (its
 // 销售积分 ledger row, by what the quoted rows came to in the sale), whatever the
 // customer's member flag or the norm is at the return, and never more than the sale
