@@ -77,6 +77,7 @@
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
 #include "server/procs/purchase_returns.h"
+#include "server/procs/sales_cost.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_leftat.h"
 
@@ -1361,6 +1362,10 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
                           .arg(QLatin1String(m.table), movedFigure("coalesce(outinqty, 0)", Decimal::kQuantityPlaces),
                                QLatin1String(m.key)),
                       {qty.toVariant(), r.rows.first().value(1)});
+    // The cost price of a sale-out row a 送货 order delivers, or of a return's row a 拉货
+    // order hauls, follows what the ledger booked for its goods (sales_cost.h).
+    if (type == 1 || type == 3)
+        salecost::settle(p, {r.rows.first().value(1).toLongLong()});
     // A purchase return's units go to the provider only once its receipt brought them in.
     if (type == 4)
         purchase::requireReceiptCameIn(p, r.rows.first().value(1).toLongLong(), qty);
@@ -1476,7 +1481,8 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
             .moved = passOn ? passOnMoved : nullptr,
             .unauditRefusal = source == stockbills::Source::DeliveryOut    ? outStands
                               : source == stockbills::Source::DeliveryPull ? returnedStandIn
-                                                                           : nullptr};
+                                                                           : nullptr,
+            .leftAt = source == stockbills::Source::DeliveryPull ? leftat::hauledReturns : nullptr};
 }
 
 const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));

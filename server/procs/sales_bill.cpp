@@ -12,8 +12,9 @@
 //   (series 10), state, auditor, print count, discount authoriser, the rows' counters
 //   (referqty, outinqty, expressqty) and cost (the goods' cost price, but a return's
 //   row quoting a sale-out row the cost price that row holds, taken again at every save
-//   of the open bill), and every amount: whatever totals the client sends are
-//   recomputed at the end of each save.
+//   of the open bill, and once the stock ledger has moved the row's goods the unit value
+//   it booked for them, sales_cost.h), and every amount: whatever totals the client
+//   sends are recomputed at the end of each save.
 // - Header: a customer that exists; a bill date; the invoice kind, settlement method,
 //   freight mode, shop, department and salesman on file or none; a customer the save
 //   puts there is a customer (or the walk-in customer 1), a shop a shop; billtype 0 sale-out or
@@ -102,6 +103,7 @@
 #include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
+#include "server/procs/sales_cost.h"
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_leftat.h"
@@ -283,6 +285,15 @@ void returnCameIn(ProcCall &p, qint64 returnRowId, const Decimal &qty)
         throw bills::BillRefused(kNotOutYet.arg(beyond->code, beyond->goods));
 }
 
+// A row's goods moved by its generated stock bill (or moved back by the bill's
+// un-audit): its cost price follows what the ledger booked (sales_cost.h).
+void costMoved(ProcCall &p, qint64 rowId, const Decimal &) { salecost::settle(p, {rowId}); }
+void returnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
+{
+    returnCameIn(p, rowId, qty);
+    salecost::settle(p, {rowId});
+}
+
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
     const bool saleOut = s == stockbills::Source::RetailSale || s == stockbills::Source::WholesaleSale;
@@ -295,13 +306,14 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
-            .moved = saleOut ? nullptr : returnCameIn,
+            .moved = saleOut ? costMoved : returnMoved,
             .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>([s](ProcCall &p, qint64 saleId) {
                 if (QString why = installedStandOut(p, s, saleId); !why.isEmpty())
                     return why;
                 return returnedStandOut(p, s, saleId);
             })
-                                      : nullptr};
+                                      : nullptr,
+            .leftAt = saleOut ? nullptr : leftat::quotedSaleRows};
 }
 const stockbills::SourceRegistrar retailOut(sourceOf(stockbills::Source::RetailSale));
 const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::RetailReturn));
@@ -1628,6 +1640,19 @@ qint64 generateStock(ProcCall &p, const Bill &b, const QString &code, const QVec
     return rows.isEmpty() ? 0 : stockbills::generate(p, stockSourceOf(b), {b.id, code}, rows);
 }
 
+// The cost prices the rows took as their generated stock bill moved their goods.
+void takeMovedCosts(ProcCall &p, qint64 billId, QVector<KeptRow> &rows)
+{
+    QHash<qint64, Decimal> costs;
+    for (const auto &r :
+         p.db.query(QStringLiteral("select saledetailid, costprice from ss_saledetail where saleid = ?"), {billId})
+             .rows)
+        costs.insert(r.value(0).toLongLong(), Decimal::fromVariant(r.value(1)));
+    for (KeptRow &k : rows)
+        if (auto it = costs.constFind(k.id); it != costs.constEnd())
+            k.cost = *it;
+}
+
 // The setting 销售审核后直接出入库: the sale's audit audits its generated stock bill
 // too, and its un-audit un-audits that bill before removing it.
 bool stockMovesWithAudit(ProcCall &p) { return accountSetting(p.db, QStringLiteral("saleinout")).toInt() != 0; }
@@ -2022,8 +2047,11 @@ VENDREL_PROCEDURE(ss_sale_pass)
                                                      .due = due});
             !why.isEmpty())
             throw bills::BillRefused(why);
-        if (const qint64 inout = generateStock(p, b, h.code, kept->rows); inout > 0 && stockMovesWithAudit(p))
+        if (const qint64 inout = generateStock(p, b, h.code, kept->rows); inout > 0 && stockMovesWithAudit(p)) {
             stockbills::auditGenerated(p, inout);
+            // The goods have left (or come back): the commissions take the cost they moved at.
+            takeMovedCosts(p, id, kept->rows);
+        }
         computeCommissions(p, b, h, kept->rows);
         smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;

@@ -286,7 +286,32 @@ int edit(ProcCall &p, const KindSpec &k)
     });
 }
 
-// The audit posts every row; an outgoing row keeps the value the ledger gave it.
+// The rows of a generated incoming bill whose goods come back after they left by a bill
+// of the ledger (SourceSpec::leftAt), by the bill's row: the value they left at, asked at
+// the audit, since the goods may have left only after the bill was generated.
+QHash<qint64, Decimal> cameBackAt(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s)
+{
+    if (s.referBillType <= 0)
+        return {};
+    const auto src = sourceSpec(s.referBillType);
+    if (!src || !src->leftAt)
+        return {};
+    const RowPacket rows = p.db.query(QStringLiteral("select %1, referbillid from %2 where %3 = ? and referbillid > 0")
+                                          .arg(k.tables.detailKey, k.tables.detail, k.tables.headerKey),
+                                      {id});
+    QList<qint64> sourceRows;
+    for (const auto &r : rows.rows)
+        sourceRows << r.value(1).toLongLong();
+    const QHash<qint64, Decimal> values = src->leftAt(p, sourceRows);
+    QHash<qint64, Decimal> out;
+    for (const auto &r : rows.rows)
+        if (auto it = values.constFind(r.value(1).toLongLong()); it != values.constEnd())
+            out.insert(r.value(0).toLongLong(), *it);
+    return out;
+}
+
+// The audit posts every row; an outgoing row keeps the value the ledger gave it, an
+// incoming row whose goods come back the value they left at.
 void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
 {
     const BillState s = billState(p, k, id);
@@ -300,18 +325,27 @@ void auditBill(ProcCall &p, const KindSpec &k, qint64 id)
     if (rows.rows.isEmpty())
         throw bills::BillRefused(kNoRows);
     const bool out = s.billType != 0;
+    const QHash<qint64, Decimal> leftAt = out ? QHash<qint64, Decimal>() : cameBackAt(p, k, id, s);
     for (const auto &r : rows.rows) {
         const Decimal qty = Decimal::fromVariant(r.value(3));
         if (!qty.isPositive())
             throw bills::BillRefused(kBadQty.arg(r.value(5).toString()));
-        const stock::Movement m{.family = bills::Stock, .kind = k.kind, .billId = id, .rowId = r.value(0).toLongLong(),
-                                .goodsId = r.value(1).toLongLong(), .storeId = r.value(2).toLongLong(),
-                                .qty = out ? -qty : qty, .price = Decimal::fromVariant(r.value(4))};
+        const qint64 rowId = r.value(0).toLongLong();
+        const auto back = leftAt.constFind(rowId);
+        const bool repriced = back != leftAt.constEnd() && *back != Decimal::fromVariant(r.value(4));
+        const stock::Movement m{.family = bills::Stock,
+                                .kind = k.kind,
+                                .billId = id,
+                                .rowId = rowId,
+                                .goodsId = r.value(1).toLongLong(),
+                                .storeId = r.value(2).toLongLong(),
+                                .qty = out ? -qty : qty,
+                                .price = repriced ? *back : Decimal::fromVariant(r.value(4))};
         const stock::Booking booked = postOrRefuse(p, m);
-        if (out)
+        if (out || repriced)
             p.db.exec(QStringLiteral("update %1 set price = ?, goodsamount = ? where %2 = ?")
                           .arg(k.tables.detail, k.tables.detailKey),
-                      {booked.price.toVariant(), (-booked.amount).toVariant(), m.rowId});
+                      {booked.price.toVariant(), (out ? -booked.amount : booked.amount).toVariant(), m.rowId});
     }
     count(p, k, id, s, 1);
     bills::stampAudited(p, k.tables.header, k.tables.headerKey, id);

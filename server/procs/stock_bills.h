@@ -43,6 +43,7 @@
 #include "common/decimal.h"
 #include "server/core/billregistry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -128,6 +129,12 @@ struct SourceSpec {
     // Asked before an audited bill of the source is un-audited: the refusal while what
     // the source did since rests on the goods having moved, empty when they may come back.
     std::function<QString(ProcCall &p, qint64 sourceId)> unauditRefusal{};
+    // Of a source whose generated bill brings back goods that left by a bill of the ledger
+    // (a sale return, a 拉货 order hauling one): the value they left at (stock_leftat.h),
+    // by source row, for the rows whose goods have left. Asked at the generated bill's
+    // audit, whose rows then come in at it: the goods may have left only after the bill
+    // was generated.
+    std::function<QHash<qint64, Decimal>(ProcCall &p, const QList<qint64> &sourceRows)> leftAt{};
 };
 void registerSource(const SourceSpec &spec);
 void unregisterSource(Source s);

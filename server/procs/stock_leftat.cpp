@@ -35,10 +35,10 @@ QString placeholders(qsizetype n)
 }
 
 // Reads (row, Σ amount, Σ qty) and answers each row's unit value.
-QHash<qint64, Decimal> unitValues(ProcCall &p, const QString &sql, const QVariantList &params)
+QHash<qint64, Decimal> unitValues(db::Connection &db, const QString &sql, const QVariantList &params)
 {
     QHash<qint64, Decimal> out;
-    for (const auto &r : p.db.query(sql, params).rows)
+    for (const auto &r : db.query(sql, params).rows)
         if (const std::optional<Decimal> unit =
                 Decimal::fromVariant(r.value(1)).divided(Decimal::fromVariant(r.value(2)), Decimal::kPricePlaces))
             out.insert(r.value(0).toLongLong(), *unit);
@@ -53,6 +53,33 @@ QVariantList idsOf(const QList<qint64> &rows)
     return ids;
 }
 
+// The condition on a column naming the rows asked for: " and column in (?, ...)", or
+// nothing when every row is asked for (every is set).
+QString among(const QString &column, qsizetype n, bool every)
+{
+    return every ? QString() : QStringLiteral(" and %1 in (%2)").arg(column, placeholders(n));
+}
+
+// The lines that moved the goods of sale rows by their own generated bills (sources a
+// and b) or by the delivery orders of source via whose rows quote them by quoteType.
+QHash<qint64, Decimal> movedBy(db::Connection &db, stockbills::Source a, stockbills::Source b, stockbills::Source via,
+                               int quoteType, const QList<qint64> &rows, bool every)
+{
+    const QString sql =
+        QStringLiteral("select t.src, sum(t.amount), sum(t.qty) from (select x.referbillid as src, j.amount, j.qty "
+                       "from %1%2 union all select e.referbillid, j.amount, j.qty from %3 and e.referbilltype = %5%4) "
+                       "t group by t.src")
+            .arg(outLines(a, b), among(QStringLiteral("x.referbillid"), rows.size(), every),
+                 outLines(via, via, QStringLiteral("join ex_expressdetail e on e.expressdetailid = x.referbillid")),
+                 among(QStringLiteral("e.referbillid"), rows.size(), every))
+            .arg(quoteType);
+    const QVariantList ids = every ? QVariantList() : idsOf(rows);
+    return unitValues(db, sql, ids + ids);
+}
+
+// A delivery row names a sale-out row with referbilltype 1, a sale return's row with 3.
+constexpr int kDeliversSaleRow = 1, kHaulsReturnRow = 3;
+
 } // namespace
 
 QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows)
@@ -60,17 +87,78 @@ QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows)
     if (rows.isEmpty())
         return {};
     using S = stockbills::Source;
-    // A delivery row quoting a sale-out row names it with referbilltype 1.
-    const QString in = placeholders(rows.size());
-    const QString sql =
-        QStringLiteral("select t.src, sum(t.amount), sum(t.qty) from (select x.referbillid as src, j.amount, j.qty "
-                       "from %1 and x.referbillid in (%2) union all select e.referbillid, j.amount, j.qty from %3 and "
-                       "e.referbilltype = 1 and e.referbillid in (%2)) t group by t.src")
-            .arg(outLines(S::RetailSale, S::WholesaleSale), in,
-                 outLines(S::DeliveryOut, S::DeliveryOut,
-                          QStringLiteral("join ex_expressdetail e on e.expressdetailid = x.referbillid")));
-    const QVariantList ids = idsOf(rows);
-    return unitValues(p, sql, ids + ids);
+    return movedBy(p.db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, rows, false);
+}
+
+QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows)
+{
+    if (rows.isEmpty())
+        return {};
+    using S = stockbills::Source;
+    return movedBy(p.db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, rows, false);
+}
+
+QHash<qint64, Decimal> everySaleRow(db::Connection &db)
+{
+    using S = stockbills::Source;
+    QHash<qint64, Decimal> out =
+        movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, {}, true);
+    out.insert(movedBy(db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, {}, true));
+    return out;
+}
+
+namespace {
+
+// The rows of table (its key) that quote another row by referbilltype type: row → quoted row.
+QHash<qint64, qint64> quoting(ProcCall &p, const QString &table, const QString &key, int type,
+                              const QList<qint64> &rows)
+{
+    QHash<qint64, qint64> out;
+    if (rows.isEmpty())
+        return out;
+    QVariantList params = idsOf(rows);
+    params.prepend(type);
+    for (const auto &r :
+         p.db.query(QStringLiteral("select %1, referbillid from %2 where referbilltype = ? and %1 in (%3)")
+                        .arg(key, table, placeholders(rows.size())),
+                    params)
+             .rows)
+        out.insert(r.value(0).toLongLong(), r.value(1).toLongLong());
+    return out;
+}
+
+QHash<qint64, Decimal> leftAtOfQuoted(ProcCall &p, const QHash<qint64, qint64> &quotes)
+{
+    const QHash<qint64, Decimal> left = saleRows(p, quotes.values());
+    QHash<qint64, Decimal> out;
+    for (auto it = quotes.constBegin(); it != quotes.constEnd(); ++it)
+        if (auto v = left.constFind(it.value()); v != left.constEnd())
+            out.insert(it.key(), *v);
+    return out;
+}
+
+// A sale return's row names the sale-out row it takes back with referbilltype 2.
+constexpr int kReturnQuotesSale = 2;
+
+} // namespace
+
+QHash<qint64, Decimal> quotedSaleRows(ProcCall &p, const QList<qint64> &returnRows)
+{
+    return leftAtOfQuoted(
+        p, quoting(p, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"), kReturnQuotesSale, returnRows));
+}
+
+QHash<qint64, Decimal> hauledReturns(ProcCall &p, const QList<qint64> &deliveryRows)
+{
+    const QHash<qint64, qint64> hauled = quoting(p, QStringLiteral("ex_expressdetail"),
+                                                 QStringLiteral("expressdetailid"), kHaulsReturnRow, deliveryRows);
+    const QHash<qint64, qint64> returns =
+        quoting(p, QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"), kReturnQuotesSale, hauled.values());
+    QHash<qint64, qint64> quotes;
+    for (auto it = hauled.constBegin(); it != hauled.constEnd(); ++it)
+        if (auto r = returns.constFind(it.value()); r != returns.constEnd())
+            quotes.insert(it.key(), *r);
+    return leftAtOfQuoted(p, quotes);
 }
 
 QHash<qint64, Decimal> deliveryRows(ProcCall &p, const QList<qint64> &rows)
@@ -81,7 +169,7 @@ QHash<qint64, Decimal> deliveryRows(ProcCall &p, const QList<qint64> &rows)
     const QString sql = QStringLiteral("select x.referbillid, sum(j.amount), sum(j.qty) from %1 and x.referbillid in "
                                        "(%2) group by x.referbillid")
                             .arg(outLines(S::DeliveryOut, S::DeliveryOut), placeholders(rows.size()));
-    return unitValues(p, sql, idsOf(rows));
+    return unitValues(p.db, sql, idsOf(rows));
 }
 
 } // namespace vendrel::server::leftat

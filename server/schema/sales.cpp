@@ -6,6 +6,7 @@
 // Prices and amounts hold four decimals, quantities two.
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/sales_cost.h"
 
 #include <QStringList>
 
@@ -144,3 +145,13 @@ const ReferenceRegistrar refs({
 });
 
 } // namespace
+
+// The cost price of sale rows whose goods the stock ledger has moved is what it booked
+// for them (server/procs/sales_cost.h): rows written before were left at the estimate of
+// their save, the goods' average over their stores. Each such row's goods are found by the
+// journal lines of the stock bill rows (and delivery rows) that name it, so its cost is
+// taken from them; rows whose goods have not moved keep theirs.
+VENDREL_SCHEMA_STEP(acc_1522_sale_costs_from_the_ledger, AccountSet, "1522-sale-costs-from-the-ledger")
+{
+    vendrel::server::salecost::settleAll(db);
+}

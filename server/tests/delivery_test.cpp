@@ -1405,6 +1405,57 @@ TEST_P(DeliveryTest, GoodsComingBackComeBackAtTheValueTheyLeftAt)
     }
 }
 
+// A sale row with delivery carries the cost its goods left at by the 送货 orders that
+// delivered it, not the goods' average over their stores (here 150, the fixture's store
+// holding them at 100), and the estimate again once the out bill is taken back; a return's
+// row that a 拉货 order hauls back carries the value it came back in at.
+TEST_P(DeliveryTest, ADeliveredSaleRowAndItsHauledReturnCarryTheCostTheLedgerMoved)
+{
+    ASSERT_EQ(stockIn(10), QString());
+    const qint64 dear = acc().insert("insert into aa_store (name, typeflag) values ('乙仓', 0)", {}, "storeid");
+    const Answer dearer =
+        save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1", "1", ""},
+             {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+              QStringLiteral("%1,%2,10,200,0,0").arg(goods).arg(dear), "inoutdetailid=0", QString(), "inoutdetailid"});
+    ASSERT_EQ(dearer.status, S_OK_) << dearer.result.value(0).toStdString();
+    ASSERT_DOUBLE_EQ(acc().scalar("select costprice from aa_goods where goodsid = ?", {goods}).toDouble(), 150);
+    const auto costOf = [&](qint64 row) {
+        return acc().scalar("select costprice from ss_saledetail where saledetailid = ?", {row}).toDouble();
+    };
+    const SaleRow sale = saleToDeliver("XS1");
+    acc().exec("update ss_saledetail set costprice = 150 where saledetailid = ?", {sale.row});
+
+    Row sold;
+    sold.referType = 1;
+    sold.referId = sale.row;
+    const qint64 order = created({sold});
+    ASSERT_EQ(step(order, 1).status, S_OK_);
+    const qint64 out = generated(4, order);
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    EXPECT_DOUBLE_EQ(costOf(sale.row), 100);
+    ASSERT_EQ(unauditStock(out).status, S_OK_);
+    EXPECT_DOUBLE_EQ(costOf(sale.row), 150);
+    ASSERT_EQ(auditStock(out).status, S_OK_);
+    EXPECT_DOUBLE_EQ(costOf(sale.row), 100);
+
+    const qint64 returned = acc().insert("insert into ss_sale (billcode, billtype, billstate, customerid) values "
+                                         "('XT1', 1, 1, ?)",
+                                         {customer}, "saleid");
+    const qint64 back = acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, costprice, deliver, "
+                                     "referbilltype, referbillid) values (?, ?, ?, 1, 150, 1, 2, ?)",
+                                     {returned, goods, store, sale.row}, "saledetailid");
+    Row hauled;
+    hauled.qty = QStringLiteral("1");
+    hauled.referType = 3;
+    hauled.referId = back;
+    const qint64 pull = created({hauled}, 1);
+    ASSERT_EQ(step(pull, 1).status, S_OK_);
+    const Answer in = auditStock(generated(5, pull));
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(costOf(back), 100);
+    EXPECT_DOUBLE_EQ(costOf(sale.row), 100);
+}
+
 // A 送货 order taking a purchase return's row to the provider takes out only units its
 // receipt brought in: while the receipt row is still to be fetched, the stock keeper's
 // audit of the order's out bill is refused, naming the receipt and the goods, though the

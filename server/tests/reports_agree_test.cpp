@@ -669,9 +669,11 @@ TEST_P(ReportsAgree, SalesReportsAgreeForTheMonthADayADepartmentAndASalesman)
         SCOPED_TRACE(c.name);
         asAdministrator[QString::fromUtf8(c.name)] = sales(c);
     }
-    // 东店's: 3 空调 at 200 and the gift out at a cost of 1770 / 17 and 52, one 空调 back at its cost.
-    EXPECT_EQ(asAdministrator.value("东店"), "out qty 4 amt 600 total 600 profit 235.65, back qty 1 amt 200 total 200 "
-                                             "profit 95.88");
+    // 东店's: 3 空调 at 200 and the gift out at the cost of the stores they left (甲仓's 100
+    // and 乙仓's 50, not the goods' averages of 1770 / 17 and 52 when the sale was saved),
+    // one 空调 back at the cost it left at.
+    EXPECT_EQ(asAdministrator.value("东店"), "out qty 4 amt 600 total 600 profit 250, back qty 1 amt 200 total 200 "
+                                             "profit 100");
 
     // The salesman's row of the ranking is his slice.
     const QString month = days("2026-06-01", "2026-06-30");

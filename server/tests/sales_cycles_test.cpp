@@ -548,7 +548,7 @@ TEST_P(SalesCycles, AReturnQuotingASaleRowTakesThatRowsCostAfterTheGoodsCostMove
 // at, which is not the sale row's cost price when the stock keeper moved them out after a
 // receipt changed the store's cost, nor when they left a store dearer than the goods'
 // average over their stores: the store's cost is then what it was before they left. The
-// return row keeps the sale row's cost price for the reports.
+// sale row, and the return row quoting it, carry that value as their cost price.
 TEST_P(SalesCycles, AReturnBringsTheGoodsBackAtTheValueTheyLeftAt)
 {
     auto figureOf = [&](const char *sql, qint64 id) { return figure(QString::fromLatin1(sql), {id}); };
@@ -584,7 +584,8 @@ TEST_P(SalesCycles, AReturnBringsTheGoodsBackAtTheValueTheyLeftAt)
         step("the keeper's audit of the return's stock bill", keeperAudit(back), true);
         EXPECT_DOUBLE_EQ(movedAt(23, returned), before);
         EXPECT_DOUBLE_EQ(storeCost(goods, store), before);
-        EXPECT_DOUBLE_EQ(figureOf("select costprice from ss_saledetail where saledetailid = ?", returned), 50);
+        EXPECT_DOUBLE_EQ(figureOf("select costprice from ss_saledetail where saledetailid = ?", sold), before);
+        EXPECT_DOUBLE_EQ(figureOf("select costprice from ss_saledetail where saledetailid = ?", returned), before);
     }
     {
         SCOPED_TRACE("out of a store dearer than the goods' average");
