@@ -285,15 +285,6 @@ void returnCameIn(ProcCall &p, qint64 returnRowId, const Decimal &qty)
         throw bills::BillRefused(kNotOutYet.arg(beyond->code, beyond->goods));
 }
 
-// A row's goods moved by its generated stock bill (or moved back by the bill's
-// un-audit): its cost price follows what the ledger booked (sales_cost.h).
-void costMoved(ProcCall &p, qint64 rowId, const Decimal &) { salecost::settle(p, {rowId}); }
-void returnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
-{
-    returnCameIn(p, rowId, qty);
-    salecost::settle(p, {rowId});
-}
-
 stockbills::SourceSpec sourceOf(stockbills::Source s)
 {
     const bool saleOut = s == stockbills::Source::RetailSale || s == stockbills::Source::WholesaleSale;
@@ -306,7 +297,10 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
             .counter = QStringLiteral("outinqty"),
             .department = QStringLiteral("departmentid"),
             .salesman = QStringLiteral("salesmanid"),
-            .moved = saleOut ? costMoved : returnMoved,
+            .moved = saleOut ? nullptr : returnCameIn,
+            // The rows' goods moved by their generated stock bill (or back by its
+            // un-audit): their cost prices follow what the ledger booked (sales_cost.h).
+            .settled = salecost::settle,
             .unauditRefusal = saleOut ? std::function<QString(ProcCall &, qint64)>([s](ProcCall &p, qint64 saleId) {
                 if (QString why = installedStandOut(p, s, saleId); !why.isEmpty())
                     return why;

@@ -221,6 +221,13 @@ void count(ProcCall &p, const KindSpec &k, qint64 id, const BillState &s, int si
         if (src->moved)
             src->moved(p, r.value(0).toLongLong(), moved);
     }
+    if (src->settled) {
+        QList<qint64> sourceRows;
+        sourceRows.reserve(rows.rows.size());
+        for (const auto &r : rows.rows)
+            sourceRows << r.value(0).toLongLong();
+        src->settled(p, sourceRows);
+    }
 }
 
 // ---------------------------------------------------------------- the steps

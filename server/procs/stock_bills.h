@@ -126,6 +126,10 @@ struct SourceSpec {
     // Run for each row after its counter moved (qty negative at the un-audit): a source
     // whose rows quote rows of other bills passes the moved quantity on to them.
     std::function<void(ProcCall &p, qint64 sourceRowId, const Decimal &qty)> moved{};
+    // Run once after the counters of all the bill's source rows moved (and their moved
+    // hooks ran), with those rows: a source that keeps figures of what the ledger booked
+    // for its rows takes them again (sales_cost.h).
+    std::function<void(ProcCall &p, const QList<qint64> &sourceRows)> settled{};
     // Asked before an audited bill of the source is un-audited: the refusal while what
     // the source did since rests on the goods having moved, empty when they may come back.
     std::function<QString(ProcCall &p, qint64 sourceId)> unauditRefusal{};

@@ -14,7 +14,9 @@
 //   (none, or 0: added before the bill's salesman was chosen) its bill's, as the sales
 //   ranking counts it (queries::saleLineRelations).
 // - 金额 is the lines' amount before tax, 价税合计 their goods amount with tax, and 毛利
-//   the amount less the line's cost (qty × costprice, the cost the bill's save took).
+//   the amount less the line's cost (qty × costprice: what the stock ledger booked for
+//   the line's goods once they moved, the estimate of the bill's save until then,
+//   server/procs/sales_cost.h).
 //   Under 2702602 (cost prices hidden) a non-administrator receives 毛利 as null and his
 //   conditions may not name it nor the cost price.
 // - Summary rows carry by_id: the goods id by goods, the bill's customer id by

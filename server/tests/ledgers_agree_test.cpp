@@ -554,16 +554,18 @@ QList<LedgersAgree::Figure> LedgersAgree::figures()
          perKey(journal(byStore, {}), {"st", "k"}, {"q", "a"}),
          "乙仓 G1 4/32; 乙仓 K1 3/336; 甲仓 G1 18/180; 甲仓 K1 5/500"},
         // Sales: quantity, amount and the cost the bills hold, out and back; a day's, a month's.
+        // The cost is what the goods left their stores at (2 at 甲仓's 100, 1 at 乙仓's 112
+        // after the transfer) and came back at (100).
         {"sales out of June",
          perKey(withCost(report({"1", "11", "", "", " and a.billtype=0" + june}), "by_saleoutin_amt",
                          "by_saleoutin_profit"),
                 {"by_name"}, {"by_saleoutin_qty", "by_saleoutin_amt", "by_cost"}),
-         perKey(saleLines(0), {"k"}, {"q", "a", "c"}), "K1 3/580/317.58"},
+         perKey(saleLines(0), {"k"}, {"q", "a", "c"}), "K1 3/580/312"},
         {"sales returns of June",
          perKey(withCost(report({"1", "13", "", "", " and a.billtype=1" + june}), "by_saleoutin_amt",
                          "by_saleoutin_profit"),
                 {"by_name"}, {"by_saleoutin_qty", "by_saleoutin_amt", "by_cost"}),
-         perKey(saleLines(1), {"k"}, {"q", "a", "c"}), "K1 1/200/105.45"},
+         perKey(saleLines(1), {"k"}, {"q", "a", "c"}), "K1 1/200/100"},
         // Purchases: the audited receipts and returns, and what their stock bills moved.
         {"purchase receipts of June",
          perKey(report({"0", "4", "", "", " and a.billtype=0" + june}), {"by_name"},
@@ -604,7 +606,7 @@ QList<LedgersAgree::Figure> LedgersAgree::figures()
                         "from st_stockjournal where family = 50 and billid = %1) as rp")
                         .arg(repairOrder)),
                 {}, {"sa", "sp", "ra", "rp"}),
-         " 380/167.88/80/60"},
+         " 380/168/80/60"},
         // What the partners owe and are owed: today and as it stood on 3 June.
         {"ageing today", perKey(report({"3", "7", "2026-06-09", "", ""}), {"by_company"}, {"by_artotal", "by_aptotal"}),
          perKey(openItems({}), {"k"}, {"ar", "ap"}), "海风 130/960; 王五 330/200"},
