@@ -56,7 +56,9 @@
 //   (the ledger then refuses the whole audit for short stock or a store outside the
 //   auditor's assignment), where a return's row quoting a sale-out row whose goods have
 //   left (stock_leftat.h) comes back at the value they left at; the commission lines
-//   of maker and salesmen; the member points the bill redeems and earns
+//   of maker and salesmen, on the rows' cost prices as they stand once the audit is
+//   done (with saleinout the cost the goods moved at, sales_cost.h; else the estimate,
+//   which the stock keeper's later audit does not give them again); the member points the bill redeems and earns
 //   (sales_points.h); a return's row quoting a sale row gives back no more of that
 //   row's redeemed points than its share by quantity (all that is left once the row is
 //   taken back in full).

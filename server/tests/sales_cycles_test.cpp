@@ -234,6 +234,21 @@ protected:
             if (Decimal::fromVariant(r.value(1)) != Decimal::fromVariant(r.value(2)))
                 out << QStringLiteral("sale row %1: outinqty %2, audited generated rows %3")
                            .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        // A row whose goods have moved carries the unit value the journal booked for them.
+        for (const auto &r :
+             acc()
+                 .query("select x.referbillid, sum(j.amount), sum(j.qty), (select d.costprice from "
+                        "ss_saledetail d where d.saledetailid = x.referbillid) from st_inoutdetail x "
+                        "join st_inout h on h.inoutid = x.inoutid and h.referbilltype = x.referbilltype "
+                        "join st_stockjournal j on j.family = 2 and j.kind = 0 and j.billid = x.inoutid "
+                        "and j.detailid = x.inoutdetailid where x.referbilltype in (2, 3, 22, 23) "
+                        "group by x.referbillid")
+                 .rows) {
+            const auto unit = Decimal::fromVariant(r.value(1)).divided(Decimal::fromVariant(r.value(2)), 4);
+            if (unit && *unit != Decimal::fromVariant(r.value(3)))
+                out << QStringLiteral("sale row %1: cost %2, its goods moved at %3")
+                           .arg(r.value(0).toString(), r.value(3).toString(), unit->toString());
+        }
         // An audited sale has one item of its amount due (a retail one less its rows'
         // subsidies) and, with rows to move, its generated stock bill; an open sale neither.
         for (const auto &r :
