@@ -14,16 +14,22 @@ namespace vendrel::server::leftat {
 namespace {
 
 // The journal lines of the rows of generated stock bills of two sources (or one twice):
-// x the bill's row (its referbillid the source row), j its line; then the further join.
-QString outLines(stockbills::Source a, stockbills::Source b, const QString &join = {})
+// x the bill's row (its referbillid the source row), h its bill, j its line; behind a
+// delivery row e leading (deliveredBy), whose rows x names. The tables are read in that
+// order (cross joins: SQLite without statistics would read every journal line of the
+// stock bills first and find each one's row by its key), each by an index of what the
+// one before it gives: x by its source (referbilltype, referbillid), j by its bill.
+QString outLines(stockbills::Source a, stockbills::Source b, bool deliveredBy = false)
 {
-    return QStringLiteral("st_inoutdetail x join st_inout h on h.inoutid = x.inoutid and h.referbilltype = "
-                          "x.referbilltype join st_stockjournal j on j.family = %1 and j.kind = 0 and "
-                          "j.billid = x.inoutid and j.detailid = x.inoutdetailid %4 where x.referbilltype in (%2, %3)")
+    return QStringLiteral(
+               "%4st_inoutdetail x cross join st_inout h cross join st_stockjournal j where "
+               "x.referbilltype in (%2, %3) and h.inoutid = x.inoutid and h.referbilltype = x.referbilltype "
+               "and j.family = %1 and j.kind = 0 and j.billid = x.inoutid and j.detailid = x.inoutdetailid%5")
         .arg(int(bills::Stock))
         .arg(int(a))
         .arg(int(b))
-        .arg(join);
+        .arg(deliveredBy ? QStringLiteral("ex_expressdetail e cross join ") : QString(),
+             deliveredBy ? QStringLiteral(" and e.expressdetailid = x.referbillid") : QString());
 }
 
 QString placeholders(qsizetype n)
@@ -69,8 +75,7 @@ QHash<qint64, Decimal> movedBy(db::Connection &db, stockbills::Source a, stockbi
         QStringLiteral("select t.src, sum(t.amount), sum(t.qty) from (select x.referbillid as src, j.amount, j.qty "
                        "from %1%2 union all select e.referbillid, j.amount, j.qty from %3 and e.referbilltype = %5%4) "
                        "t group by t.src")
-            .arg(outLines(a, b), among(QStringLiteral("x.referbillid"), rows.size(), every),
-                 outLines(via, via, QStringLiteral("join ex_expressdetail e on e.expressdetailid = x.referbillid")),
+            .arg(outLines(a, b), among(QStringLiteral("x.referbillid"), rows.size(), every), outLines(via, via, true),
                  among(QStringLiteral("e.referbillid"), rows.size(), every))
             .arg(quoteType);
     const QVariantList ids = every ? QVariantList() : idsOf(rows);
