@@ -29,7 +29,9 @@
 // the source's department and salesman (followSource when the source changes them) that
 // the stock keeper audits (or the source's audit at once, auditGenerated); its audit
 // raises the source rows' counter by the rows' quantities (and runs the source's moved
-// hook), its un-audit lowers it again (unless the source refuses it, unauditRefusal).
+// and settled hooks), its un-audit lowers it again (unless the source refuses it,
+// unauditRefusal); an incoming row whose goods left by a bill of the ledger comes in at
+// the value they left at as the audit finds it (leftAt).
 //
 //   static const stockbills::SourceRegistrar src({.source = stockbills::Source::PurchaseIn,
 //       .header = "pp_purchase", .key = "purchaseid", .code = "billcode",
