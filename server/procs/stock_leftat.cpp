@@ -18,13 +18,15 @@ namespace {
 // delivery row e leading (deliveredBy), whose rows x names. The tables are read in that
 // order (cross joins: SQLite without statistics would read every journal line of the
 // stock bills first and find each one's row by its key), each by an index of what the
-// one before it gives: x by its source (referbilltype, referbillid), j by its bill.
+// one before it gives: x by its source (referbilltype, referbillid), j by its row
+// (family, detailid), its kind and bill tested on the line found (+: by the index of the
+// bill, each row would read every line of its bill).
 QString outLines(stockbills::Source a, stockbills::Source b, bool deliveredBy = false)
 {
     return QStringLiteral(
                "%4st_inoutdetail x cross join st_inout h cross join st_stockjournal j where "
                "x.referbilltype in (%2, %3) and h.inoutid = x.inoutid and h.referbilltype = x.referbilltype "
-               "and j.family = %1 and j.kind = 0 and j.billid = x.inoutid and j.detailid = x.inoutdetailid%5")
+               "and j.family = %1 and j.detailid = x.inoutdetailid and +j.kind = 0 and +j.billid = x.inoutid%5")
         .arg(int(bills::Stock))
         .arg(int(a))
         .arg(int(b))
@@ -87,13 +89,15 @@ constexpr int kDeliversSaleRow = 1, kHaulsReturnRow = 3;
 
 } // namespace
 
-QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows)
+QHash<qint64, Decimal> saleRows(db::Connection &db, const QList<qint64> &rows)
 {
     if (rows.isEmpty())
         return {};
     using S = stockbills::Source;
-    return movedBy(p.db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, rows, false);
+    return movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, rows, false);
 }
+
+QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows) { return saleRows(p.db, rows); }
 
 QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows)
 {

@@ -28,6 +28,7 @@ namespace vendrel::server::leftat {
 // Sale-out rows (ss_saledetail): out by the sale's own generated stock bill, or by the
 // 送货 delivery orders whose rows quote the sale row.
 QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows);
+QHash<qint64, Decimal> saleRows(db::Connection &db, const QList<qint64> &rows);
 // Sale return rows (ss_saledetail): the unit value at which their goods came back in, by
 // the return's own generated stock bill or the 拉货 orders whose rows haul the return row.
 QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows);
