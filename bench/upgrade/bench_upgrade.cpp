@@ -70,6 +70,7 @@ const std::vector<DataStep> kDataSteps = {
     {"1499-repair-qc-opinion-length", "rp_repair", "update rp_repair set qcadvice = qcadvice"},
     {"1501-cash-bill-totals", "ac_cash", "update ac_cash set factaramount = factaramount"},
     {"1504-staff-password-hashes", "aa_staff", "update aa_staff set loginpwd = loginpwd", true},
+    {"1523-sale-costs-from-the-ledger", "ss_saledetail", "update ss_saledetail set costprice = costprice"},
 };
 constexpr qint64 kTargetRows = 1000;
 constexpr double kStepRatio = 6, kStepSlackMs = 200, kGrowthRatio = 6, kMemorySlackMb = 32;

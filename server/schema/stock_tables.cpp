@@ -246,7 +246,7 @@ VENDREL_SCHEMA_STEP(acc_1476_stock_adjust_audit_date_index, AccountSet, "1476-st
 // which a sale row's goods left (the row's cost price, server/procs/sales_cost.h, taken
 // again at every audit and un-audit of its stock bill), the units its returns may bring
 // back. By an index of that reference, not every stock bill row of the years.
-VENDREL_SCHEMA_STEP(acc_1523_stock_inout_rows_by_source, AccountSet, "1523-stock-inout-rows-by-source")
+VENDREL_SCHEMA_STEP(acc_1522_stock_inout_rows_by_source, AccountSet, "1522-stock-inout-rows-by-source")
 {
     db.exec(QStringLiteral(
         "create index if not exists st_inoutdetail_refer on st_inoutdetail (referbilltype, referbillid)"));
