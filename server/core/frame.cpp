@@ -287,6 +287,12 @@ qint32 runWrite(CallContext &c, const WriteSpec &spec, const std::function<void(
         c.message = e.message();
         if (e.logged())
             logFailure(c, spec.errorCode, e, spec.context);
+    } catch (const LoggedRefusal &e) {
+        failed = true;
+        if (db)
+            db->rollback();
+        c.message = e.message();
+        logFailure(c, spec.errorCode, e, spec.context);
     } catch (const ValueBeyondColumn &e) {
         // A text longer than its column or a number beyond it, typed by the clerk:
         // his to mend, answered as such and not logged.

@@ -51,6 +51,22 @@ public:
     Refusal() : std::runtime_error(kRefusalText.toStdString()) {}
 };
 
+// A refusal the error log keeps too: work the server itself does for a call (a figure it
+// computes) cannot be done with what is on file. The write fails as a whole, nothing
+// written; the clerk reads message(), and the log gets one line with what() (never the
+// client's text).
+class LoggedRefusal : public std::runtime_error {
+public:
+    LoggedRefusal(const QString &reason, QString message)
+        : std::runtime_error(reason.toStdString()), m_message(std::move(message))
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // One request array: strings with bounds 0..N, numbers as decimal text.
 class Request {
 public:

@@ -102,6 +102,7 @@
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/available_stock.h"
+#include "server/procs/commission_lines.h"
 #include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
@@ -1662,7 +1663,9 @@ struct MemberFigures {
 
 // The automatic commission lines of the bill: each member (the maker over the whole
 // bill, each salesman over his rows -- a row without a salesman of its own is the
-// header salesman's) gets the result of his sales formula.
+// header salesman's) gets the result of his sales formula, unless a clerk corrected his
+// line of an earlier audit (commission_lines.h). A result no stored amount holds refuses
+// the audit.
 // The lines are dated by the day of the audit: their business date, which the
 // commission list compares with day texts.
 void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVector<KeptRow> &rows)
@@ -1694,12 +1697,21 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
                 add(m, due, cost, commission);
         }
     }
+    const commissions::Record record{kCommissionReferKind,      b.id,
+                                     QStringLiteral("ss_sale"), QStringLiteral("saleid"),
+                                     QStringLiteral("销售单"),  QStringLiteral("销售提成")};
+    QSet<qint64> inBill;
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        inBill.insert(it.key());
+    const QSet<qint64> corrected = commissions::correctedMembers(p, record, inBill);
     if (members.isEmpty())
         return;
     const formula::Kind kind = formula::Kind::Sales;
     QVariantList lines;
     QHash<QString, qint64> roles;
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (corrected.contains(it.key()))
+            continue;
         const QString text =
             p.db.scalar(QStringLiteral("select ssformula from aa_staff where staffid = ?"), {it.key()}).toString();
         if (text.trimmed().isEmpty())
@@ -1725,8 +1737,9 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
-        // A result no stored figure holds gives no line, as one that is no number.
-        if (!rounded || rounded->isZero())
+        if (!rounded)
+            commissions::refuseBeyondStored(p, record, it.key(), c.program->evaluate(values));
+        if (rounded->isZero())
             continue;
         const QString role = it->salesman ? QStringLiteral("业务员") : QStringLiteral("制单人");
         if (!roles.contains(role)) {

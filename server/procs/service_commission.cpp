@@ -9,9 +9,14 @@
 //   formula does not compile or gives 0, gets no line. Results are rounded once,
 //   half up, to 2 places.
 // - The order's automatic lines (autoflag 1) are replaced; lines entered by hand
-//   (autoflag 0) stay. The automatic lines go again when the order is sent back from
-//   audit or cancelled, and are worked out again when the audit desk's editor changes
-//   the salesman or a figure they are worked out from (service_steps.cpp).
+//   (autoflag 0) stay, and so does a computed line a clerk corrected (autoflag 2): its
+//   member gets no other while he has a role in the order (commission_lines.h). The
+//   automatic lines go again when the order is sent back from audit (the corrected ones
+//   stay) or cancelled (the corrected ones go too), and are worked out again when the
+//   audit desk's editor changes the salesman or a figure they are worked out from
+//   (service_steps.cpp).
+// - A result no stored amount holds (10^14 and more) refuses the step, naming the member's
+//   formula and the order; nothing is written.
 // - A line carries the member's commission role: 技术员 before 业务员 before 派工人
 //   before 回访员 before 制单人 when he has several; a role missing from the role list is added to
 //   it as a system row.
@@ -35,6 +40,8 @@
 //   those rows, counted as 产品明细 counts a goods line (the contract is the order's, so
 //   every member shares it).
 #include "service_engine.h"
+
+#include "server/procs/commission_lines.h"
 
 #include "common/datetext.h"
 #include "platform/db/database.h"
@@ -66,6 +73,33 @@ formula::Kind formulaKind(Kind kind)
     case Kind::Engineering: break;
     }
     return formula::Kind::Engineering;
+}
+
+// The formula of a kind as the staff editor names it, and the order as the desks do.
+QString formulaCaption(Kind kind)
+{
+    switch (kind) {
+    case Kind::Installation:
+        return QStringLiteral("安装提成");
+    case Kind::Repair:
+        return QStringLiteral("维修提成");
+    case Kind::Engineering:
+        break;
+    }
+    return QStringLiteral("工程提成");
+}
+
+QString orderCaption(Kind kind)
+{
+    switch (kind) {
+    case Kind::Installation:
+        return QStringLiteral("安装单");
+    case Kind::Repair:
+        return QStringLiteral("维修单");
+    case Kind::Engineering:
+        break;
+    }
+    return QStringLiteral("工程单");
 }
 
 QString formulaColumn(Kind kind)
@@ -551,7 +585,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     // would leave the month whose salary paid them and be paid again in the next.
     const QVariant earlier =
         p.db.scalar(QStringLiteral("select min(billdate) from aa_dispatchdetail where billtype = 0 "
-                                   "and autoflag = 1 and referbilltype = ? and referbillid = ?"),
+                                   "and autoflag in (1, 2) and referbilltype = ? and referbillid = ?"),
                     {refer, orderId});
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),
@@ -564,6 +598,11 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     const qint64 op = p.actingOp();
     const QMap<qint64, Member> members = membersOf(p, k, o, works);
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
+    const commissions::Record record{refer, orderId, k.table, k.key, orderCaption(k.kind), formulaCaption(k.kind)};
+    QSet<qint64> inOrder;
+    for (auto it = members.cbegin(); it != members.cend(); ++it)
+        inOrder.insert(it.key());
+    const QSet<qint64> corrected = commissions::correctedMembers(p, record, inOrder);
     QHash<QString, qint64> roles;
     bool rolesRead = false;
     QVariantList lines; // kLineValues a line, in the members' order
@@ -573,7 +612,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     const QVariant now = p.db.bindable(earlierDay.isValid() ? QDateTime(earlierDay, QTime(0, 0)) : p.today());
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
-        if (s.formula.trimmed().isEmpty())
+        if (corrected.contains(it.key()) || s.formula.trimmed().isEmpty())
             continue;
         const std::optional<formula::Program> c = program(kind, s.formula);
         if (!c)
@@ -591,9 +630,11 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
         } catch (const formula::EvaluationError &) {
             continue; // a result that is no number gives no line; nothing else is lost
         }
-        // A result no stored figure holds (10^14 and more) gives no line either, as one
-        // that is no number: the salaries would sum it wrapped.
-        if (!rounded || rounded->isZero())
+        // A result no stored figure holds (10^14 and more) is no line a salary could sum:
+        // the clerk is told, rather than the member left unpaid without a word.
+        if (!rounded)
+            commissions::refuseBeyondStored(p, record, it.key(), c->evaluate(f.values()));
+        if (rounded->isZero())
             continue;
         if (!rolesRead) {
             roles = roleIds(p);

@@ -1255,12 +1255,18 @@ int referKind(const OrderKind &k) { return int(k.kind) == 0 ? 1 : int(k.kind) ==
 
 // Removes the automatic commission lines of the order, which its move to audit computed:
 // an order that leaves audit for an earlier step, or is cancelled, earns them no more,
-// and the salary sheet sums every line of its month. Lines entered by hand stay.
-void dropAutomaticCommissions(ProcCall &p, const OrderKind &k, qint64 id)
+// and the salary sheet sums every line of its month. Lines entered by hand stay. So do
+// the computed lines a clerk corrected (autoflag 2) of an order that only leaves audit:
+// the next move to audit keeps them in place of its members' computed lines; a
+// cancelled order earns nothing computed, corrected or not.
+enum class Corrected { Stay, Go };
+void dropAutomaticCommissions(ProcCall &p, const OrderKind &k, qint64 id, Corrected corrected)
 {
-    p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and "
-                             "referbilltype = ? and referbillid = ?"),
-              {referKind(k), id});
+    p.db.exec(
+        QStringLiteral("delete from aa_dispatchdetail where autoflag %1 and referbilltype = ? and "
+                       "referbillid = ?")
+            .arg(corrected == Corrected::Go ? QStringLiteral("in (1, 2)") : QStringLiteral("= 1 and billtype = 0")),
+        {referKind(k), id});
 }
 
 // The visits' billtype of a repair or installation order's return visits (aa_visit).
@@ -1409,7 +1415,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
     case Effect::LeaveAudit:
         if (o.integer("cancelid") > 0)
             return kCancelled.arg(code(o));
-        dropAutomaticCommissions(p, k, id);
+        dropAutomaticCommissions(p, k, id, Corrected::Stay);
         return QString();
     case Effect::Cancel:
         if (const QString why = atTheFactory(p, k, o); !why.isEmpty())
@@ -1440,7 +1446,7 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         // Nor are the commissions an earlier move to audit computed (lines an order sent
         // back before they went with the move may still hold): a cancelled order earns
         // none, and its lines are no longer edited at the audit desk.
-        dropAutomaticCommissions(p, k, id);
+        dropAutomaticCommissions(p, k, id, Corrected::Go);
         return QString();
     case Effect::Pass:
         if (o.integer("cancelid") > 0)

@@ -1159,8 +1159,13 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
                             piece)
                         .toLongLong() > 0)
                 return p.refuse(kNoStaff);
-            // The line names the operator who posted it last, whoever made it.
-            p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?").arg(billtype) + these,
+            // The line names the operator who posted it last, whoever made it; a computed
+            // line is the clerk's correction from now on, which computing the record's lines
+            // again keeps (commission_lines.h).
+            p.db.exec(QStringLiteral("update aa_dispatchdetail set billtype = %1, opid = ?, autoflag = case when "
+                                     "autoflag = 1 then 2 else autoflag end")
+                              .arg(billtype) +
+                          these,
                       QVariantList{op} + piece);
         }
     }
@@ -1177,8 +1182,9 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
     return 0;
 }
 
-// Manual commission and reward lines (autoflag 0) of an order in audit: they name
-// the order, a member that exists and stay when commissions are computed again.
+// Manual commission and reward lines (autoflag 0) of an order in audit, and the computed
+// lines a clerk changes (autoflag 2 from then on): they name the order, a member that
+// exists and stay when commissions are computed again.
 int editOrderLine(ProcCall &p, const LineOwner &owner)
 {
     const OrderKind &k = kindOf(owner.kind);

@@ -1393,25 +1393,58 @@ TEST_P(SaleBills, AnAuditAloneTakesTheGoodsTermsOfTheAuditAsASaveAndAuditTogethe
 }
 
 // A salesman's commission is his formula's result rounded once, half up at the third
-// place of all the places it has; a result no stored figure holds gives no line and leaves the audit standing.
-TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGivesNoLine)
+// place of all the places it has; a result no stored figure holds refuses the audit with
+// the member's formula and the bill named, one error-log line and nothing written (the
+// bill saved and audited in one call is not saved either).
+TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnRefusesTheAudit)
 {
     const qint64 salesman = salesmanWith({});
+    acc().exec("update aa_staff set name = '销售丙' where staffid = ?", {salesman});
     const struct {
         const char *formula;
         double amount; // 0: no line
+        bool refused = false;
     } cases[] = {
         {"<业务员>*5.00499", 5},
         {"<业务员>*2.675", 2.68},
-        {"<业务员>*1000.9999*0.005", 5}, // 5.0049995: no half cent
-        {"<业务总额>*1000000000000", 0}, // beyond 10^14
+        {"<业务员>*1000.9999*0.005", 5},       // 5.0049995: no half cent
+        {"<业务总额>*1000000000000", 0, true}, // beyond 10^14
+        {"<业务员>*(-100000000000000)", 0, true},
         {"<业务员>*99999999999999.99", 99999999999999.99},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         acc().exec("update aa_staff set ssformula = ? where staffid = ?", {QString::fromUtf8(c.formula), salesman});
+        const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+        const qint64 lines = value("select count(*) from aa_dispatchdetail").toLongLong();
+        const int logged = logLines();
         const Answer a =
             create({.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)}, {Row{}}, 1);
+        if (c.refused) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_TRUE(a.result.value(0).startsWith(QStringLiteral("员工【销售丙】的销售提成公式在销售单【")))
+                << a.result.value(0).toStdString();
+            EXPECT_TRUE(a.result.value(0).endsWith(QStringLiteral("】上的结果超出金额范围，请修改提成公式！")));
+            EXPECT_EQ(logLines(), logged + 1) << log().toStdString();
+            EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills);
+            EXPECT_EQ(value("select count(*) from aa_dispatchdetail").toLongLong(), lines);
+            // Saved open, the bill's audit alone is refused the same way and leaves it open.
+            const Answer saved =
+                create({.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(salesman)}, {Row{}});
+            ASSERT_EQ(saved.status, S_OK_) << saved.result.join(' ').toStdString();
+            const qint64 id = saved.result[2].toLongLong();
+            const QString code = value("select billcode from ss_sale where saleid = ?", {id}).toString();
+            const Answer passed = audit(id);
+            EXPECT_EQ(passed.status, E_FAIL_);
+            EXPECT_EQ(passed.result.value(0),
+                      QStringLiteral("员工【销售丙】的销售提成公式在销售单【%1】上的结果超出金额范围，请修改提成公式！")
+                          .arg(code));
+            EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+            EXPECT_EQ(value("select count(*) from ac_counteract where referbillid = ?", {id}).toLongLong(), 0);
+            EXPECT_EQ(value("select count(*) from aa_dispatchdetail where referbillid = ?", {id}).toLongLong(), 0);
+            EXPECT_EQ(logLines(), logged + 2) << log().toStdString();
+            continue;
+        }
         ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
         const qint64 id = a.result[2].toLongLong();
         EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 1);
@@ -1419,6 +1452,7 @@ TEST_P(SaleBills, TheAuditsCommissionIsRoundedOnceAndAFigureBeyondTheColumnGives
                          "referbillid = ? and staffid = ? and autoflag = 1",
                          {id, salesman}),
                   c.amount);
+        EXPECT_EQ(logLines(), logged);
     }
 }
 
@@ -1788,6 +1822,68 @@ TEST_P(SaleBills, HandCommissionLinesOfAnAuditedSaleInTheOperatorsScope)
     EXPECT_EQ(foreignChange.status, E_FAIL_);
     EXPECT_EQ(foreignChange.result.value(0), QStringLiteral("明细记录不存在，请刷新后重试！"));
     EXPECT_DOUBLE_EQ(acc().scalar("select amount from aa_dispatchdetail where " + key).toDouble(), 10);
+}
+
+// A clerk's correction of a computed commission line of an audited sale stands: the
+// bill's un-audit and audit again compute no other line for its member (whose formula
+// would give 10), while the other members' lines are computed anew; another salesman put
+// on the bill in between takes the corrected line's place, and the audit's message says
+// whose corrected line went.
+TEST_P(SaleBills, ACorrectedCommissionLineOutlivesTheSalesAuditAgain)
+{
+    const qint64 first = salesmanWith({}), second = salesmanWith({}), third = salesmanWith({});
+    acc().exec("update aa_staff set name = '销售甲', ssformula = '<业务员>*10' where staffid = ?", {first});
+    acc().exec("update aa_staff set name = '销售乙', ssformula = '<业务员>*20' where staffid = ?", {second});
+    acc().exec("update aa_staff set ssformula = '<业务员>*3' where staffid = ?", {third});
+    // The first row is the header salesman's, the second its own salesman's.
+    const Answer made =
+        create({.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(first)},
+               {Row{}, Row{.extraColumns = ",salesmanid", .extraValues = QStringLiteral(",%1").arg(third)}}, 1);
+    ASSERT_EQ(made.status, S_OK_) << made.result.join(' ').toStdString() << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    auto lines = [&] {
+        QStringList out;
+        for (const auto &r :
+             acc()
+                 .query("select staffid, amount, autoflag from aa_dispatchdetail where referbilltype = 0 "
+                        "and referbillid = ? order by staffid, autoflag",
+                        {id})
+                 .rows)
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(r[0].toLongLong() == first    ? QStringLiteral("first")
+                            : r[0].toLongLong() == second ? QStringLiteral("second")
+                            : r[0].toLongLong() == third  ? QStringLiteral("third")
+                                                          : r[0].toString())
+                       .arg(r[1].toDouble())
+                       .arg(r[2].toInt());
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    ASSERT_EQ(lines(), "first:10:1 third:3:1");
+    const qint64 line =
+        value("select dispatchdetailid from aa_dispatchdetail where referbillid = ? and staffid = ?", {id, first})
+            .toLongLong();
+    const QString key = QStringLiteral("dispatchdetailid=%1").arg(line);
+    const Answer corrected =
+        call(DP_EditBill2, {texts({"0", QString::number(id), "57"}), texts({"0", "0"}), texts({}), texts({"1", "0"}),
+                            texts({"amount=7", key, "", key}), texts({"0", "0"}), texts({}), QVariant()});
+    ASSERT_EQ(corrected.status, S_OK_) << corrected.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(lines(), "first:7:2 third:3:1");
+
+    acc().exec("update aa_staff set ssformula = '<业务员>*4' where staffid = ?", {third});
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(lines(), "first:7:2") << "un-audited: the computed lines go, the corrected one stays";
+    const Answer again = audit(id);
+    ASSERT_EQ(again.status, S_OK_) << again.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(lines(), "first:7:2 third:4:1");
+    EXPECT_EQ(again.result.value(0), QString());
+
+    ASSERT_EQ(unaudit(id).status, S_OK_) << log().toStdString();
+    ASSERT_EQ(save(header(2, id, {}, QStringLiteral("salesmanid=%1").arg(second), 0, 0, 0)).status, S_OK_)
+        << log().toStdString();
+    const Answer moved = audit(id);
+    ASSERT_EQ(moved.status, S_OK_) << moved.result.join(' ').toStdString() << log().toStdString();
+    EXPECT_EQ(lines(), "second:20:1 third:4:1");
+    EXPECT_EQ(moved.result.value(0), QStringLiteral("【销售甲】已不在该单中，其修改过的提成已删除！"));
 }
 
 // Coupon lines of a sale bill (DP_EditBill2 kind 21): only an unaudited bill the

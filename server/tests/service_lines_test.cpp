@@ -62,6 +62,20 @@ protected:
         return call(ISRP_EditBill, {texts({"1", "0", QString::number(id), "", "1", QString::number(action)}), QVariant()});
     }
 
+    // The audit desk's editor on the order: the SET text of its columns (ISRP_EditBill 200).
+    Answer orderEdit(qint64 id, const QString &set)
+    {
+        return call(ISRP_EditBill, {texts({"1", "2", QString::number(id), set, "1", "200"}), QVariant()});
+    }
+    // A clerk's change of one line of the order's commission list (DP_EditBill2 kind 2).
+    Answer correct(qint64 id, qint64 line, const QString &set)
+    {
+        const QString key = QStringLiteral("dispatchdetailid=%1").arg(line);
+        return call(DP_EditBill2,
+                    {texts({"2", QString::number(id), "1"}), texts({"0", "0"}), texts({}), texts({"1", "0"}),
+                     texts({set, key, "", key}), texts({"0", "0"}), texts({}), QVariant()});
+    }
+
     qint64 staff = 0, role = 0;
 };
 
@@ -360,6 +374,146 @@ TEST_P(ServiceLinesTest, AnAutomaticLineComputedAgainMeanwhileIsNotChangedThroug
     EXPECT_EQ(logLines(), logBefore) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// A clerk's correction of a computed commission line at the audit desk stands in place of
+// its member's computed line: the editor's change of a figure the lines are worked out
+// from, and the order sent back and moved to audit again, compute the other members'
+// lines anew and none for him. A member no longer on the order (the salesman replaced,
+// the technician taken off its work order) loses his corrected line, and the step's
+// message says whose; a cancelled order keeps none of them.
+TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrder)
+{
+    auto member = [&](const char *code, const char *name, const char *formula) {
+        return acc().insert("insert into aa_staff (tablecode, name, salesman, rpformula) values (?, ?, 1, ?)",
+                            {QString::fromUtf8(code), QString::fromUtf8(name), QString::fromUtf8(formula)}, "staffid");
+    };
+    const qint64 technician = member("T", "技术员甲", "<技术员>*10+<业绩点>");
+    const qint64 helper = member("H", "技术员乙", "<技术员>*30+<业绩点>");
+    const qint64 salesman = member("S", "业务员甲", "<业务员>*20+<业绩点>");
+    const qint64 other = member("S2", "业务员乙", "<业务员>*40");
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    const qint64 id = orderWorkedBy(technician);
+    acc().exec("update rp_repair set salesmanid = ? where repairid = ?", {salesman, id});
+    const qint64 work = count("select workdetailid from aa_workdetail where referbillid = ?", {id});
+    acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {work, helper});
+    auto lines = [&] {
+        QStringList out;
+        const QMap<qint64, QString> names{
+            {technician, "tech"}, {helper, "helper"}, {salesman, "sales"}, {other, "other"}};
+        for (const auto &r :
+             acc()
+                 .query("select staffid, amount, autoflag from aa_dispatchdetail where referbilltype = 2 "
+                        "and referbillid = ? order by staffid, autoflag",
+                        {id})
+                 .rows)
+            out << QStringLiteral("%1:%2:%3")
+                       .arg(names.value(r[0].toLongLong()))
+                       .arg(r[1].toDouble())
+                       .arg(r[2].toInt());
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    auto lineOf = [&](qint64 member) {
+        return count("select dispatchdetailid from aa_dispatchdetail where referbilltype = 2 and referbillid = ? and "
+                     "staffid = ?",
+                     {id, member});
+    };
+    auto ok = [&](const Answer &a) {
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << fx->errorLogLines().join('\n').toStdString();
+        return a.result.value(0).toStdString();
+    };
+    ok(orderStep(id, 23));
+    ASSERT_EQ(lines(), "tech:10:1 helper:30:1 sales:20:1");
+    ok(correct(id, lineOf(technician), "amount=7"));
+    ok(correct(id, lineOf(salesman), "amount=15,remark='少算'"));
+    EXPECT_EQ(lines(), "tech:7:2 helper:30:1 sales:15:2");
+
+    const struct {
+        const char *what;
+        std::function<Answer()> recompute;
+        std::string lines, message;
+    } steps[] = {
+        {"a figure changed in audit", [&] { return orderEdit(id, "performancepoint=2"); },
+         "tech:7:2 helper:32:1 sales:15:2", ""},
+        {"sent back and moved to audit again",
+         [&] {
+             ok(orderStep(id, 25));
+             EXPECT_EQ(lines(), "tech:7:2 sales:15:2") << "sent back: the corrected lines stay";
+             return orderStep(id, 23);
+         },
+         "tech:7:2 helper:32:1 sales:15:2", ""},
+        {"another salesman", [&] { return orderEdit(id, QStringLiteral("salesmanid=%1").arg(other)); },
+         "tech:7:2 helper:32:1 other:40:1", "【业务员甲】已不在该单中，其修改过的提成已删除！"},
+        {"the technician taken off the order",
+         [&] {
+             ok(orderStep(id, 25));
+             acc().exec("delete from aa_worktechnician where workdetailid = ? and technicianid = ?",
+                        {work, technician});
+             return orderStep(id, 23);
+         },
+         "helper:32:1 other:40:1", "【技术员甲】已不在该单中，其修改过的提成已删除！"},
+    };
+    for (const auto &st : steps) {
+        SCOPED_TRACE(st.what);
+        EXPECT_EQ(ok(st.recompute()), st.message);
+        EXPECT_EQ(lines(), st.lines);
+    }
+
+    // Cancelled from dispatch, the order keeps no computed line, corrected or not; a line
+    // entered by hand stays.
+    ok(correct(id, lineOf(helper), "amount=31"));
+    acc().exec("insert into aa_dispatchdetail (billtype, referbilltype, referbillid, staffid, amount, autoflag) "
+               "values (0, 2, ?, ?, 5, 0)",
+               {id, technician});
+    ok(orderStep(id, 25));
+    ok(orderStep(id, 21));
+    EXPECT_EQ(lines(), "tech:5:0 helper:31:2");
+    ok(call(ISRP_EditBill, {texts({"1", "2", QString::number(id),
+                                   QStringLiteral("cancelid=%1,uncomment='不修了'").arg(reason), "1", "100"}),
+                            QVariant()}));
+    EXPECT_EQ(lines(), "tech:5:0");
+    EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// A member's formula whose result no stored amount holds (10^14 and more, either sign)
+// refuses the step that computes the lines, naming the member's formula and the order:
+// the move to audit leaves the order where it was, the audit desk's editor leaves its
+// change unwritten, no line of the order changes, and the error log has one line.
+TEST_P(ServiceLinesTest, AFormulaBeyondAStoredAmountRefusesTheStepThatComputesIt)
+{
+    const qint64 technician = acc().insert("insert into aa_staff (tablecode, name, rpformula) values ('T', '技术员丙', "
+                                           "'<技术员>*10')",
+                                           {}, "staffid");
+    const qint64 id = orderWorkedBy(technician);
+    acc().exec("update rp_repair set billcode = 'R77' where repairid = ?", {id});
+    const QString refusal =
+        QStringLiteral("员工【技术员丙】的维修提成公式在维修单【R77】上的结果超出金额范围，请修改提成公式！");
+    auto lines = [&] {
+        return count("select count(*) from aa_dispatchdetail where referbilltype = 2 and referbillid = ?", {id});
+    };
+    auto state = [&] { return count("select billstate from rp_repair where repairid = ?", {id}); };
+    for (const char *formula : {"<技术员>*100000000000000", "<技术员>*(-100000000000000)", "<业绩点>*1000000000000"}) {
+        SCOPED_TRACE(formula);
+        acc().exec("update aa_staff set rpformula = ? where staffid = ?", {QString::fromUtf8(formula), technician});
+        const int logged = logLines();
+        const bool byPoints = QByteArray(formula).startsWith("<业绩点>");
+        if (byPoints) {
+            // In audit with its lines, the editor's change of the points is what overflows.
+            acc().exec("update aa_staff set rpformula = '<技术员>*10' where staffid = ?", {technician});
+            ASSERT_EQ(orderStep(id, 23).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            acc().exec("update aa_staff set rpformula = ? where staffid = ?", {QString::fromUtf8(formula), technician});
+        }
+        const int before = int(lines());
+        const Answer a = byPoints ? orderEdit(id, "performancepoint=500") : orderStep(id, 23);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_EQ(state(), byPoints ? 3 : 2);
+        EXPECT_EQ(lines(), before);
+        EXPECT_EQ(count("select count(*) from aa_dispatchdetail where referbillid = ? and amount = 10", {id}),
+                  byPoints ? 1 : 0);
+        EXPECT_EQ(count("select coalesce(performancepoint, 0) from rp_repair where repairid = ?", {id}), 0);
+        EXPECT_EQ(logLines(), logged + 1) << fx->errorLogLines().join('\n').toStdString();
+    }
+}
+
 // A repair order that went to audit, came back to dispatch and is cancelled there earns
 // no commission: the automatic lines of an earlier audit go (as an order cancelled
 // straight away has none), the lines entered by hand stay.
@@ -549,11 +703,9 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
          [&] { acc().exec("update aa_staff set rpformula = '<技术员>*7' where staffid = ?", {technician}); }, 7},
         // Rounded once at the third place: 5.00499 is no 5.01.
         {"a result just below a half cent", [&] { edit("aa_staff", "rpformula='<技术员>*5.00499'", member); }, 5},
-        // A result no stored figure holds gives no line, as one that is no number (a line
-        // of 10^14 was stored, to be summed into the salaries wrapped).
-        {"a result of 10^14", [&] { edit("aa_staff", "rpformula='<技术员>*100000000000000'", member); }, 0},
-        {"a result of -10^14", [&] { edit("aa_staff", "rpformula='<技术员>*(-100000000000000)'", member); }, 0},
-        {"a result just below", [&] { edit("aa_staff", "rpformula='<技术员>*99999999999999.99'", member); },
+        // The largest result a stored figure holds (one beyond refuses the step:
+        // AFormulaBeyondAStoredAmountRefusesTheStepThatComputesIt).
+        {"a result just below 10^14", [&] { edit("aa_staff", "rpformula='<技术员>*99999999999999.99'", member); },
          99999999999999.99},
     };
     for (const auto &c : changes) {
