@@ -657,6 +657,57 @@ TEST_P(ServiceConcurrencyTest, TwoTechniciansCompletingOneWorkOrder)
     expectNoFaultLogged();
 }
 
+// A clerk corrects a technician's computed commission line while the audit desk's editor
+// changes a figure the lines are worked out from: whichever comes first, nothing the
+// clerk was told is saved is lost. Corrected first, the recompute keeps the correction in
+// place of his computed line; computed again first, the correction finds its line gone
+// and is refused, the new computed line standing.
+TEST_P(ServiceConcurrencyTest, ACorrectionRacingARecomputeIsKeptOrRefused)
+{
+    for (qint64 t : technicians)
+        acc().exec("update aa_staff set rpformula = '<技术员>*5+<业绩点>', isformula = '<技术员>*5+<业绩点>' where "
+                   "staffid = ?",
+                   {t});
+    const QString gone = QStringLiteral("明细记录不存在，请刷新后重试！");
+    Racers racers(*this, {{1, true}, {1, true}});
+    for (const Kind &k : kKinds)
+        for (int round = 0; round < kRounds; ++round) {
+            const qint64 id = inSettlement(k);
+            ASSERT_EQ(step(own(), k, id, k.toAudit).status, S_OK_);
+            const RowPacket line = acc().query("select dispatchdetailid, staffid from aa_dispatchdetail where "
+                                               "referbilltype = ? and referbillid = ? and autoflag = 1 and staffid in "
+                                               "(?, ?) order by dispatchdetailid",
+                                               {k.referKind, id, technicians[0], technicians[1]});
+            ASSERT_FALSE(line.rows.isEmpty()) << named(k, "the technicians' lines", round);
+            const qint64 lineId = line.rows[0][0].toLongLong(), technician = line.rows[0][1].toLongLong();
+            const QString key = QStringLiteral("dispatchdetailid=%1").arg(lineId);
+            const Task correction = [&](Session &s) {
+                return call(s, DP_EditBill2,
+                            {texts({QString::number(k.referKind), QString::number(id), "1"}), texts({"0", "0"}),
+                             texts({}), texts({"1", "0"}), texts({"amount=7.77", key, "", key}), texts({"0", "0"}),
+                             texts({}), QVariant()});
+            };
+            const Task recompute = [&](Session &s) { return step(s, k, id, 200, "performancepoint=3"); };
+            const std::vector<Answer> a = racers.run({correction, recompute});
+            const std::string what = named(k, "a correction and a recompute", round);
+            EXPECT_EQ(a[1].status, S_OK_) << what << ": " << a[1].result.value(0).toStdString();
+            const RowPacket lines =
+                acc().query("select amount, autoflag from aa_dispatchdetail where referbilltype = ? "
+                            "and referbillid = ? and staffid = ?",
+                            {k.referKind, id, technician});
+            ASSERT_EQ(lines.rows.size(), 1) << what;
+            if (a[0].status == S_OK_) {
+                EXPECT_DOUBLE_EQ(lines.rows[0][0].toDouble(), 7.77) << what;
+                EXPECT_EQ(lines.rows[0][1].toInt(), 2) << what;
+            } else {
+                EXPECT_EQ(a[0].result.value(0), gone) << what;
+                EXPECT_DOUBLE_EQ(lines.rows[0][0].toDouble(), 8) << what;
+                EXPECT_EQ(lines.rows[0][1].toInt(), 1) << what;
+            }
+        }
+    expectNoFaultLogged();
+}
+
 // Two orders take the last unit of one goods: both lines hold it, one dispatch takes
 // it out and the other is refused for the stock, whose line goes on holding it.
 TEST_P(ServiceConcurrencyTest, TwoOrdersTakingTheLastUnitOfOneGoods)
