@@ -508,12 +508,15 @@ std::optional<Decimal> money(double result, double magnitude)
     if (!std::isfinite(result))
         return std::nullopt;
     // The places the text keeps: twelve significant digits of the magnitude, so that the
-    // binary error (below its 15th) never reaches them, within 6 and 10 places.
+    // binary error (below its 15th) never reaches them, within 6 and 10 places; but never
+    // more than sixteen significant digits, which a double no longer holds (the places
+    // beyond are the binary error itself: 12345678901.005 is 12345678901.004999... and
+    // would give 12345678901.00), nor fewer than the 3 that decide the rounding.
     const double most = std::max(std::fabs(result), std::isfinite(magnitude) ? std::fabs(magnitude) : 0.0);
     int digits = 1; // before the point
     for (double whole = 10; whole <= most && digits < 15; whole *= 10)
         ++digits;
-    const int places = std::clamp(12 - digits, 6, 10);
+    const int places = std::max(3, std::min(std::clamp(12 - digits, 6, 10), 16 - digits));
     // The third place alone decides the rounding: cut the text after it, so that the
     // places beyond never round it first (5.004990 would become 5.0050, then 5.01).
     QString text = QString::number(result, 'f', places);

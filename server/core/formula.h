@@ -142,8 +142,10 @@ Compilation compile(const QString &text, Kind kind);
 // 1.00499999... and gives 1.01; 72255167.07 - 72255167.055 evaluates to 0.01499998...
 // and gives 0.02), and keeps the places of a result of figures below 10,000 (one of
 // four places times a rate of three: 1000.9999 * 0.005 is 5.0049995 and gives 5.00;
-// 5.00499 gives 5.00); larger figures leave fewer places, 6 from 100,000 on. Nothing
-// when it is not finite or no stored figure holds it (10^14 and more).
+// 5.00499 gives 5.00); larger figures leave fewer places, 6 from 100,000 on, and from
+// 10^10 on no more than the sixteen significant digits a double holds (3 at least), so
+// that its binary error never tips a half cent (12345678901.005 gives 12345678901.01).
+// Nothing when it is not finite or no stored figure holds it (10^14 and more).
 std::optional<Decimal> money(double result, double magnitude = 0);
 
 } // namespace vendrel::server::formula

@@ -719,9 +719,10 @@ TEST_P(ServiceLinesTest, AutomaticLinesTakeTheMembersFormulasAsTheyAreAtTheStep)
 
 // What a formula computes for its member is the line the step stores, the same on both
 // backends: a negative result is a line the member owes, a divisor of 0 gives 0 and no
-// line, binary fractions never tip a cent (0.285 * 100 is 28.499999999999996 as a double),
-// nor do they make a half cent of a result just below one (1000.9999 * 0.005), and a
-// formula of 500 bytes or of brackets 50 deep is computed like any other.
+// line, binary fractions never tip a cent (0.285 * 100 is 28.499999999999996 as a double,
+// 12345678901.005 is 12345678901.004999...), nor do they make a half cent of a result
+// just below one (1000.9999 * 0.005), and a formula of 500 bytes or of brackets 50 deep
+// is computed like any other.
 TEST_P(ServiceLinesTest, AutomaticLinesAreTheFormulasFigureToTheCent)
 {
     const qint64 technician =
@@ -745,7 +746,8 @@ TEST_P(ServiceLinesTest, AutomaticLinesAreTheFormulasFigureToTheCent)
         {"<技术员>*0.285*100", 28.5},
         {"<技术员>*(0.1+0.2)*1000/3", 100},
         {"<技术员>*0.0049", std::nullopt},
-        {"<技术员>*1000.9999*0.005", 5}, // 5.0049995: no half cent
+        {"<技术员>*1000.9999*0.005", 5},              // 5.0049995: no half cent
+        {"<技术员>*12345678901.005", 12345678901.01}, // 12345678901.004999...: a half cent
         {deep, 3},
         {wide, 1},
     };
