@@ -1008,6 +1008,7 @@ const QString kNotInAudit = QStringLiteral("只有审核中的服务单可以修
 const QString kCancelledOrder = QStringLiteral("服务单【%1】已取消，不能进行该操作！");
 const QString kUnknownReference = QStringLiteral("不支持的单据类型！");
 const QString kNoRole = QStringLiteral("提成角色不存在，请重新选择！");
+const QString kComputedLineMember = QStringLiteral("自动计算的提成明细不能更换员工，请新增明细！");
 // The reference kind of reward and penalty lines that belong to no bill.
 constexpr int kOtherLines = 20;
 const QStringList kDispatchColumns = {"billtype", "staffid", "roletypeid", "billdate", "amount", "remark",
@@ -1142,6 +1143,15 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
             reached << r.value(0);
         if (reached.isEmpty())
             return p.refuse(kLineGone);
+        // A computed line (or one a clerk corrected) stands for its member's commission: moved
+        // to another member it would pay both, the next computing giving the first his own
+        // line again. The editor changes no member of a line on file; a line for another
+        // member is added by hand.
+        if (staffChanged && p.db.scalar(QStringLiteral("select count(*) from aa_dispatchdetail") + bound +
+                                            QStringLiteral(" and autoflag <> 0"),
+                                        params)
+                                    .toLongLong() > 0)
+            return p.refuse(kComputedLineMember);
         const qint64 op = p.actingOp();
         for (qsizetype at = 0; at < reached.size(); at += kLinesPerStatement) {
             const QVariantList piece = reached.mid(at, kLinesPerStatement);

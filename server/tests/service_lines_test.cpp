@@ -377,9 +377,10 @@ TEST_P(ServiceLinesTest, AnAutomaticLineComputedAgainMeanwhileIsNotChangedThroug
 // A clerk's correction of a computed commission line at the audit desk stands in place of
 // its member's computed line: the editor's change of a figure the lines are worked out
 // from, and the order sent back and moved to audit again, compute the other members'
-// lines anew and none for him. A member no longer on the order (the salesman replaced,
-// the technician taken off its work order) loses his corrected line, and the step's
-// message says whose; a cancelled order keeps none of them.
+// lines anew and none for him. A computed line keeps its member. A member no longer on
+// the order (the salesman replaced, the technician taken off its work order) loses his
+// corrected line, and the step's message says whose; a cancelled order keeps none of
+// them.
 TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrder)
 {
     auto member = [&](const char *code, const char *name, const char *formula) {
@@ -424,6 +425,14 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
     ASSERT_EQ(lines(), "tech:10:1 helper:30:1 sales:20:1");
     ok(correct(id, lineOf(technician), "amount=7"));
     ok(correct(id, lineOf(salesman), "amount=15,remark='少算'"));
+    EXPECT_EQ(lines(), "tech:7:2 helper:30:1 sales:15:2");
+    // A computed line, corrected or not, keeps its member: moved to another, it would pay
+    // both once the lines are computed again.
+    for (const qint64 from : {technician, helper}) {
+        const Answer moved = correct(id, lineOf(from), QStringLiteral("staffid=%1,amount=1").arg(other));
+        EXPECT_EQ(moved.status, E_FAIL_);
+        EXPECT_EQ(moved.result.value(0), QStringLiteral("自动计算的提成明细不能更换员工，请新增明细！"));
+    }
     EXPECT_EQ(lines(), "tech:7:2 helper:30:1 sales:15:2");
 
     const struct {
