@@ -583,9 +583,11 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     // Lines computed again for an order in audit (another salesman put on it) keep the
     // business day the move to audit gave them: moved to the day of the change, they
     // would leave the month whose salary paid them and be paid again in the next.
+    // Only computed lines tell that day: a corrected line keeps the day the clerk gave it,
+    // and outlives the order's return from audit, whose next move is a day of its own.
     const QVariant earlier =
         p.db.scalar(QStringLiteral("select min(billdate) from aa_dispatchdetail where billtype = 0 "
-                                   "and autoflag in (1, 2) and referbilltype = ? and referbillid = ?"),
+                                   "and autoflag = 1 and referbilltype = ? and referbillid = ?"),
                     {refer, orderId});
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),

@@ -423,7 +423,10 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
     };
     ok(orderStep(id, 23));
     ASSERT_EQ(lines(), "tech:10:1 helper:30:1 sales:20:1");
-    ok(correct(id, lineOf(technician), "amount=7"));
+    const QDate audited = acc().scalar("select billdate from aa_dispatchdetail where referbillid = ?", {id}).toDate();
+    ASSERT_TRUE(audited.isValid());
+    // Its day moved back by the clerk, the corrected line leaves the others on theirs.
+    ok(correct(id, lineOf(technician), "amount=7,billdate='2025-12-31'"));
     ok(correct(id, lineOf(salesman), "amount=15,remark='少算'"));
     EXPECT_EQ(lines(), "tech:7:2 helper:30:1 sales:15:2");
     // A computed line, corrected or not, keeps its member: moved to another, it would pay
@@ -439,6 +442,7 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
         const char *what;
         std::function<Answer()> recompute;
         std::string lines, message;
+        bool movedAgain = false; // to audit, on the day of that move
     } steps[] = {
         {"a figure changed in audit", [&] { return orderEdit(id, "performancepoint=2"); },
          "tech:7:2 helper:32:1 sales:15:2", ""},
@@ -448,7 +452,7 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
              EXPECT_EQ(lines(), "tech:7:2 sales:15:2") << "sent back: the corrected lines stay";
              return orderStep(id, 23);
          },
-         "tech:7:2 helper:32:1 sales:15:2", ""},
+         "tech:7:2 helper:32:1 sales:15:2", "", true},
         {"another salesman", [&] { return orderEdit(id, QStringLiteral("salesmanid=%1").arg(other)); },
          "tech:7:2 helper:32:1 other:40:1", "【业务员甲】已不在该单中，其修改过的提成已删除！"},
         {"the technician taken off the order",
@@ -458,12 +462,23 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
                         {work, technician});
              return orderStep(id, 23);
          },
-         "helper:32:1 other:40:1", "【技术员甲】已不在该单中，其修改过的提成已删除！"},
+         "helper:32:1 other:40:1", "【技术员甲】已不在该单中，其修改过的提成已删除！", true},
     };
+    // Computed again in audit, the lines keep the day of the move to audit; moved there
+    // again, they take that move's day.
+    QDate moved = audited;
     for (const auto &st : steps) {
         SCOPED_TRACE(st.what);
+        fx->clock().advance(qint64(24) * 3600 * 1000);
+        if (st.movedAgain)
+            moved = fx->clock().now().date();
         EXPECT_EQ(ok(st.recompute()), st.message);
         EXPECT_EQ(lines(), st.lines);
+        EXPECT_EQ(
+            acc()
+                .scalar("select billdate from aa_dispatchdetail where referbillid = ? and staffid = ?", {id, helper})
+                .toDate(),
+            moved);
     }
 
     // Cancelled from dispatch, the order keeps no computed line, corrected or not; a line
