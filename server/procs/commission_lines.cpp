@@ -23,24 +23,29 @@ QString staffName(ProcCall &p, qint64 staff)
 
 } // namespace
 
-QSet<qint64> correctedMembers(ProcCall &p, const Record &r, const QSet<qint64> &members)
+QList<CorrectedLine> correctedLines(ProcCall &p, const Record &r)
+{
+    QList<CorrectedLine> out;
+    for (const auto &row : p.db.query(QStringLiteral("select dispatchdetailid, staffid from aa_dispatchdetail where "
+                                                     "autoflag = ? and referbilltype = ? and referbillid = ? order by "
+                                                     "dispatchdetailid"),
+                                      {int(LineKind::Corrected), r.referKind, r.id})
+                               .rows)
+        out.append({row.value(0).toLongLong(), row.value(1).toLongLong()});
+    return out;
+}
+
+QSet<qint64> correctedMembers(ProcCall &p, const QList<CorrectedLine> &lines, const QSet<qint64> &members)
 {
     QSet<qint64> standing;
     QStringList gone;
-    const RowPacket lines = p.db.query(
-        QStringLiteral("select d.dispatchdetailid, d.staffid, s.name from aa_dispatchdetail d left join aa_staff s on "
-                       "s.staffid = d.staffid where d.autoflag = ? and d.referbilltype = ? and d.referbillid = ? "
-                       "order by d.dispatchdetailid"),
-        {int(LineKind::Corrected), r.referKind, r.id});
-    for (const auto &row : lines.rows) {
-        const qint64 staff = row.value(1).toLongLong();
-        if (members.contains(staff)) {
-            standing.insert(staff);
+    for (const CorrectedLine &line : lines) {
+        if (members.contains(line.staff)) {
+            standing.insert(line.staff);
             continue;
         }
-        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where dispatchdetailid = ?"), {row.value(0)});
-        const QString name = row.value(2).toString().isEmpty() ? QString::number(staff) : row.value(2).toString();
-        if (!gone.contains(name))
+        p.db.exec(QStringLiteral("delete from aa_dispatchdetail where dispatchdetailid = ?"), {line.id});
+        if (const QString name = staffName(p, line.staff); !gone.contains(name))
             gone << name;
     }
     if (!gone.isEmpty())

@@ -7,6 +7,7 @@
 // member gets no other, for as long as he has a role in the record.
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -27,11 +28,19 @@ struct Record {
     QString formula;    // the members' formula of the record: "销售提成", "维修提成" ...
 };
 
-// The members of the record whose corrected lines stand, read once its computed lines
-// are gone. A corrected line of a member who no longer has a role in the record (among
-// members) goes: he earns nothing on it any more, and another member may now hold the
-// role it paid. The message of the call names those members.
-QSet<qint64> correctedMembers(ProcCall &p, const Record &r, const QSet<qint64> &members);
+// A corrected line of the record: its key and its member.
+struct CorrectedLine {
+    qint64 id, staff;
+};
+
+// The record's corrected lines (autoflag 2), in the order they were made.
+QList<CorrectedLine> correctedLines(ProcCall &p, const Record &r);
+
+// The members of the record whose corrected lines stand. A corrected line of a member
+// who no longer has a role in the record (among members) goes: he earns nothing on it
+// any more, and another member may now hold the role it paid. The message of the call
+// names those members.
+QSet<qint64> correctedMembers(ProcCall &p, const QList<CorrectedLine> &lines, const QSet<qint64> &members);
 
 // Refuses the whole call: a member's formula gives, on the record, a figure no stored
 // amount holds (10^14 and more). The clerk reads which formula and which record; the

@@ -1703,7 +1703,7 @@ void computeCommissions(ProcCall &p, const Bill &b, const Header &h, const QVect
     QSet<qint64> inBill;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         inBill.insert(it.key());
-    const QSet<qint64> corrected = commissions::correctedMembers(p, record, inBill);
+    const QSet<qint64> corrected = commissions::correctedMembers(p, commissions::correctedLines(p, record), inBill);
     if (members.isEmpty())
         return;
     const formula::Kind kind = formula::Kind::Sales;

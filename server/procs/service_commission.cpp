@@ -584,11 +584,23 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     // business day the move to audit gave them: moved to the day of the change, they
     // would leave the month whose salary paid them and be paid again in the next.
     // Only computed lines tell that day: a corrected line keeps the day the clerk gave it,
-    // and outlives the order's return from audit, whose next move is a day of its own.
-    const QVariant earlier =
-        p.db.scalar(QStringLiteral("select min(billdate) from aa_dispatchdetail where billtype = 0 "
-                                   "and autoflag = 1 and referbilltype = ? and referbillid = ?"),
-                    {refer, orderId});
+    // and outlives the order's return from audit, whose next move is a day of its own. The
+    // corrected lines are read in the same statement (commission_lines.h).
+    QDate earlierDay;
+    QList<commissions::CorrectedLine> correctedLines;
+    for (const auto &r : p.db.query(QStringLiteral("select autoflag, billdate, dispatchdetailid, staffid from "
+                                                   "aa_dispatchdetail where autoflag in (1, 2) and referbilltype = ? "
+                                                   "and referbillid = ? and (autoflag = 2 or billtype = 0) order by "
+                                                   "dispatchdetailid"),
+                                    {refer, orderId})
+                             .rows) {
+        if (r.value(0).toInt() == int(commissions::LineKind::Corrected)) {
+            correctedLines.append({r.value(2).toLongLong(), r.value(3).toLongLong()});
+        } else if (const QDate day = vendrel::dayOf(r.value(1));
+                   day.isValid() && (!earlierDay.isValid() || day < earlierDay)) {
+            earlierDay = day;
+        }
+    }
     p.db.exec(QStringLiteral("delete from aa_dispatchdetail where billtype = 0 and autoflag = 1 and referbilltype = ? "
                              "and referbillid = ?"),
               {refer, orderId});
@@ -604,13 +616,12 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     QSet<qint64> inOrder;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         inOrder.insert(it.key());
-    const QSet<qint64> corrected = commissions::correctedMembers(p, record, inOrder);
+    const QSet<qint64> corrected = commissions::correctedMembers(p, correctedLines, inOrder);
     QHash<QString, qint64> roles;
     bool rolesRead = false;
     QVariantList lines; // kLineValues a line, in the members' order
     // The lines' business date is the day (the lists compare it with day texts), as
     // every line binds it, written once.
-    const QDate earlierDay = vendrel::dayOf(earlier);
     const QVariant now = p.db.bindable(earlierDay.isValid() ? QDateTime(earlierDay, QTime(0, 0)) : p.today());
     for (auto it = members.cbegin(); it != members.cend(); ++it) {
         const Staff s = staff.value(it.key());
