@@ -2068,8 +2068,9 @@ VENDREL_PROCEDURE(ss_sale_pass)
 }
 
 // ss_sale_unpass: takes the audit of sale bill @iTbid back, when nothing has used it
-// yet (no quoting bill, no reconciliation bill claiming its subsidy): the item is withdrawn, the money unbooked, the open generated stock bill and
-// the automatic commission lines removed.
+// yet (no quoting bill, no reconciliation bill claiming its subsidy): the item is withdrawn, the money unbooked, the
+// open generated stock bill and the automatic commission lines removed (those a clerk corrected stay for the next
+// audit, commission_lines.h).
 VENDREL_PROCEDURE(ss_sale_unpass)
 {
     return bills::guarded(p, [&] {
