@@ -497,6 +497,66 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
     EXPECT_EQ(logLines(), 0) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// Every order kind keeps a clerk's correction through its return from audit and its next
+// move there: installation, repair and engineering orders alike.
+TEST_P(ServiceLinesTest, EveryOrderKindKeepsACorrectedLineThroughItsNextAudit)
+{
+    const struct {
+        const char *name;
+        int kind;
+        const char *table, *formula;
+        int state, refer, toAudit, back;
+    } kinds[] = {
+        {"installation", 0, "is_install", "isformula", 1, 1, 18, 20},
+        {"repair", 1, "rp_repair", "rpformula", 2, 2, 23, 25},
+        {"engineering", 2, "ep_engineering", "epformula", 2, 3, 3, 10},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString name = QString::fromLatin1(k.name), table = QString::fromLatin1(k.table);
+        const qint64 technician = acc().insert(
+            QStringLiteral("insert into aa_staff (tablecode, name, %1) values (?, ?, '<技术员>*10')").arg(k.formula),
+            {name, name}, "staffid");
+        const qint64 id = acc().insert(QStringLiteral("insert into %1 (billcode, billstate) values (?, ?)").arg(table),
+                                       {name, k.state}, table.section(QLatin1Char('_'), 1) + QStringLiteral("id"));
+        const qint64 w = acc().insert("insert into aa_workdetail (billtype, billstate, referbillid) values (?, 1, ?)",
+                                      {k.kind, id}, "workdetailid");
+        acc().exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {w, technician});
+        auto step = [&](int action) {
+            const Answer a =
+                call(ISRP_EditBill,
+                     {texts({QString::number(k.kind), "0", QString::number(id), "", "1", QString::number(action)}),
+                      QVariant()});
+            EXPECT_EQ(a.status, S_OK_) << action << " " << a.result.value(0).toStdString();
+        };
+        auto lines = [&] {
+            QStringList out;
+            for (const auto &r : acc()
+                                     .query("select amount, autoflag from aa_dispatchdetail where referbilltype = ? "
+                                            "and referbillid = ? order by dispatchdetailid",
+                                            {k.refer, id})
+                                     .rows)
+                out << QStringLiteral("%1:%2").arg(r[0].toDouble()).arg(r[1].toInt());
+            return out.join(QLatin1Char(' ')).toStdString();
+        };
+        step(k.toAudit);
+        ASSERT_EQ(lines(), "10:1");
+        const qint64 line = count("select dispatchdetailid from aa_dispatchdetail where referbilltype = ? and "
+                                  "referbillid = ?",
+                                  {k.refer, id});
+        const QString key = QStringLiteral("dispatchdetailid=%1").arg(line);
+        const Answer corrected =
+            call(DP_EditBill2,
+                 {texts({QString::number(k.refer), QString::number(id), "1"}), texts({"0", "0"}), texts({}),
+                  texts({"1", "0"}), texts({"amount=6", key, "", key}), texts({"0", "0"}), texts({}), QVariant()});
+        ASSERT_EQ(corrected.status, S_OK_) << corrected.result.value(0).toStdString();
+        step(k.back);
+        EXPECT_EQ(lines(), "6:2");
+        step(k.toAudit);
+        EXPECT_EQ(lines(), "6:2");
+    }
+}
+
 // A member's formula whose result no stored amount holds (10^14 and more, either sign)
 // refuses the step that computes the lines, naming the member's formula and the order:
 // the move to audit leaves the order where it was, the audit desk's editor leaves its
