@@ -207,18 +207,13 @@ VENDREL_METHOD(ISRP_EditBill)
                 throw Refusal();
             }
         }
-        // What the change tells besides (the corrected commission lines of members no
-        // longer on the order that it took away) comes before the step's own message.
-        QString changed;
         if (mode != 0 && mode != 1) {
             c.message = operatorText;
             servicerules::run(tx, QString::fromLatin1(rules->change), changeArgs(action, orderId, set));
-            changed = c.message;
         }
         c.message.clear();
         const ProcResult step = servicerules::run(tx, QString::fromLatin1(rules->step),
                                                   stepArgs(action, orderId, op, mode != 0 && mode != 1));
-        c.message = changed + c.message;
         removePictures(c, tx, kind, step.output(QStringLiteral("@strPics")).toString(), files);
         if (versioned && read)
             version =

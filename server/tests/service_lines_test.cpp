@@ -379,8 +379,8 @@ TEST_P(ServiceLinesTest, AnAutomaticLineComputedAgainMeanwhileIsNotChangedThroug
 // from, and the order sent back and moved to audit again, compute the other members'
 // lines anew and none for him. A computed line keeps its member. A member no longer on
 // the order (the salesman replaced, the technician taken off its work order) loses his
-// corrected line, and the step's message says whose; a cancelled order keeps none of
-// them.
+// corrected line, and the move to audit's message says whose; a cancelled order keeps
+// none of them.
 TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrder)
 {
     auto member = [&](const char *code, const char *name, const char *formula) {
@@ -454,7 +454,8 @@ TEST_P(ServiceLinesTest, ACorrectedCommissionLineStandsWhileItsMemberIsOnTheOrde
          },
          "tech:7:2 helper:32:1 sales:15:2", "", true},
         {"another salesman", [&] { return orderEdit(id, QStringLiteral("salesmanid=%1").arg(other)); },
-         "tech:7:2 helper:32:1 other:40:1", "【业务员甲】已不在该单中，其修改过的提成已删除！"},
+         // The editor's answer is its step's: the change's own message is dropped.
+         "tech:7:2 helper:32:1 other:40:1", ""},
         {"the technician taken off the order",
          [&] {
              ok(orderStep(id, 25));
