@@ -186,7 +186,7 @@ void adjustPrices(FrameWindow &form)
 const frames::PagedListRegistrar totalStock({
     .formClass = "TForm_AA_GoodsItem_TotalStock",
     .caption = "总库存",
-    .query = 43,
+    .query = 1043,
     .condition = " a.useflag=0",
     .searchSuffix = " and a.useflag=0",
     .table = "aa_goods",

@@ -51,6 +51,9 @@ QString outsideWasteStores(const Source &s)
         .arg(s.store);
 }
 
+// The lines of a source whose store meets stores ("{store}" the line's store).
+QString inStores(const Source &s, QString stores) { return stores.replace(QStringLiteral("{store}"), s.store); }
+
 } // namespace
 
 Registry &Registry::instance()
@@ -107,7 +110,7 @@ QString lines(Kind k)
 }
 
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods, std::optional<qint64> store,
-                                bool goodStockOnly)
+                                bool goodStockOnly, const QString &stores)
 {
     QHash<qint64, Decimal> out;
     const QList<Source> sources = Registry::instance().sources(k);
@@ -129,6 +132,8 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
             }
             if (goodStockOnly)
                 extra += QStringLiteral(" and ") + outsideWasteStores(s);
+            if (!stores.isEmpty())
+                extra += QStringLiteral(" and ") + inStores(s, stores);
             for (const auto &r : db.query(sourceSum(s, {s.goods}, extra), params).rows)
                 out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
         }
@@ -157,14 +162,19 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
     return out;
 }
 
-QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly)
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly, const QString &stores)
 {
     QHash<qint64, Decimal> out;
     const db::OneMoment oneMoment(db);
     for (const Source &s : Registry::instance().sources(k)) {
         if (goodStockOnly && s.betweenStoresOfOneKind)
             continue;
-        for (const auto &r : db.query(sourceSum(s, {s.goods}, goodStockOnly ? outsideWasteStores(s) : QString())).rows)
+        QStringList extra;
+        if (goodStockOnly)
+            extra << outsideWasteStores(s);
+        if (!stores.isEmpty())
+            extra << inStores(s, stores);
+        for (const auto &r : db.query(sourceSum(s, {s.goods}, extra.join(QStringLiteral(" and ")))).rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     }
     return out;

@@ -94,14 +94,18 @@ QString lines(Kind k);
 // The open quantity per goods of the given goods (all stores, or one store); with
 // goodStockOnly, what comes into or leaves the goods' good stock: without the lines
 // that name a waste store (a line naming no store, or a store not on file, counts) and
-// without the moves between stores of one kind.
+// without the moves between stores of one kind. stores, when not empty, keeps to the
+// lines whose store meets it, "{store}" standing for the line's store (the stores of an
+// operator bound to stores).
 QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> &goods,
-                                std::optional<qint64> store = std::nullopt, bool goodStockOnly = false);
+                                std::optional<qint64> store = std::nullopt, bool goodStockOnly = false,
+                                const QString &stores = QString());
 // The open quantity per (goods, store) of the given goods.
 QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods);
 // The open quantity of every goods that has open lines (the short-stock report); with
-// goodStockOnly, as perGoods.
-QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly = false);
+// goodStockOnly and stores, as perGoods.
+QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly = false,
+                                const QString &stores = QString());
 // Whether the goods has open lines of any kind, and the first one's bill code and
 // kind text (what a delete refusal names).
 struct Use {

@@ -104,6 +104,26 @@ QString expandStars(const Entry &e, const gate::Catalogue &cat)
     return out;
 }
 
+// A select list (items) or a rendered condition with the viewer's figures of alias a
+// (Entry::viewerFigures) in place of their columns. The gate renders a column of alias a
+// as "a.column" (one written without its alias as well) and binds every value as a
+// parameter, so every match is that column.
+QString withViewerFigures(const Entry &e, QString sql, bool items)
+{
+    for (const Sum &f : e.viewerFigures) {
+        const QString column = QRegularExpression::escape(f.field);
+        if (items)
+            sql.replace(QRegularExpression(QStringLiteral("(^|,\\s*)a\\.%1(?=\\s*(,|$))").arg(column),
+                                           QRegularExpression::CaseInsensitiveOption),
+                        QStringLiteral("\\1(%1) as %2").arg(f.expression, f.field));
+        else
+            sql.replace(QRegularExpression(QStringLiteral("\\ba\\.%1\\b").arg(column),
+                                           QRegularExpression::CaseInsensitiveOption),
+                        QLatin1Char('(') + f.expression + QLatin1Char(')'));
+    }
+    return sql;
+}
+
 } // namespace
 
 bool Viewer::has(ScopeKind k) const
@@ -389,6 +409,15 @@ Entry forOperator(const Entry &e, const Viewer &viewer)
 {
     Entry out = scoped(e, viewer);
     out.subqueryRows = subqueryOptions(viewer).subqueryRows;
+    out.viewerFigures.clear();
+    out.viewerStores.clear();
+    if ((!e.storeFigures.isEmpty() || e.completeStoreRows) && viewer.has(ScopeKind::Stores)) {
+        for (Sum f : e.storeFigures) {
+            f.expression = withOperator(f.expression, viewer.operatorId);
+            out.viewerFigures << f;
+        }
+        out.viewerStores = withOperator(storeScope(QStringLiteral("{store}")).where, viewer.operatorId);
+    }
     return out;
 }
 
@@ -768,7 +797,7 @@ Viewer viewerOf(db::Connection &db, const Entry &e, qint64 operatorId, bool admi
     if (!e.masked.isEmpty() || !e.scopeLifts.isEmpty() || !e.hidden.isEmpty() || !e.readRights.isEmpty() ||
         std::any_of(e.scopes.cbegin(), e.scopes.cend(), [](const DataScope &s) { return !s.liftedBy.isEmpty(); }))
         v.codes = codes;
-    if (e.scopes.isEmpty())
+    if (e.scopes.isEmpty() && e.storeFigures.isEmpty() && !e.completeStoreRows)
         return v;
     v.ownBusiness = codes.contains(QStringLiteral("2700202"));
     v.ownTechnician = codes.contains(QStringLiteral("2700302"));
@@ -994,6 +1023,8 @@ Statement build(const Entry &e, const gate::Gate &g, int mode, const QString &co
     }
 
     QString select = expandStars(e, g.catalogue());
+    select = withViewerFigures(e, select, true);
+    w.sql = withViewerFigures(e, w.sql, false);
     if (mode == 1 && !e.mode1Select.isEmpty())
         select += QStringLiteral(", ") + e.mode1Select;
     QString where;
@@ -1163,6 +1194,7 @@ RowPacket rowsOfKeys(db::Connection &db, const gate::Gate &g, const Entry &e, co
                      const QString &keyColumn, const QString &inner, const QVariantList &params)
 {
     QString select = expandStars(e, g.catalogue());
+    select = withViewerFigures(e, select, true);
     if (mode == 1 && !e.mode1Select.isEmpty())
         select += QStringLiteral(", ") + e.mode1Select;
     const QString keys =
@@ -1760,6 +1792,15 @@ const Entry &withSearchDays(db::Connection &db, const Entry &e, const SearchArgu
     return *copy;
 }
 
+// The rows completed with the entry's figures (Entry::completeRows, completeStoreRows).
+void complete(db::Connection &db, const Entry &e, RowPacket &rows)
+{
+    if (e.completeRows)
+        e.completeRows(db, rows);
+    if (e.completeStoreRows)
+        e.completeStoreRows(db, rows, e.viewerStores);
+}
+
 } // namespace
 
 Page run(db::Connection &db, const gate::Gate &g, const Entry &entry, int mode, const QString &condition, int pageSize,
@@ -1768,8 +1809,8 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &entry, int mode, 
     Entry filled;
     const Entry &e = withSearchDays(db, entry, search, &filled);
     Page out = runRows(db, g, e, true, mode, pageSize, request, condition, search);
-    if (e.completeRows && request.count != PageRequest::Count::Only)
-        e.completeRows(db, out.rows);
+    if (request.count != PageRequest::Count::Only)
+        complete(db, e, out.rows);
     return out;
 }
 
@@ -1781,8 +1822,7 @@ Page run(db::Connection &db, const gate::Gate &g, const Entry &entry, bool paged
     PageRequest r;
     r.page = page;
     Page out = runRows(db, g, e, paged, mode, pageSize, r, condition, search);
-    if (e.completeRows)
-        e.completeRows(db, out.rows);
+    complete(db, e, out.rows);
     return out;
 }
 

@@ -278,7 +278,7 @@ struct Entry {
     {
         return !scopes.isEmpty() || !administratorSelect.isEmpty() || administratorsLiftDeny ||
                !nonAdministratorWhere.isEmpty() || !oneRecord.isEmpty() || !masked.isEmpty() || !hidden.isEmpty() ||
-               !owners.isEmpty();
+               !owners.isEmpty() || !storeFigures.isEmpty() || completeStoreRows != nullptr;
     }
     // A from clause made when the query runs (open bill lines that areas register),
     // in place of from.
@@ -298,6 +298,20 @@ struct Entry {
     // Completes the rows of one answer (a page, or all rows) with figures computed for
     // those rows only; adds its fields also when there are no rows.
     void (*completeRows)(db::Connection &db, RowPacket &rows) = nullptr;
+    // Figures of the rows that follow the stores of an operator bound to stores (the
+    // goods' stock and its value in his stores, not the company's): for him each column
+    // of alias a named here reads as its expression over alias a ("{op}" his id) in the
+    // rows and in his condition alike, and completeStoreRows completes the rows with the
+    // condition that a store is his, "{store}" standing for the store column ("" for
+    // everyone else: every store). Everyone else reads the entry as it stands.
+    //
+    //       .storeFigures = {{"goodstock", "(select sum(...) ... {op})"}},
+    QList<Sum> storeFigures{};
+    void (*completeStoreRows)(db::Connection &db, RowPacket &rows, const QString &stores) = nullptr;
+    // Set by forOperator: the store figures as they run for him (none for everyone not
+    // bound to stores) and the condition of his stores.
+    QList<Sum> viewerFigures{};
+    QString viewerStores{};
     // The searches a request may ask for by name (see Search).
     QList<Search> searches{};
     // Answers only through one of its searches and never takes a condition of the

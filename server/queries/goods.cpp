@@ -103,11 +103,18 @@ Decimal storeValue(const QVariant &stock, const QVariant &cost, const QVariant &
 // sums), as stock by store and the stock distribution show it: the goods' cost is an
 // average over the stores holding stock, rounded, that a store owing units has no
 // part in.
-void completeGoods(Connection &db, RowPacket &rows)
+//
+// stores, when not empty, keeps the figures to the stores that meet it, "{store}" the
+// store column (the stores of an operator bound to stores, as the total stock shows him
+// his own: its drill-downs list only those).
+void completeGoodsIn(Connection &db, RowPacket &rows, const QString &stores)
 {
     const QList<qint64> goods = idsOf(rows, QStringLiteral("goodsid"));
-    const auto used = openlines::perGoods(db, openlines::Kind::Reserved, goods);
-    const auto ordered = openlines::perGoods(db, openlines::Kind::OnOrder, goods);
+    const auto used = openlines::perGoods(db, openlines::Kind::Reserved, goods, std::nullopt, false, stores);
+    const auto ordered = openlines::perGoods(db, openlines::Kind::OnOrder, goods, std::nullopt, false, stores);
+    QString ownStores = stores;
+    ownStores.replace(QStringLiteral("{store}"), QStringLiteral("a.storeid"));
+    const QString inStores = ownStores.isEmpty() ? QString() : QStringLiteral(" and ") + ownStores;
     QHash<qint64, Decimal> newPrice, value;
     const QString price = openlines::latestPurchasePrice(QStringLiteral("g.goodsid"));
     inIdLists(goods, [&](const QString &in) {
@@ -120,8 +127,8 @@ void completeGoods(Connection &db, RowPacket &rows)
              db.query(QStringLiteral("select a.goodsid, a.stock, a.costprice, v.amount from aa_partstore a "
                                      "join aa_store b on b.storeid = a.storeid left join st_stocktotal v "
                                      "on v.goodsid = a.goodsid and v.storeid = a.storeid where "
-                                     "b.typeflag = 0 and a.stock <> 0 and a.goodsid in (%1)")
-                          .arg(in))
+                                     "b.typeflag = 0 and a.stock <> 0 and a.goodsid in (%1)%2")
+                          .arg(in, inStores))
                  .rows)
             value[r.value(0).toLongLong()] += storeValue(r.value(1), r.value(2), r.value(3));
     });
@@ -134,6 +141,22 @@ void completeGoods(Connection &db, RowPacket &rows)
              [&](int i) { return amount(value.value(goods.value(i))); });
     addField(rows, QStringLiteral("by_newprice"), FieldType::Decimal,
              [&](int i) { return amount(newPrice.value(goods.value(i))); });
+}
+
+void completeGoods(Connection &db, RowPacket &rows) { completeGoodsIn(db, rows, QString()); }
+
+// The stock of a goods (alias a) in the stores of operator {op} of one kind (typeflag 0
+// good, else waste): the sum of his stores' rows, as its stock per store lists them. It
+// reads the goods' row of each of his few stores (the key of aa_partstore), not every
+// store row of the goods, so that a condition on it over the whole catalogue (the hiding
+// of zero stock, counted) stays a couple of lookups a goods; a store given him twice
+// counts once.
+QString ownStock(bool good)
+{
+    return QStringLiteral("select coalesce(sum(p.stock), 0) from aa_store q join aa_partstore p on p.goodsid = "
+                          "a.goodsid and p.storeid = q.storeid where q.typeflag %1 0 and q.storeid in (select "
+                          "s.storeid from aa_staffstore s where s.staffid = {op})")
+        .arg(good ? QStringLiteral("=") : QStringLiteral("<>"));
 }
 
 // Stock rows of one goods in a store: reserved stock of that goods in that store.
@@ -238,33 +261,57 @@ Entry openLines(int number, QString (*from)())
     return e;
 }
 
+// The goods catalogue: a the goods, b its class, c unit, d brand, e the class again
+// (the fuzzy search's further names), g default store, h default manufacturer. The
+// costs and the stock value at cost are withheld under 2702602.
+Entry goodsCatalogue()
+{
+    return Entry{
+        .number = 43,
+        .select =
+            "a.*, b.name as by_goodstype, c.name as by_goodsunit, d.name as by_goodsbrand, k.name as by_goodsgrade, "
+            "l.name as by_goodscolor, h.name as by_goodsprovider, g.name as by_goodsstore, u.name as by_updateop",
+        .from = "aa_goods a left join aa_goodstype b on b.goodstypeid = a.goodstypeid left join " VENDREL_UNIT_JOIN(
+            "c",
+            "a") " left join aa_brand d on d.brandid = a.brandid left join aa_goodstype e on e.goodstypeid = "
+                 "a.goodstypeid "
+                 "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
+                 "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
+                 "left join aa_staff u on u.staffid = a.updateopid",
+        .aliases = {{"a", "aa_goods"},
+                    {"b", "aa_goodstype"},
+                    {"c", "aa_unit"},
+                    {"d", "aa_brand"},
+                    {"e", "aa_goodstype"},
+                    {"g", "aa_store"},
+                    {"h", "aa_company"}},
+        .orderBy = "a.goodsid",
+        .columns = {"goodsid",          "tablecode",     "name",          "fullname",
+                    "goodsmodal",       "storeid",       "selectflag",    "by_goodstype",
+                    "by_goodsunit",     "by_goodsbrand", "by_goodsgrade", "by_goodscolor",
+                    "by_goodsprovider", "by_goodsstore", "by_updateop",   "goodstock",
+                    "wastestock",       "costprice",     "by_usedstock",  "by_orderstock",
+                    "by_total",         "by_newprice"},
+        .masked = {{QStringLiteral("2702602"), {"costprice", "costprice2", "by_total"}}},
+        .completeRows = completeGoods};
+}
+
 const Registrar reg({
-    // The goods catalogue: a the goods, b its class, c unit, d brand, e the class again
-    // (the fuzzy search's further names), g default store, h default manufacturer. The
-    // costs and the stock value at cost are withheld under 2702602.
-    {.number = 43,
-     .select = "a.*, b.name as by_goodstype, c.name as by_goodsunit, d.name as by_goodsbrand, k.name as by_goodsgrade, "
-               "l.name as by_goodscolor, h.name as by_goodsprovider, g.name as by_goodsstore, u.name as by_updateop",
-     .from = "aa_goods a left join aa_goodstype b on b.goodstypeid = a.goodstypeid left join " VENDREL_UNIT_JOIN(
-         "c", "a") " left join aa_brand d on d.brandid = a.brandid left join aa_goodstype e on e.goodstypeid = "
-                   "a.goodstypeid "
-                   "left join aa_store g on g.storeid = a.storeid left join aa_company h on h.companyid = a.providerid "
-                   "left join aa_grade k on k.gradeid = a.gradeid left join aa_color l on l.colorid = a.colorid "
-                   "left join aa_staff u on u.staffid = a.updateopid",
-     .aliases = {{"a", "aa_goods"},
-                 {"b", "aa_goodstype"},
-                 {"c", "aa_unit"},
-                 {"d", "aa_brand"},
-                 {"e", "aa_goodstype"},
-                 {"g", "aa_store"},
-                 {"h", "aa_company"}},
-     .orderBy = "a.goodsid",
-     .columns = {"goodsid",          "tablecode",     "name",         "fullname",      "goodsmodal",    "storeid",
-                 "selectflag",       "by_goodstype",  "by_goodsunit", "by_goodsbrand", "by_goodsgrade", "by_goodscolor",
-                 "by_goodsprovider", "by_goodsstore", "by_updateop",  "goodstock",     "wastestock",    "costprice",
-                 "by_usedstock",     "by_orderstock", "by_total",     "by_newprice"},
-     .masked = {{QStringLiteral("2702602"), {"costprice", "costprice2", "by_total"}}},
-     .completeRows = completeGoods},
+    goodsCatalogue(),
+    // The total stock: the catalogue with the figures of an operator bound to stores
+    // taken over his stores (the good and waste stock, the reservations, the goods on
+    // order and the value), in his condition too (the hiding of zero stock), as the stock
+    // per store, stock by store and the lines behind the figures list them to him. The
+    // pickers and the cost adjustment read the company's figures of 43.
+    [] {
+        Entry e = goodsCatalogue();
+        e.number = 1043;
+        e.storeFigures = {{QStringLiteral("goodstock"), ownStock(true)},
+                          {QStringLiteral("wastestock"), ownStock(false)}};
+        e.completeRows = nullptr;
+        e.completeStoreRows = completeGoodsIn;
+        return e;
+    }(),
     // The stock of a goods per store (the pickers' store panel, the editor's store grid):
     // a the stock row, b the store, c the storage place. The store's costs (current and
     // opening) are withheld under 2702602; he may not write the opening cost either
@@ -384,6 +431,18 @@ std::optional<ShortForm> shortForm(const QString &expression, const QString &con
     return std::nullopt;
 }
 
+// The stores of the operator of a report when he is bound to stores: the condition
+// that a store "{store}" is one of his; empty for administrators and for operators bound
+// to none (every store).
+QString boundStores(Connection &db, const vendrel::server::servicerules::ReportRequest &q)
+{
+    if (q.administrator ||
+        db.scalar(QStringLiteral("select count(*) from aa_staffstore where staffid = ?"), {q.operatorId})
+                .toLongLong() == 0)
+        return QString();
+    return storeScope(QStringLiteral("{store}")).where.replace(QStringLiteral("{op}"), QString::number(q.operatorId));
+}
+
 RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::servicerules::ReportRequest &q)
 {
     const auto form = shortForm(q.condition1, q.condition2);
@@ -418,17 +477,33 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
     // waste handling, refurbishing or a waste transfer holds are not good stock's to
     // give, a purchase into a waste store brings none, and a transfer or requisition
     // between good stores holds units that stay in good stock.
-    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved, true);
+    //
+    // An operator bound to stores weighs what his stores hold against what they need: the
+    // stock, reservations, minimums and goods on order of his good stores only, as the
+    // total stock and its drill-downs show them to him.
+    const QString stores = boundStores(db, q);
+    QString ownStores = stores;
+    ownStores.replace(QStringLiteral("{store}"), QStringLiteral("a.storeid"));
+    const QString inStores = ownStores.isEmpty() ? QString() : QStringLiteral(" and ") + ownStores;
+    const QHash<qint64, Decimal> used = openlines::allGoods(db, openlines::Kind::Reserved, true, stores);
     QHash<qint64, Decimal> minimum;
     for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.minstock from aa_partstore a join aa_store b on "
                                                  "b.storeid = a.storeid where a.minstock <> 0 and b.typeflag = 0 and "
-                                                 "b.useflag = 0"))
+                                                 "b.useflag = 0") +
+                                  inStores)
                              .rows)
         minimum[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     const auto need = [&](qint64 id) { return used.value(id) + (form->minStock ? minimum.value(id) : Decimal()); };
     QList<qint64> candidates;
     QHash<qint64, Decimal> stocks;
-    for (const auto &r : db.query(QStringLiteral("select a.goodsid, a.goodstock from aa_goods a")).rows) {
+    const QString stockOf =
+        stores.isEmpty()
+            ? QStringLiteral("select a.goodsid, a.goodstock from aa_goods a")
+            : QStringLiteral("select g.goodsid, coalesce(sum(a.stock), 0) from aa_goods g left join (aa_partstore a "
+                             "join aa_store b on b.storeid = a.storeid and b.typeflag = 0%1) on a.goodsid = g.goodsid "
+                             "group by g.goodsid")
+                  .arg(inStores);
+    for (const auto &r : db.query(stockOf).rows) {
         const qint64 id = r.value(0).toLongLong();
         const Decimal stock = Decimal::fromVariant(r.value(1));
         if (stock < need(id)) {
@@ -437,7 +512,7 @@ RowPacket shortStock(Connection &db, const gate::Gate &, const vendrel::server::
         }
     }
     const QHash<qint64, Decimal> ordered =
-        openlines::perGoods(db, openlines::Kind::OnOrder, candidates, std::nullopt, true);
+        openlines::perGoods(db, openlines::Kind::OnOrder, candidates, std::nullopt, true, stores);
     const auto have = [&](qint64 id) {
         return stocks.value(id) + (form->onOrder ? ordered.value(id) : Decimal());
     };

@@ -2113,6 +2113,140 @@ TEST_P(GoodsStockTest, AnOperatorBoundToStoresSeesOnlyThoseWhateverHeSends)
     EXPECT_EQ(query(154, QStringLiteral(" a.goodsid=%1").arg(a)).rows.size(), 1);
 }
 
+// The total stock of an operator bound to stores gives the figures of his stores, so
+// that every goods' figures add up to what its drill-downs list him: the good and waste
+// stock to its stock per store (37), the value to stock by store (116), the reservations
+// and goods on order to the lines behind them (155, 154). The hiding of zero stock takes
+// his figures as well, and a condition that tries to widen them changes nothing. The
+// catalogue (43), which the pickers and the cost adjustment read, keeps the company's
+// figures; operators bound to no store and administrators read the total stock as the
+// catalogue.
+TEST_P(GoodsStockTest, TheTotalStockOfAnOperatorBoundToStoresAddsUpToItsDrillDowns)
+{
+    stockIn(a, waste, "3", "1");
+    stockIn(b, waste, "4", "1");
+    const qint64 otherWaste =
+        acc().insert("insert into aa_store (name, typeflag) values ('废品二仓', 1)", {}, "storeid");
+    stockIn(a, otherWaste, "7", "1");
+    acc().exec("insert into tt_saleline values (90, 190, ?, ?, 2, 'XS90', '2024-05-03', 0)", {a, waste});
+    acc().exec("insert into tt_orderline values (91, 191, ?, ?, 6, 'CD91', '2024-05-04', 0)", {a, store2});
+    const RowPacket company = query(43, " a.useflag=0", 1);
+    const qint64 clerk = operatorWith({"2200302", "2200402"});
+    // A store given him twice counts once.
+    for (qint64 s : {store2, waste, store2})
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk, s});
+    actAs(clerk);
+    const auto sum = [&](const RowPacket &rows, const char *field, const std::function<bool(int)> &take) {
+        Decimal total;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            if (take(i))
+                total += Decimal::fromVariant(rows.value(i, field));
+        return total.toDouble();
+    };
+    const auto all = [](int) { return true; };
+    struct Expect {
+        qint64 goods;
+        double good, waste, used, ordered, total;
+    };
+    for (const QString &condition : {QStringLiteral(" a.useflag=0"), QStringLiteral(" a.useflag=0 or 1=1")}) {
+        SCOPED_TRACE(condition.toStdString());
+        const RowPacket rows = query(1043, condition, 1);
+        ASSERT_EQ(rows.rows.size(), 4);
+        for (const Expect &e : {Expect{a, 2, 3, 3, 6, 260}, Expect{b, 0, 4, 0, 0, 0}, Expect{c, 0, 0, 0, 0, 0},
+                                Expect{d, 0, 0, 0, 0, 0}}) {
+            int i = 0;
+            while (i < rows.rows.size() && rows.value(i, "goodsid").toLongLong() != e.goods)
+                ++i;
+            ASSERT_LT(i, rows.rows.size());
+            SCOPED_TRACE(text(rows, i, "tablecode").toStdString());
+            EXPECT_DOUBLE_EQ(number(rows, i, "goodstock"), e.good);
+            EXPECT_DOUBLE_EQ(number(rows, i, "wastestock"), e.waste);
+            EXPECT_DOUBLE_EQ(number(rows, i, "by_usedstock"), e.used);
+            EXPECT_DOUBLE_EQ(number(rows, i, "by_orderstock"), e.ordered);
+            EXPECT_DOUBLE_EQ(number(rows, i, "by_total"), e.total);
+            const QString goods = QStringLiteral(" a.goodsid=%1").arg(e.goods);
+            const RowPacket perStore = query(37, goods);
+            const auto kind = [&](const char *k) {
+                return [&perStore, k](int r) {
+                    return perStore.value(r, "by_storetype").toString() == QString::fromUtf8(k);
+                };
+            };
+            EXPECT_DOUBLE_EQ(sum(perStore, "stock", kind("良品")), e.good);
+            EXPECT_DOUBLE_EQ(sum(perStore, "stock", kind("废品")), e.waste);
+            EXPECT_DOUBLE_EQ(sum(perStore, "by_usedstock", all), e.used);
+            EXPECT_DOUBLE_EQ(sum(query(155, goods), "by_qty", all), e.used);
+            EXPECT_DOUBLE_EQ(sum(query(154, goods), "by_qty", all), e.ordered);
+            EXPECT_DOUBLE_EQ(sum(query(116, QStringLiteral(" b.typeflag=0 and") + goods, 0), "by_total", all), e.total);
+        }
+    }
+    // Zero and negative stock are hidden by his figures: b holds waste stock in his store,
+    // d owes a unit in a store not his.
+    EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)", 1).rows.size(), 2);
+    EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock>=0 and a.wastestock>=0)", 1).rows.size(), 4);
+    EXPECT_EQ(query(1043, QStringLiteral(" a.goodsid=%1 and a.goodstock=2").arg(a), 1).rows.size(), 1);
+    EXPECT_TRUE(query(1043, QStringLiteral(" a.goodsid=%1 and a.goodstock=12").arg(a), 1).rows.isEmpty());
+    // The stock views name the waste stock without its alias.
+    EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock<>0 or wastestock<>0) and wastestock=3", 1).rows.size(), 1);
+    // The catalogue keeps the company's figures for him.
+    const RowPacket catalogue = query(43, " a.useflag=0", 1);
+    EXPECT_EQ(catalogue.rows, company.rows);
+    // Not bound, or an administrator: the total stock is the catalogue, row for row.
+    for (const auto &[op, administrator] : {std::pair{operatorWith({"2200302"}), false}, {qint64(1), true}}) {
+        actAs(op, administrator);
+        EXPECT_EQ(query(1043, " a.useflag=0", 1).rows, company.rows);
+        EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)", 1).rows,
+                  query(43, " a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)", 1).rows);
+    }
+}
+
+// The goods short for an operator bound to stores are those his good stores are short
+// of: their stock against their reservations (and, counted, their minimums) with their
+// goods on order; everyone else weighs the company's.
+TEST_P(GoodsStockTest, ShortStockOfAnOperatorBoundToStoresIsThatOfHisStores)
+{
+    acc().exec("update aa_partstore set minstock=3 where goodsid=? and storeid=?", {a, store2});
+    const auto shortRows = [&](const char *expression, const char *condition) {
+        QVariantList args{texts({"9", "0", "", "", expression, condition})};
+        EXPECT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &r = fx->session().queryClt;
+        QStringList out;
+        for (int i = 0; i < r.rows.size(); ++i)
+            out << QStringLiteral("%1 %2/%3/%4/%5 %6")
+                       .arg(text(r, i, "tablecode"))
+                       .arg(number(r, i, "goodstock"))
+                       .arg(number(r, i, "by_usedstock"))
+                       .arg(number(r, i, "by_orderstock"))
+                       .arg(number(r, i, "by_minstock"))
+                       .arg(number(r, i, "by_shortstock"));
+        return out;
+    };
+    const qint64 clerk1 = operatorWith({"0300102"}), clerk2 = operatorWith({"0300102"});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk1, store1});
+    acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk2, store2});
+    struct Case {
+        qint64 op;
+        bool administrator;
+        const char *expression, *condition;
+        QStringList rows;
+    };
+    const char *plain = " (a.by_usedstock)-(a.goodstock)";
+    const char *plainCondition = " (a.goodstock<a.by_usedstock)";
+    const char *minimum = " (a.by_usedstock+a.by_minstock)-(a.goodstock+0)";
+    const char *minimumCondition = " (a.goodstock+0<a.by_usedstock+a.by_minstock)";
+    for (const Case &c : {
+             Case{1, true, plain, plainCondition, {"A 12/15/4/3 3", "D -1/0/0/0 1"}},
+             Case{clerk1, false, plain, plainCondition, {"A 10/14/4/0 4", "D -1/0/0/0 1"}},
+             Case{clerk2, false, plain, plainCondition, {}},
+             Case{clerk2, false, minimum, minimumCondition, {"A 2/1/0/3 2"}},
+             Case{1, true, minimum, minimumCondition, {"A 12/15/4/3 6", "D -1/0/0/0 1"}},
+         }) {
+        SCOPED_TRACE(c.op);
+        SCOPED_TRACE(c.condition);
+        actAs(c.op, c.administrator);
+        EXPECT_EQ(shortRows(c.expression, c.condition), c.rows);
+    }
+}
+
 // A goods label shows the goods' code, name, model, unit, reference sale price and bar
 // code, and none of the list's stock or cost figures; the labels of the list's
 // condition come in key order, a bounded print gets the first of them, a condition the

@@ -268,6 +268,40 @@ TEST_P(GoodsStock, StockGridsTotalTheirFiguresUnderATotalCaption)
     EXPECT_EQ(h.dialogsRun.size(), 1);
 }
 
+// A store-bound operator's total stock gives the figures of his stores, so that its
+// footers and a goods' figures add up to what its stock per store and its reservations
+// list him: G1 holds nothing in 东仓, which reserves 3 of it; G2 holds 5 in his staff store.
+TEST_P(GoodsStock, ABoundOperatorsTotalStockAddsUpToHisStores)
+{
+    loginOperator({"2200302"}, "bound");
+    for (qint64 s : {east, staffStore})
+        server->exec("insert into aa_staffstore (staffid, storeid) values (?, ?)",
+                     {clientContext().currentStaffId(), s});
+    session->readOperatorRecord();
+    PublishSession(*session);
+    ASSERT_TRUE(clientContext().op().storeRestricted);
+    auto footer = [](QWidget *w, const QString &field) {
+        auto *grid = w->findChild<DataGrid *>("DBGridEh1");
+        return grid->footerText(grid->findColumn(field)).toDouble();
+    };
+    auto total = view("TForm_AA_GoodsItem_TotalStock");
+    ASSERT_TRUE(total);
+    EXPECT_DOUBLE_EQ(footer(total.get(), "goodstock"), 5);
+    EXPECT_DOUBLE_EQ(footer(total.get(), "by_usedstock"), 3);
+    ASSERT_TRUE(total->rows().locate(u"tablecode", "G1"));
+    EXPECT_DOUBLE_EQ(total->rows().fieldValue(u"goodstock").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(total->rows().fieldValue(u"by_usedstock").toDouble(), 3);
+    h.drivers.push_back([&](QDialog *d) {
+        const RowSet &rows = *d->findChild<RowSet *>("ClientDataSet1");
+        EXPECT_EQ(column(rows, "by_store"), QStringList{"东仓"});
+        EXPECT_DOUBLE_EQ(rows.value(0, u"stock").toDouble(), 0);
+        EXPECT_DOUBLE_EQ(rows.value(0, u"by_usedstock").toDouble(), 3);
+        return int(QDialog::Rejected);
+    });
+    trigger(total.get(), "storeStock");
+    EXPECT_EQ(h.dialogsRun.size(), 1) << h.texts().join('|').toStdString();
+}
+
 // 批量调价 needs its right and ticked rows.
 TEST_P(GoodsStock, PriceRunNeedsItsRightAndTickedRows)
 {
