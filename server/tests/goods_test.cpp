@@ -2187,6 +2187,25 @@ TEST_P(GoodsStockTest, TheTotalStockOfAnOperatorBoundToStoresAddsUpToItsDrillDow
     EXPECT_TRUE(query(1043, QStringLiteral(" a.goodsid=%1 and a.goodstock=12").arg(a), 1).rows.isEmpty());
     // The stock views name the waste stock without its alias.
     EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock<>0 or wastestock<>0) and wastestock=3", 1).rows.size(), 1);
+    // Page by page (two rows a page), his figures and his hiding hold on every page.
+    const QVariant pageSize = acc().scalar("select pagecount from xt_accountset");
+    acc().exec("update xt_accountset set pagecount = 2");
+    const auto page = [&](int n, const QString &condition) {
+        QVariantList args{texts({"1", "0", "1043", QString::number(n), condition}), QVariant()};
+        EXPECT_EQ(fx->call(AA_Query, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList out;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << text(rows, i, "tablecode") + QLatin1Char(' ') + QString::number(number(rows, i, "goodstock")) +
+                       QLatin1Char('/') + QString::number(number(rows, i, "wastestock"));
+        return out;
+    };
+    const QString hidden = QStringLiteral(" a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)");
+    EXPECT_EQ(page(1, " a.useflag=0"), (QStringList{"A 2/3", "B 0/4"}));
+    EXPECT_EQ(page(2, " a.useflag=0"), (QStringList{"C 0/0", "D 0/0"}));
+    EXPECT_EQ(page(1, hidden), (QStringList{"A 2/3", "B 0/4"}));
+    EXPECT_EQ(page(2, hidden), QStringList());
+    acc().exec("update xt_accountset set pagecount = ?", {pageSize});
     // The catalogue keeps the company's figures for him.
     const RowPacket catalogue = query(43, " a.useflag=0", 1);
     EXPECT_EQ(catalogue.rows, company.rows);
