@@ -2,7 +2,8 @@
 // The goods lists over loopback on an account set of 100,000 goods in 20 stores
 // (2,000,000 stock rows) with 1,000,000 open reserving bill lines: query 43 (the
 // goods list and pickers) first, middle and last page without a condition, with a
-// fuzzy text and with a class subtree hiding zero stock; the pickers' store panel
+// fuzzy text and with a class subtree hiding zero stock; the total stock (1043) of an
+// operator bound to two stores, whose figures and hiding are his stores'; the pickers' store panel
 // (query 37); stock by store paged with a store (query 116); the short-stock report.
 // Each case is measured end to end (call + rows over TCP, read by column as the client's
 // lists and the report's window read them, the server adding its stock
@@ -156,13 +157,25 @@ void print(const char *name, const char *page, const Figures &e2e, const Figures
     std::fflush(stdout);
 }
 
-// The goods list's cases (query 43) and stock by store (116).
+// The goods list's cases (query 43), the total stock of an operator bound to two stores
+// (1043: the figures of his stores, in his condition too) and stock by store (116).
 struct Case {
     const char *name;
     int number;
     QString condition;
     QString countSql;
+    bool bound = false; // the operator is bound to kBoundStores while the case runs
 };
+const QString kBoundStores = QStringLiteral("2, 19");
+
+// Binds the benchmark's operator (1) to kBoundStores, or frees him again.
+void bindOperator(db::Connection &db, bool bound)
+{
+    db.exec(QStringLiteral("delete from aa_staffstore where staffid = 1"));
+    if (bound)
+        for (const QString &s : kBoundStores.split(QStringLiteral(", ")))
+            db.exec(QStringLiteral("insert into aa_staffstore (staffid, storeid) values (1, ?)"), {s.toInt()});
+}
 std::vector<Case> goodsCases()
 {
     // The fuzzy chain of the goods list (search mode 模糊查询) for the text "KFR-1".
@@ -180,6 +193,12 @@ std::vector<Case> goodsCases()
          43,
          QStringLiteral(" (b.levelcode like '002%') and a.useflag=0 and (a.goodstock<>0 or wastestock<>0)"),
          {}},
+        {"1043 bound, no condition", 1043, QStringLiteral(" a.goodsid>0"), {}, true},
+        {"1043 bound, class subtree, hidezerostock",
+         1043,
+         QStringLiteral(" (b.levelcode like '002%') and a.useflag=0 and (a.goodstock<>0 or wastestock<>0)"),
+         {},
+         true},
         {"116 one store", 116, QStringLiteral(" b.useflag=0 and a.storeid=1 and d.useflag=0"), {}},
     };
 }
@@ -202,7 +221,12 @@ void runGoodsCases(qint64 goods)
     for (const Case &c : cases) {
         const queries::Entry *entry = queries::Catalogue::instance().find(c.number);
         vendrel::bench::check(entry != nullptr, QStringLiteral("no query %1").arg(c.number));
-        const queries::Entry e = queries::forOperator(*entry, 1);
+        bindOperator(*db, c.bound);
+        queries::Viewer viewer;
+        viewer.operatorId = 1;
+        viewer.administrator = !c.bound;
+        viewer.stores = c.bound;
+        const queries::Entry e = queries::forOperator(*entry, viewer);
         const bool paged = c.number != 37;
         const QByteArray title = QStringLiteral("%1, %2 goods").arg(QString::fromUtf8(c.name)).arg(goods).toUtf8();
         vendrel::bench::printRunsPastTheGenericPlan(*db, title.constData(), [&] {
@@ -245,6 +269,7 @@ int main(int argc, char **argv)
     const auto barePage = [&](int number, int page, const QString &condition, int pageSize) {
         queries::Entry e = *queries::Catalogue::instance().find(number);
         e.completeRows = nullptr;
+        e.completeStoreRows = nullptr;
         e.scopes.clear();
         return measure(n, [&] { (void)queries::run(*bare, *gate, e, pageSize > 0, 0, page, condition, pageSize); });
     };
@@ -256,6 +281,7 @@ int main(int argc, char **argv)
                 "ratio");
     const std::vector<Case> cases = goodsCases();
     for (const Case &c : cases) {
+        bindOperator(*bare, c.bound);
         client.query(c.number, 1, 1, c.condition);
         QVariantList args{QVariantList{QStringLiteral("1"), QStringLiteral("0"), QString::number(c.number), QStringLiteral("1"),
                                        c.condition},
@@ -268,6 +294,7 @@ int main(int argc, char **argv)
             print(c.name, label, e2e, barePage(c.number, page, c.condition, 30), client.rows);
         }
     }
+    bindOperator(*bare, false);
     // The pickers' store panel: one goods in every store.
     const QString panel = storePanel(goods);
     const Figures e2e37 = measure(n, [&] { client.query(37, 0, 1, panel); });
