@@ -167,13 +167,16 @@ QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly, 
     QHash<qint64, Decimal> out;
     const db::OneMoment oneMoment(db);
     for (const Source &s : Registry::instance().sources(k)) {
-        if (goodStockOnly && s.betweenStoresOfOneKind)
+        const bool leaving = goodStockOnly && s.betweenStoresOfOneKind;
+        if (leaving && (stores.isEmpty() || s.inStore.isEmpty()))
             continue;
         QStringList extra;
         if (goodStockOnly)
             extra << outsideWasteStores(s);
         if (!stores.isEmpty())
             extra << inStores(s, stores);
+        if (leaving)
+            extra << QStringLiteral("not (%1)").arg(QString(stores).replace(QStringLiteral("{store}"), s.inStore));
         for (const auto &r : db.query(sourceSum(s, {s.goods}, extra.join(QStringLiteral(" and ")))).rows)
             out[r.value(0).toLongLong()] += Decimal::fromVariant(r.value(1));
     }

@@ -51,6 +51,10 @@ struct Source {
     // requisition): it holds them in its out store, but the goods' good or waste stock
     // as a whole stays what it is.
     bool betweenStoresOfOneKind = false;
+    // Of such a move: the store it brings the goods into (an expression over from). The
+    // stores of an operator bound to stores lose what it takes out of them into a store
+    // not his (the short-stock report's needs of his stores).
+    QString inStore{};
 };
 
 class Registry {
@@ -103,7 +107,9 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
 // The open quantity per (goods, store) of the given goods.
 QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind k, const QList<qint64> &goods);
 // The open quantity of every goods that has open lines (the short-stock report); with
-// goodStockOnly and stores, as perGoods.
+// goodStockOnly and stores, as perGoods, except that with both a move between stores of
+// one kind counts when it leaves the stores for one that does not meet stores (its
+// inStore), as the goods leave those stores' good stock.
 QHash<qint64, Decimal> allGoods(db::Connection &db, Kind k, bool goodStockOnly = false,
                                 const QString &stores = QString());
 // Whether the goods has open lines of any kind, and the first one's bill code and

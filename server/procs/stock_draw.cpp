@@ -552,7 +552,8 @@ const openlines::Registrar drawLines({
      .billCode = "h.billcode",
      .billDate = "h.billdate",
      .billType = "'领用单'",
-     .betweenStoresOfOneKind = true},
+     .betweenStoresOfOneKind = true,
+     .inStore = "h.instoreid"},
 });
 
 // The waste-return bills of a repair order: 退废品 requisitions quoting its goods lines.

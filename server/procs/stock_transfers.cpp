@@ -628,7 +628,8 @@ const openlines::Registrar transferLines({
      .billCode = "h.billcode",
      .billDate = "h.billdate",
      .billType = "'调拨单'",
-     .betweenStoresOfOneKind = true},
+     .betweenStoresOfOneKind = true,
+     .inStore = "h.instoreid"},
 });
 
 } // namespace

@@ -2220,10 +2220,30 @@ TEST_P(GoodsStockTest, TheTotalStockOfAnOperatorBoundToStoresAddsUpToItsDrillDow
 
 // The goods short for an operator bound to stores are those his good stores are short
 // of: their stock against their reservations (and, counted, their minimums) with their
-// goods on order; everyone else weighs the company's.
+// goods on order; a transfer out of his stores into one not his takes from them, one
+// between his stores or into his does not. Everyone else weighs the company's, where a
+// transfer between good stores changes nothing.
 TEST_P(GoodsStockTest, ShortStockOfAnOperatorBoundToStoresIsThatOfHisStores)
 {
     acc().exec("update aa_partstore set minstock=3 where goodsid=? and storeid=?", {a, store2});
+    acc().exec("create table tt_moveline (lineid integer, goodsid integer, outstoreid integer, instoreid integer, "
+               "qty numeric(18,2), billstate integer)");
+    const openlines::ScopedSource moves(openlines::Source{.name = "tt_move",
+                                                          .kind = openlines::Kind::Reserved,
+                                                          .referBillType = 5,
+                                                          .from = "tt_moveline d",
+                                                          .where = "d.billstate = 0",
+                                                          .goods = "d.goodsid",
+                                                          .store = "d.outstoreid",
+                                                          .qty = "d.qty",
+                                                          .billId = "d.lineid",
+                                                          .billCode = "'DB'",
+                                                          .billDate = "null",
+                                                          .billType = "'调拨单'",
+                                                          .betweenStoresOfOneKind = true,
+                                                          .inStore = "d.instoreid"});
+    acc().exec("insert into tt_moveline values (1, ?, ?, ?, 3, 0), (2, ?, ?, ?, 1, 0)",
+               {a, store1, store2, b, store2, store1});
     const auto shortRows = [&](const char *expression, const char *condition) {
         QVariantList args{texts({"9", "0", "", "", expression, condition})};
         EXPECT_EQ(fx->call(RE_AllReport, args).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
@@ -2239,9 +2259,12 @@ TEST_P(GoodsStockTest, ShortStockOfAnOperatorBoundToStoresIsThatOfHisStores)
                        .arg(number(r, i, "by_shortstock"));
         return out;
     };
-    const qint64 clerk1 = operatorWith({"0300102"}), clerk2 = operatorWith({"0300102"});
+    const qint64 clerk1 = operatorWith({"0300102"}), clerk2 = operatorWith({"0300102"}),
+                 both = operatorWith({"0300102"});
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk1, store1});
     acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {clerk2, store2});
+    for (qint64 s : {store1, store2})
+        acc().exec("insert into aa_staffstore (staffid, storeid) values (?, ?)", {both, s});
     struct Case {
         qint64 op;
         bool administrator;
@@ -2254,9 +2277,10 @@ TEST_P(GoodsStockTest, ShortStockOfAnOperatorBoundToStoresIsThatOfHisStores)
     const char *minimumCondition = " (a.goodstock+0<a.by_usedstock+a.by_minstock)";
     for (const Case &c : {
              Case{1, true, plain, plainCondition, {"A 12/15/4/3 3", "D -1/0/0/0 1"}},
-             Case{clerk1, false, plain, plainCondition, {"A 10/14/4/0 4", "D -1/0/0/0 1"}},
-             Case{clerk2, false, plain, plainCondition, {}},
-             Case{clerk2, false, minimum, minimumCondition, {"A 2/1/0/3 2"}},
+             Case{clerk1, false, plain, plainCondition, {"A 10/17/4/0 7", "D -1/0/0/0 1"}},
+             Case{clerk2, false, plain, plainCondition, {"B 0/1/0/0 1"}},
+             Case{clerk2, false, minimum, minimumCondition, {"A 2/1/0/3 2", "B 0/1/0/0 1"}},
+             Case{both, false, plain, plainCondition, {"A 12/15/4/3 3", "D -1/0/0/0 1"}},
              Case{1, true, minimum, minimumCondition, {"A 12/15/4/3 6", "D -1/0/0/0 1"}},
          }) {
         SCOPED_TRACE(c.op);
