@@ -2216,6 +2216,15 @@ TEST_P(GoodsStockTest, TheTotalStockOfAnOperatorBoundToStoresAddsUpToItsDrillDow
         EXPECT_EQ(query(1043, " a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)", 1).rows,
                   query(43, " a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)", 1).rows);
     }
+    // A count kept for his hiding follows his stores' stock: c brought into his store
+    // shows, a store taken from him hides b's waste.
+    actAs(clerk);
+    const QString nonZero = QStringLiteral(" a.useflag=0 and (a.goodstock<>0 or a.wastestock<>0)");
+    EXPECT_EQ(query(1043, nonZero, 1).rows.size(), 2);
+    stockIn(c, store2, "1", "10");
+    EXPECT_EQ(query(1043, nonZero, 1).rows.size(), 3);
+    acc().exec("delete from aa_staffstore where staffid = ? and storeid = ?", {clerk, waste});
+    EXPECT_EQ(query(1043, nonZero, 1).rows.size(), 2);
 }
 
 // The goods short for an operator bound to stores are those his good stores are short
