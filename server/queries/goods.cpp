@@ -10,7 +10,9 @@
 // bill lines that the areas register (server/core/openlines.h), computed for the rows
 // of the answer only, never for the whole table. Lists of stock rows, and of the open
 // lines behind them, answer only the stores of an operator bound to stores, whatever
-// the client sends.
+// the client sends; so do the figures of the total stock (1043, the catalogue with the
+// figures of his stores) and the short-stock report. The catalogue (43) keeps the
+// company's figures for the goods list, the pickers and the cost adjustment.
 #include "catalogue.h"
 
 #include "common/decimal.h"
