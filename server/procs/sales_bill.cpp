@@ -317,21 +317,28 @@ const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::Retail
 const stockbills::SourceRegistrar wholesaleOut(sourceOf(stockbills::Source::WholesaleSale));
 const stockbills::SourceRegistrar wholesaleBack(sourceOf(stockbills::Source::WholesaleReturn));
 
-// Sale-out rows of open and audited bills hold stock until it has left.
+// Sale-out rows of open and audited bills hold stock until it has left. Of a row with
+// delivery, what a customer sent back at a 送货 order's sign-in (退回数量) is the row's to
+// deliver again: it is held once more, though the row's outinqty keeps what the delivery
+// moved, until another 送货 order takes it out (or the sign-in is undone).
 constexpr int kReservedKind = 3;
-const openlines::Registrar reserved({{.name = QStringLiteral("ss_sale"),
-                                      .kind = openlines::Kind::Reserved,
-                                      .referBillType = kReservedKind,
-                                      .from = QStringLiteral("ss_saledetail d join ss_sale h on h.saleid = d.saleid"),
-                                      .where = QStringLiteral("h.billtype = 0 and d.qty > d.outinqty"),
-                                      .goods = QStringLiteral("d.goodsid"),
-                                      .store = QStringLiteral("d.storeid"),
-                                      .qty = QStringLiteral("d.qty - d.outinqty"),
-                                      .billId = QStringLiteral("h.saleid"),
-                                      .billCode = QStringLiteral("h.billcode"),
-                                      .billDate = QStringLiteral("h.billdate"),
-                                      .billType = QStringLiteral(
-                                          "case h.typeflag when 0 then '零售出库' else '批发出库' end")}});
+const QString kHeldBySaleRow = QStringLiteral(
+    "d.qty - d.outinqty + case when d.deliver = 1 then (select coalesce(sum(x.factqty), 0) from ex_expressdetail x "
+    "join ex_express xh on xh.expressid = x.expressid where x.referbilltype = 1 and x.referbillid = d.saledetailid "
+    "and xh.billtype = 0) else 0 end");
+const openlines::Registrar
+    reserved({{.name = QStringLiteral("ss_sale"),
+               .kind = openlines::Kind::Reserved,
+               .referBillType = kReservedKind,
+               .from = QStringLiteral("ss_saledetail d join ss_sale h on h.saleid = d.saleid"),
+               .where = QStringLiteral("h.billtype = 0 and ") + kHeldBySaleRow + QStringLiteral(" > 0"),
+               .goods = QStringLiteral("d.goodsid"),
+               .store = QStringLiteral("d.storeid"),
+               .qty = kHeldBySaleRow,
+               .billId = QStringLiteral("h.saleid"),
+               .billCode = QStringLiteral("h.billcode"),
+               .billDate = QStringLiteral("h.billdate"),
+               .billType = QStringLiteral("case h.typeflag when 0 then '零售出库' else '批发出库' end")}});
 
 struct Bill {
     qint64 id = 0;

@@ -116,6 +116,29 @@ protected:
                      QString(), "expressdetailid"});
     }
     Answer deliver(qint64 saleRow, const QString &qty) { return deliver(fx->session(), saleRow, qty); }
+    // The registration of a 送货 order of qty units of a row of the quoted kind (1 a
+    // sale-out row, 4 a purchase return row).
+    Answer deliverQuoting(int kind, qint64 quoted, const QString &qty)
+    {
+        return save(head(0, 1, 0, "billtype,customerid,deliveryid,linkman",
+                         QStringLiteral("0,%1,%2,'张三'").arg(customer).arg(logistics), 1, 0, 0),
+                    {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                     QStringLiteral("%1,%2,%3,1,%4,%5").arg(goods).arg(store).arg(qty).arg(kind).arg(quoted),
+                     "expressdetailid=0", QString(), "expressdetailid"});
+    }
+    // The lines of the reserved-stock list (155) of the goods, each as "kind/quantity".
+    QStringList held()
+    {
+        const Answer a = simple(AA_Query, {"0", "0", "155", "1", QStringLiteral(" a.goodsid=%1").arg(goods)});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList out;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << rows.value(i, QStringLiteral("by_referbilltype")).toString() + QLatin1Char('/') +
+                       Decimal::fromVariant(rows.value(i, QStringLiteral("by_qty"))).toString();
+        out.sort();
+        return out;
+    }
     // A 送货 order of qty units whose out bill the stock keeper has audited: the units have
     // left the store. Answers the order and its out bill.
     std::pair<qint64, qint64> delivered(qint64 saleRow, const QString &qty)
@@ -314,6 +337,71 @@ TEST_P(DeliveryReturnsTest, UnitsSentBackAtTheSignInAreDeliveredAgain)
     EXPECT_EQ(stock(), "0");
     EXPECT_EQ(expressQty(row), "3");
     EXPECT_EQ(deliver(row, "1").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
+}
+
+// What the customer (or the provider) sends back at a sign-in waits in the store to be
+// delivered again: the quoted row holds it once more (占用库存, and the available stock a
+// sale-out asks for under saleoutvalidstock), once while another 送货 order is on its way
+// with it, and lets it go when that order's out bill takes it out or the sign-in is undone.
+// Without that the units stood free while the row still had to deliver them, and another
+// bill could sell them from under the redelivery.
+TEST_P(DeliveryReturnsTest, UnitsSentBackAreHeldUntilTheyAreDeliveredAgain)
+{
+    acc().exec("update xt_accountset set saleoutvalidstock = 1");
+    const QString none = QStringLiteral("产品【空调】在仓库【主仓】的可用库存(0)不足，不能销售开单！");
+    const struct {
+        const char *what;
+        int kind;       // what the 送货 orders quote
+        QString holder; // the reserved-stock list's kind of the quoted row
+    } cases[] = {{"a sale-out row", 1, "3"}, {"a purchase return row taken to the provider", 4, "1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from aa_partstore where goodsid = ?", {goods});
+        acc().exec("update aa_goods set goodstock = 0 where goodsid = ?", {goods});
+        stockIn(3);
+        qint64 row = 0;
+        if (c.kind == 1) {
+            row = soldToDeliver("3");
+        } else {
+            const qint64 bill = acc().insert(
+                "insert into pp_purchase (billcode, billtype, billstate) values ('CT-1', 1, 1)", {}, "purchaseid");
+            row = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, pull) "
+                               "values (?, ?, ?, 3, 100, 1)",
+                               {bill, goods, store}, "purchasedetailid");
+        }
+        const QStringList whole{c.holder + "/3"}, one{c.holder + "/1"};
+        EXPECT_EQ(held(), whole);
+
+        const Answer first = deliverQuoting(c.kind, row, "3");
+        ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString();
+        const qint64 order = first.result.value(2).toLongLong();
+        ASSERT_EQ(step(order, 1).status, S_OK_);
+        ASSERT_EQ(auditStock(generated(kDeliveryOut, order)).status, S_OK_);
+        EXPECT_EQ(stock(), "0");
+        EXPECT_EQ(held(), QStringList());
+
+        ASSERT_EQ(signIn(order, "1").status, S_OK_);
+        EXPECT_EQ(held(), one) << "sent back, on its way in";
+        ASSERT_EQ(step(order, 4).status, S_OK_);
+        EXPECT_EQ(held(), QStringList()) << "the sign-in undone";
+        ASSERT_EQ(signIn(order, "1").status, S_OK_);
+        ASSERT_EQ(auditStock(generated(kDeliveryBack, order)).status, S_OK_);
+        EXPECT_EQ(stock(), "1");
+        EXPECT_EQ(held(), one) << "back in the store";
+        EXPECT_EQ(sale(fx->session(), 0, "1", 0, 1, false).result.value(0), none);
+
+        const Answer again = deliverQuoting(c.kind, row, "1");
+        ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
+        const qint64 second = again.result.value(2).toLongLong();
+        EXPECT_EQ(held(), one) << "in dispatch";
+        ASSERT_EQ(step(second, 1).status, S_OK_);
+        EXPECT_EQ(held(), one) << "its out bill open";
+        EXPECT_EQ(sale(fx->session(), 0, "1", 0, 1, false).result.value(0), none);
+        ASSERT_EQ(auditStock(generated(kDeliveryOut, second)).status, S_OK_);
+        EXPECT_EQ(stock(), "0");
+        EXPECT_EQ(held(), QStringList()) << "delivered again";
+    }
+    EXPECT_EQ(stock::check(acc()), QStringList());
 }
 
 // The same of an engineering row with delivery: what the customer sends back is the
