@@ -32,7 +32,10 @@
 //   bill (source: the order; the audited bill counts the rows' outinqty); a cancel
 //   deletes it while it is open and is refused once it is audited. The rows with
 //   delivery leave by the delivery orders that quote them: a cancel is refused while
-//   one of them is not cancelled.
+//   one of them is not cancelled. Those quote a row only while the order is in
+//   construction, so 施工完成 and 审核通过 (of an order not cancelled) wait until every row
+//   with delivery is quoted in full (expressqty): the rest would stay in the store for
+//   good, billed to the customer.
 // - With the setting saleoutvalidstock, an order is saved and confirmed only while its
 //   rows of each goods and store (together) ask no more than the store's stock less
 //   what open bills reserve there (goods that may go below zero are not held by it).
@@ -98,6 +101,8 @@ const QString kWrongKind = QStringLiteral("单据类型错误！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kDelivered = QStringLiteral("工程单【%1】已被配送单引用，不能删除！");
 const QString kDeliveryStands = QStringLiteral("工程单【%1】已被配送单【%2】引用，请先取消配送单！");
+const QString kUndeliveredToAudit = QStringLiteral("工程单【%1】的产品【%2】尚未全部配送，不能施工完成！");
+const QString kUndeliveredPass = QStringLiteral("工程单【%1】的产品【%2】尚未全部配送，不能审核通过！");
 const QString kStockShort = QStringLiteral("产品【%1】在仓库【%2】的可用库存(%3)不足，不能工程开单！");
 
 constexpr int kCodeSeries = 37;
@@ -652,6 +657,20 @@ QString engineeringDeliveries(ProcCall &p, qint64 orderId)
 {
     const auto quoting = quotingDelivery(p, orderId, false);
     return quoting ? kDelivered.arg(quoting->first) : QString();
+}
+
+QString engineeringUndelivered(ProcCall &p, qint64 orderId, EngineeringStep step)
+{
+    const RowPacket r = p.db.query(
+        QStringLiteral("select e.billcode, g.name from ep_engineeringdetail d join ep_engineering e on "
+                       "e.engineeringid = d.engineeringid left join aa_goods g on g.goodsid = d.goodsid where "
+                       "d.engineeringid = ? and coalesce(d.deliver, 0) = 1 and round(d.qty - coalesce(d.expressqty, "
+                       "0), 4) > 0 order by d.engineeringdetailid"),
+        {orderId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    return (step == EngineeringStep::ToAudit ? kUndeliveredToAudit : kUndeliveredPass)
+        .arg(r.rows.first().value(0).toString(), r.rows.first().value(1).toString());
 }
 
 } // namespace vendrel::server::orders

@@ -167,6 +167,13 @@ QString engineeringDeliveryStands(ProcCall &p, qint64 orderId);
 // The refusal of deleting an engineering order whose rows delivery orders quote (their
 // rows would name a row that is gone); empty when none does.
 QString engineeringDeliveries(ProcCall &p, qint64 orderId);
+// The steps that take an engineering order out of construction for good (施工完成, and
+// 审核通过 of an order not cancelled) while a row with delivery has units no delivery order
+// quotes (qty above expressqty): from then on no delivery order may quote them, and they
+// would stay in the store billed to the customer. The refusal text, empty when every row
+// with delivery is quoted in full.
+enum class EngineeringStep { ToAudit, Pass };
+QString engineeringUndelivered(ProcCall &p, qint64 orderId, EngineeringStep step);
 
 // The order's open items and the money paid at the desk, brought in line with its
 // settlements (server/procs/service_ledger.cpp): the items of the settlements it has,

@@ -1383,6 +1383,9 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         return engineeringStockOut(p, id);
     case Effect::ToAudit:
         if (k.kind == Kind::Engineering)
+            if (const QString why = engineeringUndelivered(p, id, EngineeringStep::ToAudit); !why.isEmpty())
+                return why;
+        if (k.kind == Kind::Engineering)
             if (const QString why = stockOut(p, k, id); !why.isEmpty())
                 return why;
         computeCommissions(p, k, o);
@@ -1449,8 +1452,12 @@ QString applyEffect(ProcCall &p, const OrderKind &k, const Action &a, const Orde
         dropAutomaticCommissions(p, k, id, Corrected::Go);
         return QString();
     case Effect::Pass:
-        if (o.integer("cancelid") > 0)
+        if (o.integer("cancelid") > 0) {
             to = kCancelledState;
+            return QString();
+        }
+        if (k.kind == Kind::Engineering)
+            return engineeringUndelivered(p, id, EngineeringStep::Pass);
         return QString();
     case Effect::Unaudit:
         return QString();

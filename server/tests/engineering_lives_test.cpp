@@ -735,6 +735,16 @@ protected:
         case 19:
             return orderStep("cancel", 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(cancelReason));
         case 20:
+            // Construction is done once every row to be delivered is quoted in full: now and
+            // then a delivery order takes the rest of each such row first.
+            if (dice.chance(50))
+                for (const auto &r :
+                     acc()
+                         .query("select engineeringdetailid, qty - expressqty from ep_engineeringdetail "
+                                "where engineeringid = ? and deliver = 1 and qty > expressqty order by 1",
+                                {o.id})
+                         .rows)
+                    deliver(r.value(0).toLongLong(), int(Decimal::fromVariant(r.value(1)).toDouble()));
             return orderStep("construction done", 3);
         case 22: {
             // A delivery order of one unit of a row to be delivered.
@@ -871,7 +881,7 @@ protected:
 
 TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
 {
-    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260718);
+    const quint64 seed = livestest::envNumber("VENDREL_ENGINEERING_SEED", 20260741);
     const int steps = int(livestest::envNumber("VENDREL_ENGINEERING_STEPS", 500));
     const bool replay = qEnvironmentVariableIsSet("VENDREL_ENGINEERING_SEED");
     Dice dice(seed);

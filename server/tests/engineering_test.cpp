@@ -1107,6 +1107,78 @@ TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)
     EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
 }
 
+// A row with delivery leaves the store only by the delivery orders quoting it, and they
+// quote it only while the order is in construction: 施工完成 waits until every such row is
+// quoted in full, and 审核通过 too (a delivery order cancelled meanwhile gives its units
+// back to the row), or the units would stay in the store for good, billed to the
+// customer. 返回施工 lets them be quoted again. A cancelled order passes whatever is left.
+TEST_P(EngineeringTest, ConstructionAndTheAuditFinishOnceEveryRowWithDeliveryIsQuoted)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    Row delivered = row(uncapped);
+    delivered.deliver = QStringLiteral("1");
+    const qint64 id = saved(header(), {row(), delivered}, 1);
+    ASSERT_EQ(step(id, 6).status, S_OK_);
+    const QString code = value(id, "billcode").toString();
+    const qint64 line = acc()
+                            .scalar("select engineeringdetailid from ep_engineeringdetail where engineeringid = ? and "
+                                    "deliver = 1",
+                                    {id})
+                            .toLongLong();
+    // A 送货 order quoting one of the line's two units; and its cancel in dispatch.
+    const auto quote = [&] {
+        const QStringList head = {
+            "4", "0", "1", "0", "expressid", "billtype,customerid", QStringLiteral("0,%1").arg(customer), "1",
+            "0", "0", "1", "0", ""};
+        const QStringList quoting = {"goodsid,storeid,qty,outinflag,referbilltype,referbillid",
+                                     QStringLiteral("%1,%2,1,1,5,%3").arg(uncapped).arg(store).arg(line),
+                                     "expressdetailid=0",
+                                     QString(),
+                                     "expressdetailid",
+                                     QString()};
+        const Answer a =
+            call(AA_EditBill, {texts(head), texts(quoting), texts({QString()}), texts({QString()}), QVariant()}, 4);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        return a.result.value(2);
+    };
+    const auto cancelDelivery = [&](const QString &delivery) {
+        const QStringList head = {
+            "4", "2", "2", delivery, "expressid", "", QStringLiteral("cancelid=%1,uncomment='不送了'").arg(reason),
+            "0", "0", "0", "1",      "1",         ""};
+        return call(AA_EditBill, {texts(head), texts({QString()}), texts({QString()}), texts({QString()}), QVariant()},
+                    4);
+    };
+    const QString toAudit = QStringLiteral("工程单【%1】的产品【冰箱】尚未全部配送，不能施工完成！").arg(code);
+    const QString toPass = QStringLiteral("工程单【%1】的产品【冰箱】尚未全部配送，不能审核通过！").arg(code);
+
+    EXPECT_EQ(step(id, 3).result.value(0), toAudit) << "nothing quoted";
+    quote();
+    EXPECT_EQ(step(id, 3).result.value(0), toAudit) << "one of two quoted";
+    EXPECT_EQ(state(id), 2);
+    const QString second = quote();
+    const Answer finished = step(id, 3);
+    ASSERT_EQ(finished.status, S_OK_) << finished.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 3);
+
+    ASSERT_EQ(cancelDelivery(second).status, S_OK_);
+    EXPECT_EQ(step(id, 11).result.value(0), toPass) << "a quote cancelled in audit";
+    EXPECT_EQ(state(id), 3);
+    ASSERT_EQ(step(id, 10).status, S_OK_);
+    quote();
+    ASSERT_EQ(step(id, 3).status, S_OK_);
+    const Answer passed = step(id, 11);
+    ASSERT_EQ(passed.status, S_OK_) << passed.result.value(0).toStdString();
+    EXPECT_EQ(state(id), 4);
+
+    // Cancelled in construction with nothing quoted, it passes to its end as cancelled.
+    const qint64 dropped = saved(header(), {delivered}, 1);
+    ASSERT_EQ(step(dropped, 6).status, S_OK_);
+    ASSERT_EQ(step(dropped, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)).status, S_OK_);
+    const Answer ended = step(dropped, 11);
+    ASSERT_EQ(ended.status, S_OK_) << ended.result.value(0).toStdString();
+    EXPECT_EQ(state(dropped), 20);
+}
+
 // The order list answers when construction was finished and who finished it, while the
 // order is in audit or ended and was neither sent back nor cancelled after it, and the
 // order's invoice number under 发票号码.
