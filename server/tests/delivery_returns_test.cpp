@@ -344,10 +344,11 @@ TEST_P(DeliveryReturnsTest, UnitsSentBackAtTheSignInAreDeliveredAgain)
 // sale-out asks for under saleoutvalidstock), once while another 送货 order is on its way
 // with it, and lets it go when that order's out bill takes it out or the sign-in is undone.
 // Without that the units stood free while the row still had to deliver them, and another
-// bill could sell them from under the redelivery.
+// bill could sell them from under the redelivery. With reserved stock locked the out bills
+// take what their row holds.
 TEST_P(DeliveryReturnsTest, UnitsSentBackAreHeldUntilTheyAreDeliveredAgain)
 {
-    acc().exec("update xt_accountset set saleoutvalidstock = 1");
+    acc().exec("update xt_accountset set saleoutvalidstock = 1, fixedusedstock = 1");
     const QString none = QStringLiteral("产品【空调】在仓库【主仓】的可用库存(0)不足，不能销售开单！");
     const struct {
         const char *what;
@@ -389,6 +390,12 @@ TEST_P(DeliveryReturnsTest, UnitsSentBackAreHeldUntilTheyAreDeliveredAgain)
         EXPECT_EQ(stock(), "1");
         EXPECT_EQ(held(), one) << "back in the store";
         EXPECT_EQ(sale(fx->session(), 0, "1", 0, 1, false).result.value(0), none);
+        const Answer out = save(
+            {"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-06-03',1", "1", "0", "0", "1", "1", ""},
+            {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+             QStringLiteral("%1,%2,1,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(), "inoutdetailid"});
+        EXPECT_EQ(out.result.value(0), QStringLiteral("产品【空调】在仓库【主仓】的可用库存(0)不足，占用库存已锁定！"));
+        EXPECT_EQ(stock(), "1");
 
         const Answer again = deliverQuoting(c.kind, row, "1");
         ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
