@@ -41,7 +41,10 @@
 // - Stock moves only through generated stock bills: dispatch done makes the open bill
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill (at the
-//   value they left at, stock_leftat.h), its undo removes that while open; while that
+//   value they left at, stock_leftat.h), and once audited are off the quoted row's
+//   outinqty (a row never counts more out than it has: another order's out bill takes them
+//   out again only once they are in, the return bill is not un-audited after that, and a
+//   machine an installation order counts does not come back); its undo removes that while open; while that
 //   bill stands, the stock keeper's un-audit of the order's out bill is refused (the
 //   returned units would come in twice), as it is while the sale rows it delivered
 //   would keep fewer machines out than their installation orders count
@@ -150,6 +153,9 @@ const QString kSentBackReturned =
     QStringLiteral("配送单【%1】的产品【%2】已销售退货，退回数量不能超过送达后未退货的数量！");
 const QString kSentBackQuoted = QStringLiteral("配送单【%1】签收退回的产品已被其它配送单引用，不能取消签收！");
 const QString kReturnedOut = QStringLiteral("配送单【%1】入库的产品【%2】已退货出库，不能反审核！");
+const QString kSentBackNotIn = QStringLiteral("产品【%1】签收退回的数量尚未入库，不能再次配送出库！");
+const QString kSentBackOutAgain = QStringLiteral("配送单【%1】签收退回的产品【%2】已再次配送出库，不能反审核！");
+const QString kInstalledBack = QStringLiteral("配送单【%1】签收退回的机器已登记安装单，不能入库！");
 
 constexpr int kCodeSeries = 15;
 constexpr int kDispatch = 0, kAudit = 1, kFinished = 2, kVoid = 20;
@@ -1347,8 +1353,33 @@ const MovedCounter kMovedCounters[] = {
     {5, "ep_engineeringdetail", "engineeringdetailid"},
 };
 
+const MovedCounter *movedCounterOf(int type)
+{
+    for (const MovedCounter &m : kMovedCounters)
+        if (m.referBillType == type)
+            return &m;
+    return nullptr;
+}
+
+// Moves the counter of the bill row a delivery row quotes by qty; answers the goods' name
+// when the row has moved more than its quantity, empty otherwise.
+QString moveQuoted(ProcCall &p, const MovedCounter &m, qint64 quoted, const Decimal &qty)
+{
+    p.db.exec(QStringLiteral("update %1 set outinqty = %2 where %3 = ?")
+                  .arg(QLatin1String(m.table), movedFigure("coalesce(outinqty, 0)", Decimal::kQuantityPlaces),
+                       QLatin1String(m.key)),
+              {qty.toVariant(), quoted});
+    const RowPacket r = p.db.query(QStringLiteral("select g.name from %1 s left join aa_goods g on g.goodsid = "
+                                                  "s.goodsid where s.%2 = ? and round(s.outinqty - s.qty, 4) > 0")
+                                       .arg(QLatin1String(m.table), QLatin1String(m.key)),
+                                   {quoted}, 1);
+    return r.rows.isEmpty() ? QString() : r.rows.first().value(0).toString();
+}
+
 // A delivery row's stock moved (by the audit or un-audit of its generated bill): the
-// bill row it quotes counts the quantity as moved too (outinqty).
+// bill row it quotes counts the quantity as moved too (outinqty). A 送货 order takes out
+// again what a sign-in sent back only once it is back in the store (its return bill
+// audited): until then the row would have left more than it has.
 void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
 {
     const RowPacket r = p.db.query(
@@ -1356,12 +1387,10 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
     if (r.rows.isEmpty())
         return;
     const int type = r.rows.first().value(0).toInt();
-    for (const MovedCounter &m : kMovedCounters)
-        if (m.referBillType == type)
-            p.db.exec(QStringLiteral("update %1 set outinqty = %2 where %3 = ?")
-                          .arg(QLatin1String(m.table), movedFigure("coalesce(outinqty, 0)", Decimal::kQuantityPlaces),
-                               QLatin1String(m.key)),
-                      {qty.toVariant(), r.rows.first().value(1)});
+    if (const MovedCounter *m = movedCounterOf(type))
+        if (const QString goods = moveQuoted(p, *m, r.rows.first().value(1).toLongLong(), qty);
+            !goods.isEmpty() && qty.isPositive())
+            throw bills::BillRefused(kSentBackNotIn.arg(goods));
     // The cost price of a sale-out row a 送货 order delivers, or of a return's row a 拉货
     // order hauls, follows what the ledger booked for its goods (sales_cost.h).
     if (type == 1 || type == 3)
@@ -1369,6 +1398,34 @@ void passOnMoved(ProcCall &p, qint64 rowId, const Decimal &qty)
     // A purchase return's units go to the provider only once its receipt brought them in.
     if (type == 4)
         purchase::requireReceiptCameIn(p, r.rows.first().value(1).toLongLong(), qty);
+}
+
+// What a sign-in sent back came into the store (qty above 0) or is taken out again by
+// the un-audit of its return bill: the quoted bill row has moved that much less, and is to
+// move it again. Machines a live installation order counts do not come back; the un-audit
+// is refused once another 送货 order has taken the units out again.
+void passOnBack(ProcCall &p, qint64 rowId, const Decimal &qty)
+{
+    const RowPacket r = p.db.query(QStringLiteral("select d.referbilltype, d.referbillid, h.billcode from "
+                                                  "ex_expressdetail d join ex_express h on h.expressid = d.expressid "
+                                                  "where d.expressdetailid = ?"),
+                                   {rowId});
+    if (r.rows.isEmpty())
+        return;
+    const int type = r.rows.first().value(0).toInt();
+    const qint64 quoted = r.rows.first().value(1).toLongLong();
+    const MovedCounter *m = movedCounterOf(type);
+    if (!m)
+        return;
+    constexpr int kSaleRow = 1;
+    if (type == kSaleRow && qty.isPositive()) {
+        RowPacket back;
+        back.rows.append({QVariant(quoted), qty.toVariant()});
+        if (install::takesBackInstalled(p.db, back))
+            throw bills::BillRefused(kInstalledBack.arg(r.rows.first().value(2).toString()));
+    }
+    if (const QString goods = moveQuoted(p, *m, quoted, -qty); !goods.isEmpty() && qty.isNegative())
+        throw bills::BillRefused(kSentBackOutAgain.arg(r.rows.first().value(2).toString(), goods));
 }
 
 // What a 送货 order's sign-in sent back rests on the goods having left: while its return
@@ -1487,9 +1544,13 @@ stockbills::SourceSpec rowsAsSource(stockbills::Source source, const char *count
 
 const stockbills::SourceRegistrar deliveryOut(rowsAsSource(stockbills::Source::DeliveryOut, "outqty", true));
 const stockbills::SourceRegistrar deliveryPull(rowsAsSource(stockbills::Source::DeliveryPull, "inqty", true));
-// What a customer sends back of a 送货 order comes in against the rows' inqty; the
-// quoted row keeps what the delivery moved.
-const stockbills::SourceRegistrar deliveryBack(rowsAsSource(stockbills::Source::DeliveryBack, "inqty", false));
+// What a customer sends back of a 送货 order comes in against the rows' inqty, and off
+// the quoted row's outinqty.
+const stockbills::SourceRegistrar deliveryBack([] {
+    stockbills::SourceSpec spec = rowsAsSource(stockbills::Source::DeliveryBack, "inqty", false);
+    spec.moved = passOnBack;
+    return spec;
+}());
 
 // The rows a delivery order may quote: the rows with delivery of audited sale-outs (1)
 // and sale-returns (3), the rows to be hauled (pull) of audited purchase receipts (2)

@@ -262,17 +262,11 @@ stockbills::SourceSpec sourceOf(stockbills::Source s)
 const stockbills::SourceRegistrar receiptSource(sourceOf(stockbills::Source::PurchaseIn));
 const stockbills::SourceRegistrar returnSource(sourceOf(stockbills::Source::PurchaseReturn));
 
-// Of a return row taken to the provider by 送货 orders (pull 1), what the provider sent
-// back at a sign-in (退回数量) is the row's to take out again: held once more, though the
-// row's outinqty keeps what the delivery moved.
-const QString kHeldByReturnRow = QStringLiteral(
-    "d.qty - d.outinqty + case when d.pull = 1 then (select coalesce(sum(x.factqty), 0) from ex_expressdetail x "
-    "join ex_express xh on xh.expressid = x.expressid where x.referbilltype = 4 and x.referbillid = "
-    "d.purchasedetailid and xh.billtype = 0) else 0 end");
-
 // Goods on order: the open rows of audited orders, the audited receipt rows not yet in
 // and the rows of open receipts that quote an order row (they are off its open
-// quantity already); reserved: the audited return rows not yet out.
+// quantity already); reserved: the audited return rows not yet out (of a row taken to
+// the provider by 送货 orders, what he sent back at a sign-in is out no more once it is
+// back in the store).
 const openlines::Registrar lines({
     {.name = "pp_order",
      .kind = openlines::Kind::OnOrder,
@@ -303,10 +297,10 @@ const openlines::Registrar lines({
      .kind = openlines::Kind::Reserved,
      .referBillType = 1,
      .from = "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid",
-     .where = QStringLiteral("h.billstate = 1 and h.billtype = 1 and ") + kHeldByReturnRow + QStringLiteral(" > 0"),
+     .where = "h.billstate = 1 and h.billtype = 1 and d.qty > d.outinqty",
      .goods = "d.goodsid",
      .store = "d.storeid",
-     .qty = kHeldByReturnRow,
+     .qty = "d.qty - d.outinqty",
      .billId = "h.purchaseid",
      .billCode = "h.billcode",
      .billDate = "h.billdate",

@@ -317,24 +317,19 @@ const stockbills::SourceRegistrar retailBack(sourceOf(stockbills::Source::Retail
 const stockbills::SourceRegistrar wholesaleOut(sourceOf(stockbills::Source::WholesaleSale));
 const stockbills::SourceRegistrar wholesaleBack(sourceOf(stockbills::Source::WholesaleReturn));
 
-// Sale-out rows of open and audited bills hold stock until it has left. Of a row with
-// delivery, what a customer sent back at a 送货 order's sign-in (退回数量) is the row's to
-// deliver again: it is held once more, though the row's outinqty keeps what the delivery
-// moved, until another 送货 order takes it out (or the sign-in is undone).
+// Sale-out rows of open and audited bills hold stock until it has left. What a 送货
+// order's sign-in sent back leaves the row's outinqty once it is back in the store, and
+// is held again until it is delivered again.
 constexpr int kReservedKind = 3;
-const QString kHeldBySaleRow = QStringLiteral(
-    "d.qty - d.outinqty + case when d.deliver = 1 then (select coalesce(sum(x.factqty), 0) from ex_expressdetail x "
-    "join ex_express xh on xh.expressid = x.expressid where x.referbilltype = 1 and x.referbillid = d.saledetailid "
-    "and xh.billtype = 0) else 0 end");
 const openlines::Registrar
     reserved({{.name = QStringLiteral("ss_sale"),
                .kind = openlines::Kind::Reserved,
                .referBillType = kReservedKind,
                .from = QStringLiteral("ss_saledetail d join ss_sale h on h.saleid = d.saleid"),
-               .where = QStringLiteral("h.billtype = 0 and ") + kHeldBySaleRow + QStringLiteral(" > 0"),
+               .where = QStringLiteral("h.billtype = 0 and d.qty > d.outinqty"),
                .goods = QStringLiteral("d.goodsid"),
                .store = QStringLiteral("d.storeid"),
-               .qty = kHeldBySaleRow,
+               .qty = QStringLiteral("d.qty - d.outinqty"),
                .billId = QStringLiteral("h.saleid"),
                .billCode = QStringLiteral("h.billcode"),
                .billDate = QStringLiteral("h.billdate"),

@@ -339,38 +339,59 @@ TEST_P(DeliveryReturnsTest, UnitsSentBackAtTheSignInAreDeliveredAgain)
     EXPECT_EQ(deliver(row, "1").result.value(0), QStringLiteral("第1行超出引用单据的可配送数量！"));
 }
 
-// What the customer (or the provider) sends back at a sign-in waits in the store to be
-// delivered again: the quoted row holds it once more (占用库存, and the available stock a
-// sale-out asks for under saleoutvalidstock), once while another 送货 order is on its way
-// with it, and lets it go when that order's out bill takes it out or the sign-in is undone.
-// Without that the units stood free while the row still had to deliver them, and another
-// bill could sell them from under the redelivery. With reserved stock locked the out bills
-// take what their row holds.
+// What the customer (or the provider) sends back at a sign-in comes back into the store by
+// the sign-in's return bill, and is the quoted row's to deliver again: once in, it is out
+// of the row's outinqty and held by the row once more (占用库存, and the available stock a
+// sale-out asks for under saleoutvalidstock; with reserved stock locked, against any other
+// bill's move), once while another 送货 order is on its way with it, until that order's
+// out bill takes it out. That out bill waits for the units to be back in, and the return
+// bill is not taken back once they have left again. The units stayed in outinqty and stood
+// free while the row still had to deliver them: another bill could sell them from under
+// the redelivery, the row counted as out more units than it has (4 of 3, and as many
+// machines for installation orders), and the return row taken to the provider again was
+// refused as not yet received.
 TEST_P(DeliveryReturnsTest, UnitsSentBackAreHeldUntilTheyAreDeliveredAgain)
 {
     acc().exec("update xt_accountset set saleoutvalidstock = 1, fixedusedstock = 1");
-    const QString none = QStringLiteral("产品【空调】在仓库【主仓】的可用库存(0)不足，不能销售开单！");
+    // One unit in the store beyond the row's: what another bill may take.
+    const QString one = QStringLiteral("产品【空调】在仓库【主仓】的可用库存(1)不足，不能销售开单！");
     const struct {
         const char *what;
-        int kind;       // what the 送货 orders quote
-        QString holder; // the reserved-stock list's kind of the quoted row
-    } cases[] = {{"a sale-out row", 1, "3"}, {"a purchase return row taken to the provider", 4, "1"}};
+        int kind;          // what the 送货 orders quote
+        QString holder;    // the reserved-stock list's kind of the quoted row
+        const char *table; // the quoted row's
+        const char *key;
+    } cases[] = {{"a sale-out row", 1, "3", "ss_saledetail", "saledetailid"},
+                 {"a purchase return row taken to the provider", 4, "1", "pp_purchasedetail", "purchasedetailid"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        acc().exec("delete from aa_partstore where goodsid = ?", {goods});
-        acc().exec("update aa_goods set goodstock = 0 where goodsid = ?", {goods});
-        stockIn(3);
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice) values (?, '空调', 100)",
+                             {QString::fromLatin1(c.table)}, "goodsid");
+        stockIn(4);
         qint64 row = 0;
         if (c.kind == 1) {
             row = soldToDeliver("3");
         } else {
+            // The return of three units its receipt brought in.
+            const qint64 receipt = acc().insert(
+                "insert into pp_purchase (billcode, billtype, billstate) values ('CG-1', 0, 1)", {}, "purchaseid");
+            const qint64 receiptRow =
+                acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, outinqty, "
+                             "referqty) values (?, ?, ?, 3, 100, 3, 3)",
+                             {receipt, goods, store}, "purchasedetailid");
             const qint64 bill = acc().insert(
                 "insert into pp_purchase (billcode, billtype, billstate) values ('CT-1', 1, 1)", {}, "purchaseid");
-            row = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, pull) "
-                               "values (?, ?, ?, 3, 100, 1)",
-                               {bill, goods, store}, "purchasedetailid");
+            row = acc().insert("insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, newprice, pull, "
+                               "referbilltype, referbillid) values (?, ?, ?, 3, 100, 1, 2, ?)",
+                               {bill, goods, store, receiptRow}, "purchasedetailid");
         }
-        const QStringList whole{c.holder + "/3"}, one{c.holder + "/1"};
+        const auto moved = [&] {
+            return Decimal::fromVariant(acc().scalar(QStringLiteral("select outinqty from %1 where %2 = ?")
+                                                         .arg(QLatin1String(c.table), QLatin1String(c.key)),
+                                                     {row}))
+                .toString();
+        };
+        const QStringList whole{c.holder + "/3"}, sentBack{c.holder + "/1"};
         EXPECT_EQ(held(), whole);
 
         const Answer first = deliverQuoting(c.kind, row, "3");
@@ -378,37 +399,81 @@ TEST_P(DeliveryReturnsTest, UnitsSentBackAreHeldUntilTheyAreDeliveredAgain)
         const qint64 order = first.result.value(2).toLongLong();
         ASSERT_EQ(step(order, 1).status, S_OK_);
         ASSERT_EQ(auditStock(generated(kDeliveryOut, order)).status, S_OK_);
-        EXPECT_EQ(stock(), "0");
+        EXPECT_EQ(stock(), "1");
         EXPECT_EQ(held(), QStringList());
 
+        // One sent back, on its way in: not in the store yet, not to be taken out again.
         ASSERT_EQ(signIn(order, "1").status, S_OK_);
-        EXPECT_EQ(held(), one) << "sent back, on its way in";
-        ASSERT_EQ(step(order, 4).status, S_OK_);
-        EXPECT_EQ(held(), QStringList()) << "the sign-in undone";
-        ASSERT_EQ(signIn(order, "1").status, S_OK_);
-        ASSERT_EQ(auditStock(generated(kDeliveryBack, order)).status, S_OK_);
-        EXPECT_EQ(stock(), "1");
-        EXPECT_EQ(held(), one) << "back in the store";
-        EXPECT_EQ(sale(fx->session(), 0, "1", 0, 1, false).result.value(0), none);
-        const Answer out = save(
-            {"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-06-03',1", "1", "0", "0", "1", "1", ""},
-            {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-             QStringLiteral("%1,%2,1,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(), "inoutdetailid"});
-        EXPECT_EQ(out.result.value(0), QStringLiteral("产品【空调】在仓库【主仓】的可用库存(0)不足，占用库存已锁定！"));
-        EXPECT_EQ(stock(), "1");
-
+        EXPECT_EQ(held(), QStringList());
         const Answer again = deliverQuoting(c.kind, row, "1");
         ASSERT_EQ(again.status, S_OK_) << again.result.value(0).toStdString();
         const qint64 second = again.result.value(2).toLongLong();
-        EXPECT_EQ(held(), one) << "in dispatch";
         ASSERT_EQ(step(second, 1).status, S_OK_);
-        EXPECT_EQ(held(), one) << "its out bill open";
-        EXPECT_EQ(sale(fx->session(), 0, "1", 0, 1, false).result.value(0), none);
-        ASSERT_EQ(auditStock(generated(kDeliveryOut, second)).status, S_OK_);
-        EXPECT_EQ(stock(), "0");
+        const qint64 secondOut = generated(kDeliveryOut, second);
+        EXPECT_EQ(auditStock(secondOut).result.value(0),
+                  QStringLiteral("产品【空调】签收退回的数量尚未入库，不能再次配送出库！"));
+        EXPECT_EQ(stock(), "1");
+        EXPECT_EQ(moved(), "3");
+
+        // Back in the store: held by the row, for its out bill alone.
+        const qint64 back = generated(kDeliveryBack, order);
+        ASSERT_EQ(auditStock(back).status, S_OK_);
+        EXPECT_EQ(stock(), "2");
+        EXPECT_EQ(moved(), "2");
+        EXPECT_EQ(held(), sentBack);
+        EXPECT_EQ(sale(fx->session(), 0, "2", 0, 1, false).result.value(0), one);
+        const Answer out = save(
+            {"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-06-03',1", "1", "0", "0", "1", "1", ""},
+            {"goodsid,storeid,qty,price,goodsamount,referbilltype",
+             QStringLiteral("%1,%2,2,100,0,0").arg(goods).arg(store), "inoutdetailid=0", QString(), "inoutdetailid"});
+        EXPECT_EQ(out.result.value(0), QStringLiteral("产品【空调】在仓库【主仓】的可用库存(1)不足，占用库存已锁定！"));
+        EXPECT_EQ(stock(), "2");
+
+        const Answer delivered = auditStock(secondOut);
+        ASSERT_EQ(delivered.status, S_OK_) << delivered.result.value(0).toStdString();
+        EXPECT_EQ(stock(), "1");
+        EXPECT_EQ(moved(), "3");
         EXPECT_EQ(held(), QStringList()) << "delivered again";
+        const QString code = acc().scalar("select billcode from ex_express where expressid = ?", {order}).toString();
+        EXPECT_EQ(unauditStock(back).result.value(0),
+                  QStringLiteral("配送单【%1】签收退回的产品【空调】已再次配送出库，不能反审核！").arg(code));
+        EXPECT_EQ(stock(), "1");
+        EXPECT_EQ(moved(), "3");
     }
     EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
+// A machine sent back at a sign-in is off its sale row's outinqty once it is back in, and
+// the installation orders of the row count what is out: the return bill's audit is refused
+// while they count the machine (it kept the row two out of two, and would have let a third
+// order be registered for it once delivered again).
+TEST_P(DeliveryReturnsTest, AMachineSentBackComesInOnlyWhileNoInstallationCountsIt)
+{
+    stockIn(2);
+    const qint64 row = soldToDeliver("2");
+    const qint64 order = delivered(row, "2").first;
+    const QString code = acc().scalar("select billcode from ex_express where expressid = ?", {order}).toString();
+    QList<qint64> installs;
+    for (const char *c : {"AZ1", "AZ2"})
+        installs << acc().insert("insert into is_install (billcode, billstate, referbilltype, referbillid) values "
+                                 "(?, 0, 1, ?)",
+                                 {QString::fromLatin1(c), row}, "installid");
+    ASSERT_EQ(signIn(order, "1").status, S_OK_);
+    const qint64 back = generated(kDeliveryBack, order);
+    const auto out = [&] {
+        return Decimal::fromVariant(acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {row}))
+            .toString();
+    };
+    const Answer refused = auditStock(back);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("配送单【%1】签收退回的机器已登记安装单，不能入库！").arg(code));
+    EXPECT_EQ(stock(), "0");
+    EXPECT_EQ(out(), "2");
+
+    acc().exec("update is_install set billstate = 20 where installid = ?", {installs.last()});
+    const Answer in = auditStock(back);
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
+    EXPECT_EQ(stock(), "1");
+    EXPECT_EQ(out(), "1");
 }
 
 // The same of an engineering row with delivery: what the customer sends back is the

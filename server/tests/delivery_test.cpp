@@ -2382,7 +2382,8 @@ TEST_P(DeliveryTest, ARefusedPrintLeavesTheReprintApproval)
 }
 
 // A sale-out row quoted by a delivery: what the delivery's generated bill moves counts
-// as moved for the sale row too, and its un-audit takes it back.
+// as moved for the sale row too, and its un-audit takes it back; what the sign-in sent
+// back is out no more once its return bill brought it in.
 TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
 {
     ASSERT_EQ(stockIn(10), QString());
@@ -2402,14 +2403,16 @@ TEST_P(DeliveryTest, TheQuotedRowCountsWhatItsDeliveryMoved)
     EXPECT_DOUBLE_EQ(moved(), 2);
     EXPECT_DOUBLE_EQ(acc().scalar("select outqty from ex_expressdetail where expressid = ?", {id}).toDouble(), 2);
 
-    // Goods coming back at the sign-in do not undo what the delivery moved.
+    // A unit sent back at the sign-in is out no more once it came in.
     ASSERT_EQ(signIn(id, "1"), QString());
+    EXPECT_DOUBLE_EQ(moved(), 2) << "on its way in";
     const qint64 back = generated(24, id);
     ASSERT_EQ(auditStock(back).status, S_OK_);
-    EXPECT_DOUBLE_EQ(moved(), 2);
+    EXPECT_DOUBLE_EQ(moved(), 1);
 
     // The out bill's un-audit lowers it again (the return taken back first: it rests on it).
     ASSERT_EQ(unauditStock(back).status, S_OK_);
+    EXPECT_DOUBLE_EQ(moved(), 2);
     ASSERT_EQ(step(id, 4).status, S_OK_);
     EXPECT_DOUBLE_EQ(moved(), 2);
     const Answer undone = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(out), "1"});

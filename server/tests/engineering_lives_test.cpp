@@ -13,10 +13,10 @@
 // - stock: an order in construction or later (not cancelled) has one generated stock-out
 //   bill of its rows without delivery, each row of its goods, store and quantity, and an
 //   earlier order none; a row's outinqty is what the audited generated rows and the
-//   delivery rows quoting it moved, its expressqty the live delivery rows quoting it (a
-//   cancelled delivery order's no more, nor what a sign-in sent back); the goods lines of its live work orders are out
-//   of their stores (one journal line net per line, its quantity) exactly from
-//   construction done until it goes back;
+//   delivery rows quoting it moved (less what sign-ins sent back that came in), its expressqty the live delivery rows
+//   quoting it (a cancelled delivery order's no more, nor what a sign-in sent back); the goods lines of its live work
+//   orders are out of their stores (one journal line net per line, its quantity) exactly from construction done until
+//   it goes back;
 // - open items: a confirmed order has one receivable of its contract (factamount), its
 //   customer's work-order lines and its periods' extra charges less their discounts, paid
 //   its prepayment and the periods' payments, each booked on its own method's account;
@@ -294,7 +294,7 @@ protected:
                  .query("select d.engineeringdetailid, d.outinqty, d.expressqty, coalesce((select sum(x.qty) from "
                         "st_inoutdetail x join st_inout h on h.inoutid = x.inoutid where h.billstate = 1 and "
                         "h.referbilltype = 26 and x.referbillid = d.engineeringdetailid), 0) + coalesce((select "
-                        "sum(e.outqty) from ex_expressdetail e where e.referbilltype = 5 and e.referbillid = "
+                        "sum(e.outqty - e.inqty) from ex_expressdetail e where e.referbilltype = 5 and e.referbillid = "
                         "d.engineeringdetailid), 0), coalesce((select sum(e.qty - case when eh.billtype = 0 then "
                         "coalesce(e.factqty, 0) else 0 end) from ex_expressdetail e join "
                         "ex_express eh on eh.expressid = e.expressid where eh.billstate <> 20 and "

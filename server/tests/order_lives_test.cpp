@@ -408,14 +408,15 @@ protected:
 
     // Sale and purchase rows moved what the audited stock bills their audit made moved, open
     // ones nothing; a
-    // sale row to be delivered moved what its deliveries moved, and carries (expressqty)
+    // sale row to be delivered moved what its deliveries moved (less what came back in
+    // of what their sign-ins sent back), and carries (expressqty)
     // what the live delivery rows (of orders neither cancelled nor passed cancelled) hold,
     // less what a 送货 order's sign-in sent back.
     void movedRows(QStringList &out)
     {
         for (const auto &r :
              acc()
-                 .query("select d.saledetailid, d.outinqty, d.expressqty, coalesce((select sum(x.outqty) "
+                 .query("select d.saledetailid, d.outinqty, d.expressqty, coalesce((select sum(x.outqty - x.inqty) "
                         "from ex_expressdetail x where x.referbilltype = 1 and x.referbillid = "
                         "d.saledetailid), 0), coalesce((select sum(x.qty - case when h.billtype = 0 then "
                         "coalesce(x.factqty, 0) else 0 end) from ex_expressdetail x join "
