@@ -123,3 +123,26 @@ VENDREL_SCHEMA_STEP(acc_1494_delivery_engineering_audit_date_indexes, AccountSet
     createSortIndex(db, QStringLiteral("ep_engineering_anyauditdate"), QStringLiteral("ep_engineering"),
                     {"empdate", "engineeringid"});
 }
+
+// What a 送货 order's sign-in sent back is off the quoted row's outinqty once its return
+// bill brought it in. Account sets whose return bills were audited before kept those
+// units in it: the rows take them off now (the sum of the 送货 rows' inqty quoting them,
+// which only those bills raise), so that they are held again and counted out once.
+VENDREL_SCHEMA_STEP(acc_1530_sent_back_units_off_moved, AccountSet, "1530-sent-back-units-off-moved")
+{
+    const struct {
+        int referBillType;
+        const char *table, *key;
+    } quoted[] = {{1, "ss_saledetail", "saledetailid"},
+                  {4, "pp_purchasedetail", "purchasedetailid"},
+                  {5, "ep_engineeringdetail", "engineeringdetailid"}};
+    const QString back =
+        QStringLiteral("(select coalesce(sum(d.inqty), 0) from ex_expressdetail d join ex_express h on "
+                       "h.expressid = d.expressid where h.billtype = 0 and d.referbilltype = %1 and "
+                       "d.referbillid = %2.%3)");
+    for (const auto &q : quoted) {
+        const QString table = QString::fromLatin1(q.table), key = QString::fromLatin1(q.key);
+        const QString sum = back.arg(q.referBillType).arg(table, key);
+        db.exec(QStringLiteral("update %1 set outinqty = round(outinqty - %2, 4) where %2 > 0").arg(table, sum));
+    }
+}

@@ -14,6 +14,7 @@
 #include "lives.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/tests/schema_step.h"
 
 #include <gtest/gtest.h>
 
@@ -474,6 +475,69 @@ TEST_P(DeliveryReturnsTest, AMachineSentBackComesInOnlyWhileNoInstallationCounts
     ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
     EXPECT_EQ(stock(), "1");
     EXPECT_EQ(out(), "1");
+}
+
+// An account set upgraded from one whose sign-ins' return bills kept the units they
+// brought in on the quoted rows' outinqty: the rows take them off (a sale-out row, a
+// purchase return row, an engineering row), and are held for them again; a row nothing
+// came back of keeps its figure.
+TEST_P(DeliveryReturnsTest, AnUpgradeTakesTheUnitsBackInOffTheRowsMoved)
+{
+    const qint64 sale =
+        acc().insert("insert into ss_sale (billcode, billtype, billstate) values ('XS-1', 0, 1)", {}, "saleid");
+    const qint64 bill =
+        acc().insert("insert into pp_purchase (billcode, billtype, billstate) values ('CT-1', 1, 1)", {}, "purchaseid");
+    const qint64 project =
+        acc().insert("insert into ep_engineering (billcode, billstate) values ('GC1', 2)", {}, "engineeringid");
+    const struct {
+        int kind;
+        const char *table, *key;
+        qint64 row;
+    } rows[] = {
+        {1, "ss_saledetail", "saledetailid",
+         acc().insert(
+             "insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver, outinqty) values (?, ?, ?, 3, "
+             "1, 3)",
+             {sale, goods, store}, "saledetailid")},
+        {4, "pp_purchasedetail", "purchasedetailid",
+         acc().insert(
+             "insert into pp_purchasedetail (purchaseid, goodsid, storeid, qty, pull, outinqty) values (?, ?, ?, "
+             "3, 1, 3)",
+             {bill, goods, store}, "purchasedetailid")},
+        {5, "ep_engineeringdetail", "engineeringdetailid",
+         acc().insert(
+             "insert into ep_engineeringdetail (engineeringid, goodsid, storeid, qty, deliver, outinqty) values "
+             "(?, ?, ?, 3, 1, 3)",
+             {project, goods, store}, "engineeringdetailid")},
+    };
+    const qint64 untouched =
+        acc().insert("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver, outinqty) "
+                     "values (?, ?, ?, 2, 1, 2)",
+                     {sale, goods, store}, "saledetailid");
+    const qint64 order = acc().insert("insert into ex_express (billcode, billstate, billtype, signflag) values "
+                                      "('PS1', 2, 0, 1)",
+                                      {}, "expressid");
+    for (const auto &r : rows)
+        acc().exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag, referbilltype, "
+                   "referbillid, outqty, factqty, inqty) values (?, ?, ?, 3, 1, ?, ?, 3, 1, 1)",
+                   {order, goods, store, r.kind, r.row});
+    acc().exec("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag, referbilltype, referbillid, "
+               "outqty) values (?, ?, ?, 2, 1, 1, ?, 2)",
+               {order, goods, store, untouched});
+
+    applyAccountSetStep(acc(), "1530-sent-back-units-off-moved");
+    for (const auto &r : rows)
+        EXPECT_EQ(Decimal::fromVariant(acc().scalar(QStringLiteral("select outinqty from %1 where %2 = ?")
+                                                        .arg(QLatin1String(r.table), QLatin1String(r.key)),
+                                                    {r.row}))
+                      .toString(),
+                  "2")
+            << r.table;
+    EXPECT_EQ(
+        Decimal::fromVariant(acc().scalar("select outinqty from ss_saledetail where saledetailid = ?", {untouched}))
+            .toString(),
+        "2");
+    EXPECT_EQ(held(), (QStringList{"1/1", "3/1"}));
 }
 
 // The same of an engineering row with delivery: what the customer sends back is the
