@@ -42,12 +42,13 @@
 //   of the rows with outinflag (送货 out, 拉货 in), back removes it while it is open;
 //   the sign-in's returned quantities of a 送货 order come back by an in bill (at the
 //   value they left at, stock_leftat.h), and once audited are off the quoted row's
-//   outinqty (a row never counts more out than it has: another order's out bill takes them
-//   out again only once they are in, the return bill is not un-audited after that, and a
-//   machine an installation order counts does not come back); its undo removes that while open; while that
-//   bill stands, the stock keeper's un-audit of the order's out bill is refused (the
-//   returned units would come in twice), as it is while the sale rows it delivered
-//   would keep fewer machines out than their installation orders count
+//   outinqty (a row never counts more out than it has: another order's out bill takes
+//   them out again only once they are in, the return bill is not un-audited after that,
+//   and a machine an installation order counts does not come back); its undo removes
+//   that bill while open; while that bill stands, the stock keeper's un-audit of the
+//   order's out bill is refused (the returned units would come in twice), as it is
+//   while the sale rows it delivered would keep fewer machines out than their
+//   installation orders count
 //   (install_sources.h), or fewer units out than the audited sale returns quoting them
 //   brought back in or take back. A sign-in sends back no units of a sale row that
 //   audited returns take back. The un-audit of a 拉货 order's in bill is refused while the
