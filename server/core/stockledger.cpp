@@ -394,7 +394,7 @@ QString Ledger::undoRevaluation(qint64 lineId, int family, int kind, qint64 bill
     return QString();
 }
 
-QString Ledger::revalue(const Revaluation &r)
+QString Ledger::revalue(const Revaluation &r, Decimal *change)
 {
     const Decimal price = r.price.rounded(Decimal::kPricePlaces);
     if (price.isNegative())
@@ -404,13 +404,18 @@ QString Ledger::revalue(const Revaluation &r)
         {r.goodsId});
     if (g.rows.isEmpty())
         return kNoGoods;
-    const RowPacket stores = m_db.query(QStringLiteral("select a.storeid, b.typeflag, a.costprice, a.stock from aa_partstore a "
-                                                       "join aa_store b on b.storeid = a.storeid where a.goodsid = ? "
-                                                       "order by a.storeid"),
-                                        {r.goodsId});
+    // The goods' cost is that of their good stock: the stores of good goods take the new
+    // cost, a waste store keeps the value its waste came in at (the bill's quantity, the
+    // goods' goodstock, counts no waste).
+    const RowPacket stores =
+        m_db.query(QStringLiteral("select a.storeid, b.typeflag, a.costprice, a.stock from aa_partstore a "
+                                  "join aa_store b on b.storeid = a.storeid where a.goodsid = ? "
+                                  "and b.typeflag = 0 order by a.storeid"),
+                   {r.goodsId});
     // Each store's value at the new cost, and its change, are figures a column holds, as
-    // a movement leaves them (a waste store's stock is no part of the goods' own figures).
+    // a movement leaves them.
     QList<Decimal> changes;
+    Decimal changed;
     for (const auto &s : stores.rows) {
         // The new cost is every store's: one outside the operator's stores keeps him out.
         if (!storeAllowed(s.value(0).toLongLong()))
@@ -420,7 +425,10 @@ QString Ledger::revalue(const Revaluation &r)
         if (!value || !change)
             return kValueTooLarge.arg(g.rows.first().value(2).toString());
         changes << *change;
+        changed += *change;
     }
+    if (!Decimal::storable(changed))
+        return kValueTooLarge.arg(g.rows.first().value(2).toString());
     const auto line = [&](qint64 store, int typeflag, const Decimal &before, const Decimal &stock, const Decimal &amount) {
         m_db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, typeflag, "
                                  "qty, price, amount, costbefore, stockafter, opid, optime) "
@@ -438,8 +446,12 @@ QString Ledger::revalue(const Revaluation &r)
              Decimal::fromVariant(s.value(3)), changes[i]);
         total(m_db, r.goodsId, s.value(0).toLongLong(), Decimal(), changes[i], changes[i].isZero() ? 0 : 1);
     }
-    m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
+    m_db.exec(QStringLiteral("update aa_partstore set costprice = ? where goodsid = ? and storeid in (select storeid "
+                             "from aa_store where typeflag = 0)"),
+              {price.toVariant(), r.goodsId});
     m_db.exec(QStringLiteral("update aa_goods set costprice = ? where goodsid = ?"), {price.toVariant(), r.goodsId});
+    if (change)
+        *change = changed;
     return QString();
 }
 
@@ -470,10 +482,10 @@ void revalue(WriteTx &tx, const Revaluation &r)
     }
 }
 
-QString revalue(ProcCall &p, const Revaluation &r)
+QString revalue(ProcCall &p, const Revaluation &r, Decimal *change)
 {
     Ledger l(p.db, actorOf(p.session, p.db, p.now()));
-    return l.revalue(r);
+    return l.revalue(r, change);
 }
 
 QString post(ProcCall &p, const Movement &m, Booking *booked)

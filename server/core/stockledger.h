@@ -92,10 +92,11 @@ struct Booking {
     Decimal price, amount;
 };
 
-// A new cost of one goods in every store (a cost price adjustment): no quantity moves.
-// The journal keeps one line for the goods' own cost (store 0) and then one per store
-// row, each with quantity 0, the new price, the change of value (stock × (new − before))
-// and the cost before, which a reversal puts back.
+// A new cost of one goods in every store of good goods (a cost price adjustment): no
+// quantity moves, and a waste store keeps its cost. The journal keeps one line for the
+// goods' own cost (store 0) and then one per store row of good goods, each with quantity
+// 0, the new price, the change of value (stock × (new − before)) and the cost before,
+// which a reversal puts back.
 struct Revaluation {
     int family = 0;
     int kind = 0;
@@ -124,7 +125,9 @@ public:
     QString reverse(int family, int kind, qint64 billId);
     // A revaluation is reversed only while no later journal line names its goods and its
     // stock is what it left ("该产品调价后已有库存变动，不能反审核！").
-    QString revalue(const Revaluation &r);
+    // change, when given, takes the change of value booked over the stores (the sum of
+    // the store lines' amounts).
+    QString revalue(const Revaluation &r, Decimal *change = nullptr);
     // Whether the operator may move stock in the store (his store assignment). Bills
     // that hold stock before they move it (open outgoing rows reserve it) ask at save.
     bool storeAllowed(qint64 storeId);
@@ -146,7 +149,7 @@ void revalue(WriteTx &tx, const Revaluation &r);
 // From a procedure or table rule: the refusal text, empty when done.
 QString post(ProcCall &p, const Movement &m, Booking *booked = nullptr);
 QString reverse(ProcCall &p, int family, int kind, qint64 billId);
-QString revalue(ProcCall &p, const Revaluation &r);
+QString revalue(ProcCall &p, const Revaluation &r, Decimal *change = nullptr);
 // The refusal of a store outside the acting operator's assignment
 // ("您没有该仓库的操作权限！"), empty when he may use it.
 QString storeRefusal(ProcCall &p, qint64 storeId);

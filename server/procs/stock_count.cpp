@@ -27,11 +27,15 @@
 // counts of his stores.
 //
 // A cost price adjustment sets a new cost for goods in use, one row per goods, newprice
-// not below 0. At the audit accqty := the goods' stock now and oldprice := its cost now,
-// plamount = (newprice − oldprice) × accqty (an open one holds the same figures as at
-// the save of its row, never the client's); the ledger then revalues the goods in every
-// store (stock::revalue), refused when one of them is outside the operator's stores. The
-// un-audit puts the old costs back, refused once the goods moved after the adjustment.
+// not below 0. An open one holds accqty = the goods' good stock (goodstock), oldprice =
+// its cost and plamount = (newprice − oldprice) × accqty as at the save of its row, never
+// the client's. At the audit accqty and oldprice are taken again; the ledger revalues
+// the goods in every store of good goods (stock::revalue; waste stores keep their cost,
+// as accqty counts no waste), refused when one of them is outside the operator's stores,
+// and plamount is the change of value it booked there, so that the bill and the journal
+// tell one figure (stores of other costs than the goods' average, or below 0, make it
+// differ from the product). The un-audit puts the old costs back, refused once the goods
+// moved after the adjustment.
 // An operator from whom the cost prices are withheld (2702602) neither makes nor changes
 // an adjustment: the entry works its new prices out from the old ones, which reach him
 // empty, so his rows would set every cost to the rate typed. He may still audit and
@@ -343,19 +347,18 @@ void adjustMove(ProcCall &p, qint64 id)
         const Decimal oldPrice = Decimal::fromVariant(g.rows.first().value(1));
         const Decimal newPrice = Decimal::fromVariant(
             p.db.scalar(QStringLiteral("select newprice from st_adjustdetail where adjustdetailid = ?"), {rowId}));
-        p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, plamount = ? where "
-                                 "adjustdetailid = ?"),
-                  {qty.toVariant(), oldPrice.toVariant(),
-                   stockbills::rowProduct(newPrice - oldPrice, qty, g.rows.first().value(2).toString()).toVariant(),
-                   rowId});
         const stock::Revaluation v{.family = bills::Stock,
                                    .kind = kAdjustKind,
                                    .billId = id,
                                    .rowId = rowId,
                                    .goodsId = goods,
                                    .price = newPrice};
-        if (const QString why = stock::revalue(p, v); !why.isEmpty())
+        Decimal booked;
+        if (const QString why = stock::revalue(p, v, &booked); !why.isEmpty())
             throw bills::BillRefused(why);
+        p.db.exec(QStringLiteral("update st_adjustdetail set accqty = ?, oldprice = ?, plamount = ? where "
+                                 "adjustdetailid = ?"),
+                  {qty.toVariant(), oldPrice.toVariant(), booked.toVariant(), rowId});
     }
 }
 

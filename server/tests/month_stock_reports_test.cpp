@@ -359,7 +359,8 @@ protected:
                         {QStringLiteral("%1,0,0,1,60,0").arg(fridge)}),
               When::June);
 
-        // 空调 then cost 120 in every store, the waste store's too.
+        // 空调 then cost 120 in every store of good goods; the scrapped one in the waste
+        // store keeps its 115.
         at(6, 24);
         moved(5,
               stockBill(5, "adjustid", "adjustdetailid", "billdate,opid,disc",
@@ -573,9 +574,9 @@ TEST_P(MonthStockReports, TheMonthsSummaryIsTheLedgersMovementsOfTheMonth)
     EXPECT_EQ(joined(figures(summary(kGood))), joined(june));
     // With every type of both lists ticked every movement counts, as with none.
     EXPECT_EQ(joined(figures(summary(kGood + typeCondition(kInTypes + kOutTypes)))), joined(june));
-    // The waste store's month: the scrapped 空调.
+    // The waste store's month: the scrapped 空调, at the 115 it left 甲仓 at.
     EXPECT_EQ(joined(figures(summary(" and a.typeflag=1"))), joined(expected(1)));
-    EXPECT_EQ(figures(summary(" and a.typeflag=1")), QStringList{"K1: 0/0 1/120 0/0 1/120"});
+    EXPECT_EQ(figures(summary(" and a.typeflag=1")), QStringList{"K1: 0/0 1/115 0/0 1/115"});
     // One store and one type at a time.
     const QString inB = " and (a.storeid=" + QString::number(storeB) + " or a.storeid is null)";
     EXPECT_EQ(joined(figures(summary(inB + kGood))), joined(expected(0, storeB)));
@@ -628,7 +629,7 @@ TEST_P(MonthStockReports, TheClosingStockIsTheStoreRowsOfTheLedger)
     EXPECT_EQ(closing.value("K1").section('/', 0, 0), QStringLiteral("15"));
     EXPECT_EQ(closing.value("B2").section('/', 0, 0), QStringLiteral("9"));
     // The waste store's: the scrapped 空调 written off in July.
-    EXPECT_EQ(figures(summary(" and a.typeflag=1", "2026-07-31")), QStringList{"K1: 0/0 1/120 1/120 0/0"});
+    EXPECT_EQ(figures(summary(" and a.typeflag=1", "2026-07-31")), QStringList{"K1: 0/0 1/115 1/115 0/0"});
 
     // The 出入库明细 of the goods stock lists: every movement of a store row adds up to its stock.
     const RowPacket storeRows = acc().query("select b.goodsid, b.storeid, s.typeflag, b.stock from aa_partstore b "

@@ -562,6 +562,54 @@ TEST_P(StockCountTest, AdjustmentRevaluesEveryStoreAndUnauditPutsTheOldCostsBack
     EXPECT_EQ(bills::logKind(bills::Stock, 5), 16);
 }
 
+// An adjustment counts the goods' good stock (goodstock) and revalues that: a waste
+// store keeps the cost its waste came in at (it took the new cost too, 3 units at 2
+// worth 36 more in the journal than the bill's 8). The row's amount is the change of
+// value the journal booked, also where the stores' costs differ from the goods' average
+// (1 at 1 and 2 at 2, an average of 1.6667: revalued at 3 they gain 4, not 3.9999).
+TEST_P(StockCountTest, AnAdjustmentRevaluesTheGoodStockItCountsAndTellsTheJournalsChange)
+{
+    receive(goods, good, "4", "10");
+    receive(goods, waste, "3", "2");
+    receive(spare, good, "1", "1");
+    receive(spare, other, "2", "2");
+    const qint64 id =
+        billOf(adjust({QStringLiteral("%1,0,0,1,12,0").arg(goods), QStringLiteral("%1,0,0,1,3,0").arg(spare)}, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    const struct {
+        const char *what;
+        qint64 goods;
+        double accqty, oldprice, plamount;
+    } rows[] = {
+        {"good and waste stock", goods, 4, 10, 8},
+        {"stores of two costs", spare, 3, 1.6667, 4},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const RowPacket got = acc().query(
+            "select accqty, oldprice, plamount from st_adjustdetail where adjustid = ? and goodsid = ?", {id, r.goods});
+        ASSERT_EQ(got.rows.size(), 1);
+        EXPECT_DOUBLE_EQ(got.rows[0].value(0).toDouble(), r.accqty);
+        EXPECT_DOUBLE_EQ(got.rows[0].value(1).toDouble(), r.oldprice);
+        EXPECT_DOUBLE_EQ(got.rows[0].value(2).toDouble(), r.plamount);
+        EXPECT_DOUBLE_EQ(figure("select sum(amount) from st_stockjournal where family = 2 and kind = 5 and billid = ? "
+                                "and goodsid = ?",
+                                {id, r.goods}),
+                         r.plamount);
+    }
+    EXPECT_DOUBLE_EQ(costIn(good), 12);
+    EXPECT_DOUBLE_EQ(goodsCost(), 12);
+    EXPECT_DOUBLE_EQ(costIn(waste), 2) << "the waste keeps its cost";
+    EXPECT_EQ(stock::check(acc()), QStringList());
+
+    const Answer back = state(5, 0, id);
+    ASSERT_EQ(back.status, S_OK_) << back.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(costIn(good), 10);
+    EXPECT_DOUBLE_EQ(costIn(waste), 2);
+    EXPECT_DOUBLE_EQ(goodsCost(), 10);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
 // An open adjustment's stock, old price and amount were the ones its client sent; they
 // are the goods' own at the save of the row, as at the audit.
 TEST_P(StockCountTest, AnOpenAdjustmentHoldsTheGoodsOwnStockAndCostNotTheClients)
@@ -626,9 +674,9 @@ TEST_P(StockCountTest, AdjustmentUnauditIsRefusedAfterAnEarlierBillOfItsGoodsWas
 
 // A new cost is refused where it would leave a store's value, or its change, at 10^14 or
 // more, as a movement is: 10 units at 5·10^12 revalued at 1.4·10^13 (a change of 9·10^13
-// on the goods, 1.4·10^14 of value) were booked, and 10^7 units of waste stock at 0
-// revalued at 9·10^13 (no good stock, so no change on the goods' own figures) wrote a
-// change wrapped to −4.1·10^13 in the journal.
+// on the goods, 1.4·10^14 of value) were booked. 10^7 units of waste stock at 0 keep
+// their cost whatever the goods' new one (revalued at 9·10^13 they once wrote a change
+// wrapped to −4.1·10^13 in the journal).
 TEST_P(StockCountTest, AdjustmentRefusesACostNoStoreValueHolds)
 {
     receive(goods, good, "10", "5000000000000");
@@ -639,7 +687,7 @@ TEST_P(StockCountTest, AdjustmentRefusesACostNoStoreValueHolds)
         const char *price, *message;
     } cases[] = {
         {"a good store's value", goods, "14000000000000", "【空调】库存金额太大！"},
-        {"a waste store's change", spare, "90000000000000", "【风扇】库存金额太大！"},
+        {"a waste store's stock", spare, "90000000000000", ""},
         {"a value just below", goods, "9999999999999", ""},
     };
     for (const Case &c : cases) {
@@ -654,7 +702,12 @@ TEST_P(StockCountTest, AdjustmentRefusesACostNoStoreValueHolds)
             EXPECT_EQ(count("select count(*) from st_adjust"), 0);
         } else {
             ASSERT_EQ(a.status, S_OK_);
-            EXPECT_DOUBLE_EQ(costIn(good), 9999999999999);
+            EXPECT_DOUBLE_EQ(figure("select costprice from aa_goods where goodsid = ?", {c.goods}),
+                             QString::fromLatin1(c.price).toDouble());
+            if (c.goods == goods)
+                EXPECT_DOUBLE_EQ(costIn(good), 9999999999999);
+            EXPECT_DOUBLE_EQ(
+                figure("select costprice from aa_partstore where goodsid = ? and storeid = ?", {spare, waste}), 0);
             ASSERT_EQ(state(5, 0, billOf(a)).status, S_OK_) << log().toStdString();
         }
     }
@@ -1175,7 +1228,7 @@ TEST_P(StockCountTest, AnAdjustmentOfGoodsWithoutStockOrToNothingComesBackExactl
              receive(g, good, "3", "0.3333");
              receive(g, other, "1", "1");
          },
-         "0", "4", "0.5", "-2"},
+         "0", "4", "0.5", "-1.9999"}, // the 0.9999 and 1 the stores held, not 4 × 0.5
     };
     int n = 0;
     for (const Case &c : cases) {

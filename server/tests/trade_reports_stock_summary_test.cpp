@@ -339,10 +339,11 @@ TEST_P(StockSummaryReports, TheJournalsTotalsGiveTheFiguresOfEveryMovement)
         }
     EXPECT_GT(rows, 60);
     // The figures themselves: 空调 with 3 in 一仓 on 06-01 and 1 out on 06-10, 4 in 二仓 and 2
-    // in the waste store before, all of them worth 150 from 06-15, and 1 more in 一仓 on
-    // 07-05; 冰箱 with 5 opening in 一仓, 2 and 3 in 二仓 (then worth 56) and 1 out on 06-25.
+    // in the waste store before, those of good goods worth 150 from 06-15 (the waste keeps
+    // its 30), and 1 more in 一仓 on 07-05; 冰箱 with 5 opening in 一仓, 2 and 3 in 二仓 (then
+    // worth 56) and 1 out on 06-25.
     EXPECT_EQ(figures(report(0, "2026-06-05", "2026-06-20", " and a.tablecode like '%K%'", "")),
-              QStringList{"K1: 9/720 0/580 1/100 8/1200"});
+              QStringList{"K1: 9/720 0/340 1/100 8/960"});
     EXPECT_EQ(figures(report(0, "2026-06-21", "2026-06-30", "", " and a.typeflag=0")),
               (QStringList{"B2: 10/480 0/0 1/56 9/424", "K1: 6/900 0/0 0/0 6/900"}));
     // An operator bound to a store sees its movements alike on both roads.
