@@ -262,7 +262,9 @@ QString Ledger::post(const Movement &m, Booking *booked)
     } else {
         price = before;
         cost = before;
-        if ((pos->stock + qty).isNegative() && !pos->negativeAllowed)
+        // Negative stock is a leave of good goods (sold before their receipt is booked);
+        // waste is what came back, and no store hands out waste it does not hold.
+        if ((pos->stock + qty).isNegative() && (!pos->negativeAllowed || store->waste))
             return kShort.arg(pos->name);
         // The move that empties a store takes out what its lines left there: the rounded
         // averages of the receipts (and a reversal that found too little value to take
@@ -332,7 +334,7 @@ QString Ledger::reverse(int family, int kind, qint64 billId)
         if (!pos)
             return kNoGoods;
         const Decimal left = pos->stock - qty;
-        if (left.isNegative() && left < pos->stock && !pos->negativeAllowed)
+        if (left.isNegative() && left < pos->stock && (!pos->negativeAllowed || waste))
             return kShortReversal;
         // A store that still holds the stock and cost the line left gets the cost it had
         // before the line back: nothing moved it since (or what moved it came to nothing),

@@ -28,8 +28,9 @@
 //   the store just moved, or after a reversal the goods' cost before the line);
 // - quantities have 2 places, prices and amounts 4, rounded half up (common/decimal.h);
 // - a move that leaves a store below 0 is refused ("【name】库存不足！") unless the goods
-//   allows negative stock (losestock 1); a reversal that would is refused
-//   ("库存不足，不能反审核！");
+//   allows negative stock (losestock 1) and the store is one of good goods; a reversal
+//   that would is refused ("库存不足，不能反审核！") likewise: a waste store never goes
+//   below 0;
 // - a move that leaves a store's or the goods' stock, or a store's stock value, at 10^14 or
 //   more (what no stored figure holds) is refused ("【name】库存数量太大！",
 //   "【name】库存金额太大！"), and so is a revaluation that would leave a store's value,

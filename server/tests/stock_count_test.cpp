@@ -564,7 +564,7 @@ TEST_P(StockCountTest, AdjustmentRevaluesEveryStoreAndUnauditPutsTheOldCostsBack
 
 // An adjustment counts the goods' good stock (goodstock) and revalues that: a waste
 // store keeps the cost its waste came in at (it took the new cost too, 3 units at 2
-// worth 36 more in the journal than the bill's 8). The row's amount is the change of
+// worth 30 more in the journal than the bill's 8). The row's amount is the change of
 // value the journal booked, also where the stores' costs differ from the goods' average
 // (1 at 1 and 2 at 2, an average of 1.6667: revalued at 3 they gain 4, not 3.9999).
 TEST_P(StockCountTest, AnAdjustmentRevaluesTheGoodStockItCountsAndTellsTheJournalsChange)

@@ -41,6 +41,20 @@ protected:
                                texts({QString()}), texts({QString()}), QVariant()},
                               4);
         ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+        receipt = a.result[2].toLongLong();
+    }
+
+    // An audited in/out bill of the goods (billtype 0 in, 1 out) in the store.
+    Answer inOut(int billType, qint64 store, const char *qty)
+    {
+        return call(AA_EditBill,
+                    {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype",
+                            QStringLiteral("'2024-06-02',57,%1").arg(billType), "1", "0", "0", "57", "1", ""}),
+                     texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                            QStringLiteral("%1,%2,%3,4,0,0").arg(goods).arg(store).arg(QString::fromLatin1(qty)),
+                            "inoutdetailid=0", "", "inoutdetailid", ""}),
+                     texts({QString()}), texts({QString()}), QVariant()},
+                    4);
     }
 
     static QStringList header(int mode, qint64 id, const QString &cols, const QString &vals, int ins, int audit)
@@ -91,7 +105,7 @@ protected:
     }
     QString log() const { return fx->errorLogLines().join('\n'); }
 
-    qint64 waste = 0, good = 0, goods = 0, maker = 0, customer = 0;
+    qint64 waste = 0, good = 0, goods = 0, maker = 0, customer = 0, receipt = 0;
 };
 
 TEST_P(StockWasteTest, ActionsFollowTheBillStateAndTheRights)
@@ -454,6 +468,40 @@ TEST_P(StockWasteTest, TheAuditWritesOffNoMoreThanTheWasteStoreHolds)
                   c.done ? 1 : 0);
         EXPECT_EQ(log(), QString());
     }
+}
+
+// Negative stock, which goods may allow, is a leave of good goods: a waste store hands
+// out no waste it does not hold, by a bill taking it out or by the un-audit of the bill
+// that brought it in once a write-off took it away (the store was left at -10, the
+// goods' wastestock with it). A store of good goods still goes below zero.
+TEST_P(StockWasteTest, AWasteStoreNeverGoesBelowZeroWhateverTheGoodsAllow)
+{
+    acc().exec("update aa_goods set losestock = 1 where goodsid = ?", {goods});
+    const Answer out = inOut(1, waste, "10.5");
+    EXPECT_EQ(out.status, E_FAIL_);
+    EXPECT_EQ(out.result.value(0), QStringLiteral("【空调】库存不足！"));
+    EXPECT_DOUBLE_EQ(stock(), 10);
+
+    const qint64 id = billOf(newBill(maker, waste, "10", "3", 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    ASSERT_DOUBLE_EQ(stock(), 0);
+    const Answer back = simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(receipt), "57"});
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(count("select billstate from st_inout where inoutid = ?", {receipt}), 1);
+    EXPECT_DOUBLE_EQ(stock(), 0);
+    EXPECT_DOUBLE_EQ(figure("select wastestock from aa_goods where goodsid = ?", {goods}), 0);
+
+    // The write-off's own un-audit brings the waste back, and then the receipt may go.
+    ASSERT_EQ(state(0, id).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(), 10);
+    EXPECT_EQ(simple(AA_NoPassDelBill, {"2", "0", "0", QString::number(receipt), "57"}).status, S_OK_);
+    EXPECT_DOUBLE_EQ(stock(), 0);
+
+    const Answer short_ = inOut(1, good, "2");
+    EXPECT_EQ(short_.status, S_OK_) << short_.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(figure("select stock from aa_partstore where goodsid = ? and storeid = ?", {goods, good}), -2);
+    EXPECT_EQ(log(), QString());
 }
 
 // A write-off names a manufacturer in use, as the box lists them: a new one, or a change
