@@ -469,6 +469,47 @@ TEST_P(StockDrawTest, AuditMovesStockBetweenTheStoresAtTheirValues)
     EXPECT_DOUBLE_EQ(stock(staffGood), 10);
 }
 
+// A waste return whose waste has left the company waste store is not taken back, also of
+// goods that may go below zero: its un-audit left the store at -2. A good-goods return
+// of such goods still may.
+TEST_P(StockDrawTest, AWasteReturnWhoseWasteLeftIsNotTakenBack)
+{
+    acc().exec("update aa_goods set losestock = 1, costprice = 9 where goodsid = ?", {goods});
+    const qint64 waste = billOf(newBill(2, 0, companyWaste, "2", 1));
+    ASSERT_GT(waste, 0) << log().toStdString();
+    const Answer out = call(AA_EditBill,
+                            {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-02',57,1", "1",
+                                    "0", "0", "57", "1", ""}),
+                             texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                    QStringLiteral("%1,%2,2,0,0,0").arg(goods).arg(companyWaste), "inoutdetailid=0", "",
+                                    "inoutdetailid", ""}),
+                             texts({QString()}), texts({QString()}), QVariant()},
+                            4);
+    ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString();
+    ASSERT_DOUBLE_EQ(stock(companyWaste), 0);
+
+    const Answer back = state(0, 8, waste);
+    EXPECT_EQ(back.status, E_FAIL_);
+    EXPECT_EQ(back.result.value(0), QStringLiteral("库存不足，不能反审核！"));
+    EXPECT_EQ(billState(waste), 1);
+    EXPECT_DOUBLE_EQ(stock(companyWaste), 0);
+
+    stockIn(staffGood, "1", "5");
+    const qint64 good = billOf(newBill(1, staffGood, companyGood, "1", 1));
+    ASSERT_GT(good, 0) << log().toStdString();
+    const Answer sold = call(AA_EditBill,
+                             {texts({"2", "0", "1", "0", "inoutid", "billdate,opid,billtype", "'2024-06-02',57,1", "1",
+                                     "0", "0", "57", "1", ""}),
+                              texts({"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                     QStringLiteral("%1,%2,1,0,0,0").arg(goods).arg(companyGood), "inoutdetailid=0", "",
+                                     "inoutdetailid", ""}),
+                              texts({QString()}), texts({QString()}), QVariant()},
+                             4);
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString();
+    EXPECT_EQ(state(0, 8, good).status, S_OK_) << log().toStdString();
+    EXPECT_DOUBLE_EQ(stock(companyGood), -1);
+}
+
 // 300 at 0.3333 and 100 at 1 are worth 199.99 at a cost of 0.5 (0.499975 to four places):
 // drawing all 400 takes 199.99 out of the company store, and the staff store receives those
 // 199.99, not 400 × 0.5.
