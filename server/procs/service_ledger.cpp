@@ -9,6 +9,13 @@
 //   information fee (…infoamountchargeflag) payable 28 / 27 / 37   providerinfoid   providerinfoamount
 //   factory fee (backchargeflag)          payable 29 (repair)      providerid       backamount
 //
+// Each item is dated by its settlement, the day the party came to owe or be owed it:
+// the customer's by chargedate, the in-warranty one by providerchargedate, the
+// information fee by providerinfochargedate (each set at the settlement, the server's
+// now when none is sent), so that the ageing report ages it from that day and the
+// reconciliation statement of that day lists it. The factory fee keeps no day of its
+// own and an engineering receivable exists from the order's confirmation on: both are
+// dated by the order (billdate), as is an item whose settlement has no day.
 // A repair or installation customer item has the total customertotalamount, paid
 // customerpayamount (booked on the account of chargetypeid). An engineering order's
 // receivable exists from its confirmation on (state 1 and later): its total is
@@ -21,6 +28,7 @@
 // maker's (opid, who registered it), whoever settles, passes or changes the order.
 #include "service_engine.h"
 
+#include "server/core/billregistry.h"
 #include "server/core/openitems.h"
 
 using namespace vendrel;
@@ -36,19 +44,26 @@ struct ItemRule {
     Side side;
     int chargeType;
     const char *party, *flag, *total;
+    const char *date;           // the settlement's day; null: the order's billdate
     const char *paid = nullptr; // settled at the desk, booked on chargetypeid's account
 };
 
 const ItemRule kRules[] = {
-    {Kind::Repair, Settlement::Customer, Side::Receivable, 11, "customerid", "customerchargeflag", "customertotalamount", "customerpayamount"},
-    {Kind::Repair, Settlement::Provider, Side::Receivable, 12, "providerid", "providerchargeflag", "providertotalamount"},
-    {Kind::Repair, Settlement::Info, Side::Payable, 28, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
-    {Kind::Repair, Settlement::FactoryFee, Side::Payable, 29, "providerid", "backchargeflag", "backamount"},
-    {Kind::Installation, Settlement::Customer, Side::Receivable, 9, "customerid", "customerchargeflag", "customertotalamount",
-     "customerpayamount"},
-    {Kind::Installation, Settlement::Provider, Side::Receivable, 10, "providerid", "providerchargeflag", "providertotalamount"},
-    {Kind::Installation, Settlement::Info, Side::Payable, 27, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
-    {Kind::Engineering, Settlement::Info, Side::Payable, 37, "providerinfoid", "providerinfoamountchargeflag", "providerinfoamount"},
+    {Kind::Repair, Settlement::Customer, Side::Receivable, 11, "customerid", "customerchargeflag",
+     "customertotalamount", "chargedate", "customerpayamount"},
+    {Kind::Repair, Settlement::Provider, Side::Receivable, 12, "providerid", "providerchargeflag",
+     "providertotalamount", "providerchargedate"},
+    {Kind::Repair, Settlement::Info, Side::Payable, 28, "providerinfoid", "providerinfoamountchargeflag",
+     "providerinfoamount", "providerinfochargedate"},
+    {Kind::Repair, Settlement::FactoryFee, Side::Payable, 29, "providerid", "backchargeflag", "backamount", nullptr},
+    {Kind::Installation, Settlement::Customer, Side::Receivable, 9, "customerid", "customerchargeflag",
+     "customertotalamount", "chargedate", "customerpayamount"},
+    {Kind::Installation, Settlement::Provider, Side::Receivable, 10, "providerid", "providerchargeflag",
+     "providertotalamount", "providerchargedate"},
+    {Kind::Installation, Settlement::Info, Side::Payable, 27, "providerinfoid", "providerinfoamountchargeflag",
+     "providerinfoamount", "providerinfochargedate"},
+    {Kind::Engineering, Settlement::Info, Side::Payable, 37, "providerinfoid", "providerinfoamountchargeflag",
+     "providerinfoamount", "providerinfochargedate"},
 };
 
 constexpr int kEngineeringKind = 13;
@@ -69,10 +84,11 @@ QString rebook(openitems::Ledger &l, int kind, qint64 source, qint64 chargeType,
 QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const ItemRule &r, qint64 id, bool gone)
 {
     const QString paidColumn = r.paid ? QString::fromLatin1(r.paid) + QStringLiteral(", chargetypeid") : QStringLiteral("0, 0");
-    const RowPacket rows = p.db.query(QStringLiteral("select %1, %2, %3, billcode, billdate, %4, coalesce(opid, 0) "
-                                                     "from %5 where %6 = ?")
+    const QString dateColumn = r.date ? QString::fromLatin1(r.date) : QStringLiteral("billdate");
+    const RowPacket rows = p.db.query(QStringLiteral("select %1, %2, %3, billcode, billdate, %4, coalesce(opid, 0), %5 "
+                                                     "from %6 where %7 = ?")
                                           .arg(QString::fromLatin1(r.flag), QString::fromLatin1(r.party),
-                                               QString::fromLatin1(r.total), paidColumn, k.table, k.key),
+                                               QString::fromLatin1(r.total), paidColumn, dateColumn, k.table, k.key),
                                       {id});
     const bool settled = !gone && !rows.rows.isEmpty() && rows.rows.first().value(0).toInt() != 0 &&
                          !Decimal::fromVariant(rows.rows.first().value(2)).isZero();
@@ -83,12 +99,13 @@ QString syncRule(ProcCall &p, openitems::Ledger &l, const OrderKind &k, const It
     }
     const auto &row = rows.rows.first();
     const Decimal paid = Decimal::fromVariant(row.value(5));
+    const QVariant settledOn = bills::noBillDate(row.value(8)) ? row.value(4) : row.value(8);
     if (const QString why = l.post({.side = r.side,
                                     .chargeType = r.chargeType,
                                     .sourceId = id,
                                     .partnerId = row.value(1).toLongLong(),
                                     .code = row.value(3).toString(),
-                                    .date = row.value(4).toDateTime(),
+                                    .date = settledOn.toDateTime(),
                                     .total = Decimal::fromVariant(row.value(2)),
                                     .paid = paid,
                                     .maker = row.value(7).toLongLong()});

@@ -81,6 +81,38 @@ VENDREL_SCHEMA_STEP(acc_1483_cash_write_off_day, AccountSet, "1483-cash-write-of
     vendrel::server::execTypedSql(db, {"alter table ac_counteract add column baddebtdate {dt}"});
 }
 
+// The items of the service orders' settlements are dated by the settlement (the
+// customer's by chargedate, the in-warranty one by providerchargedate, the information
+// fee by providerinfochargedate); those posted before were dated by the order's
+// registration, so the ageing report aged them from a day they were not yet owed and the
+// reconciliation statement of their settlement left them out. They take their
+// settlement's day now; an item whose settlement holds no day keeps its own. Run again,
+// it writes the same days.
+VENDREL_SCHEMA_STEP(acc_1534_service_items_settlement_day, AccountSet, "1534-service-items-settlement-day")
+{
+    const struct {
+        int side, kind;
+        const char *table, *key, *day;
+    } items[] = {
+        {0, 11, "rp_repair", "repairid", "chargedate"},
+        {0, 12, "rp_repair", "repairid", "providerchargedate"},
+        {1, 28, "rp_repair", "repairid", "providerinfochargedate"},
+        {0, 9, "is_install", "installid", "chargedate"},
+        {0, 10, "is_install", "installid", "providerchargedate"},
+        {1, 27, "is_install", "installid", "providerinfochargedate"},
+        {1, 37, "ep_engineering", "engineeringid", "providerinfochargedate"},
+    };
+    for (const auto &i : items) {
+        const QString day = QStringLiteral("(select o.%1 from %2 o where o.%3 = ac_counteract.referbillid)")
+                                .arg(QLatin1String(i.day), QLatin1String(i.table), QLatin1String(i.key));
+        db.exec(QStringLiteral("update ac_counteract set billdate = %1 where billtype = %2 and chargetype = %3 and "
+                               "%1 >= '1900-01-02'")
+                    .arg(day)
+                    .arg(i.side)
+                    .arg(i.kind));
+    }
+}
+
 namespace {
 
 // The kinds of open items whose source names its maker (opid): the side, the kinds, the

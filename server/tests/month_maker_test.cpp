@@ -210,11 +210,18 @@ protected:
         const auto orderCode = [&](const Order &o) {
             return o.kind == 1 ? code("rp_repair", "repairid", o.id) : code("is_install", "installid", o.id);
         };
+        // Each settlement's item is dated by the settlement (R4's, of an order of May, on
+        // 1 June; I2's by its second settlement), the factory fee by its order.
+        const auto day = [](const char *text) { return QDate::fromString(QString::fromLatin1(text), Qt::ISODate); };
         expected = {
-            {r1.id, p1, 0, 12, orderCode(r1), r1.billed, 53, 30}, {r1.id, p2, 1, 28, orderCode(r1), r1.billed, 6, 0},
-            {r4.id, p2, 0, 12, orderCode(r4), r4.billed, 25, 0},  {r5.id, p1, 0, 12, orderCode(r5), r5.billed, 15, 0},
-            {r6.id, p1, 0, 12, orderCode(r6), r6.billed, 10, 0},  {i1.id, p2, 0, 10, orderCode(i1), i1.billed, 30, 0},
-            {i2.id, p1, 0, 10, orderCode(i2), i2.billed, 45, 0},  {r7.id, p2, 1, 29, orderCode(r7), r7.billed, 18, 0},
+            {r1.id, p1, 0, 12, orderCode(r1), day("2026-06-10"), 53, 30},
+            {r1.id, p2, 1, 28, orderCode(r1), day("2026-06-10"), 6, 0},
+            {r4.id, p2, 0, 12, orderCode(r4), day("2026-06-01"), 25, 0},
+            {r5.id, p1, 0, 12, orderCode(r5), day("2026-06-30"), 15, 0},
+            {r6.id, p1, 0, 12, orderCode(r6), day("2026-07-01"), 10, 0},
+            {i1.id, p2, 0, 10, orderCode(i1), day("2026-06-15"), 30, 0},
+            {i2.id, p1, 0, 10, orderCode(i2), day("2026-06-19"), 45, 0},
+            {r7.id, p2, 1, 29, orderCode(r7), r7.billed, 18, 0},
         };
         expected += rebates;
     }
@@ -423,8 +430,9 @@ TEST_P(MonthMaker, TheMakersFiguresAndTheAgeingHoldWhatTheSettlementsAndRebatesL
 }
 
 // The statement of each maker and side over June lists the items dated in its days
-// (the order's bill date, the rebate bill's), the last second included, none of May or
-// July, with what they owed and what is settled of them.
+// (the settlement's day, the factory fee's order's bill date, the rebate bill's), the
+// last second included, none of May or July (R4 of May, settled on 1 June, among those
+// of June), with what they owed and what is settled of them.
 TEST_P(MonthMaker, TheStatementOfJuneListsEachMakersItemsOfItsDays)
 {
     for (const qint64 partner : {p1, p2})

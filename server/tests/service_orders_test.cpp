@@ -7,6 +7,7 @@
 #include "common/datetext.h"
 #include "common/protocol.h"
 #include "ledger_figures.h"
+#include "platform/db/transaction.h"
 #include "schema_step.h"
 #include "server/core/admission.h"
 #include "server/core/gatecache.h"
@@ -1156,6 +1157,142 @@ TEST_P(ServiceOrdersTest, ASettlementSentWithoutADayIsDatedNow)
     EXPECT_EQ(column(1, id, "providerchargeflag").toInt(), 0);
     ASSERT_EQ(step(1, id, 12, providerSet.arg("''") + ",strongcharge=1").status, S_OK_);
     EXPECT_EQ(vendrel::dayOf(column(1, id, "providerchargedate")), QDate(2026, 3, 9));
+}
+
+// A settlement's item is dated by the settlement, the day the party came to owe or be
+// owed it, not by the order's registration: an order registered in January and settled
+// on 2 March is on the reconciliation statement of March and not of January, and the
+// ageing report of the end of February leaves it out. A settlement sent without a day
+// is dated the server's day, and so is its item.
+TEST_P(ServiceOrdersTest, ASettlementsItemIsDatedByTheSettlement)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 9), QTime(10, 20)));
+    const qint64 info =
+        acc().insert("insert into aa_company (name, provider) values ('信息费单位', 1)", {}, "companyid");
+    const QString registered = QStringLiteral("billdate = '2026-01-05 09:00:00', providerid = %1, providerinfoid = %2")
+                                   .arg(provider)
+                                   .arg(info);
+    const QString engineering = QStringLiteral("billdate = '2026-01-05 09:00:00', providerinfoid = %1").arg(info);
+    const QString providerSet = QStringLiteral("providerotheramount=1,providerroadsubsidyamount=0,"
+                                               "providercarfareamount=0,providerdiscamount=0,providerchargedate=%1");
+    const QString customerSet = QStringLiteral("invoiceid=null,invoiceno='',chargetypeid=1,chargedate=%1,"
+                                               "customerotheramount=0,customerpayamount=0,customerdiscamount=0");
+    struct Case {
+        const char *what;
+        int kind, state, side, chargeType;
+        qint64 party;
+        std::function<Answer(qint64 id, const QString &day)> settle;
+    };
+    const Case cases[] = {
+        {"repair customer", 1, 2, 0, 11, customer,
+         [&](qint64 id, const QString &day) {
+             return charge(1, 11, {customerSet.arg(day), QString::number(id)});
+         }},
+        {"repair in-warranty", 1, 2, 0, 12, provider,
+         [&](qint64 id, const QString &day) { return step(1, id, 12, providerSet.arg(day) + ",strongcharge=0"); }},
+        {"repair information fee", 1, 2, 1, 28, info,
+         [&](qint64 id, const QString &day) {
+             return step(1, id, 14, QStringLiteral("providerinfoamount=8,providerinfochargedate=%1").arg(day));
+         }},
+        {"installation customer", 0, 1, 0, 9, customer,
+         [&](qint64 id, const QString &day) {
+             return charge(0, 6, {customerSet.arg(day), QString::number(id)});
+         }},
+        {"installation in-warranty", 0, 1, 0, 10, provider,
+         [&](qint64 id, const QString &day) { return step(0, id, 7, providerSet.arg(day)); }},
+        {"installation information fee", 0, 1, 1, 27, info,
+         [&](qint64 id, const QString &day) {
+             return step(0, id, 9, QStringLiteral("providerinfoamount=8,providerinfochargedate=%1").arg(day));
+         }},
+        {"engineering information fee", 2, 2, 1, 37, info,
+         [&](qint64 id, const QString &day) {
+             return step(2, id, 7, QStringLiteral("providerinfoamount=8,providerinfochargedate=%1").arg(day));
+         }},
+    };
+    const struct {
+        const char *sent;
+        QDate dated;
+    } days[] = {{"'2026-03-02'", QDate(2026, 3, 2)}, {"''", QDate(2026, 3, 9)}};
+    const auto statement = [&](qint64 party, int side, const char *from, const char *to) {
+        return columnTexts(reportRows({"3", "9", from, to, QString::number(party), QString::number(side)}),
+                           QStringLiteral("by_billcode"));
+    };
+    for (const Case &c : cases)
+        for (const auto &d : days) {
+            SCOPED_TRACE(std::string(c.what) + ", " + d.sent);
+            const qint64 id = order(c.kind, c.state, c.kind == 2 ? engineering : registered);
+            workOrder(c.kind, id, 1, "100", "0", "30");
+            const Answer a = c.settle(id, QString::fromLatin1(d.sent));
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            const RowPacket item =
+                acc().query("select billcode, billdate, companyid from ac_counteract where billtype = ? and "
+                            "chargetype = ? and referbillid = ?",
+                            {c.side, c.chargeType, id});
+            ASSERT_EQ(item.rows.size(), 1);
+            const QString code = item.rows[0][0].toString();
+            EXPECT_EQ(vendrel::dayOf(item.rows[0][1]), d.dated);
+            EXPECT_EQ(item.rows[0][2].toLongLong(), c.party);
+            EXPECT_TRUE(statement(c.party, c.side, "2026-03-01", "2026-03-31").contains(code));
+            EXPECT_FALSE(statement(c.party, c.side, "2026-01-01", "2026-02-28").contains(code));
+            // The ageing report's detail of the party on the last day of February, as its
+            // drill-down asks it.
+            const QString ageing = QStringLiteral(" and a.billdate<='2026-02-28' and a.companyid=%1").arg(c.party);
+            EXPECT_FALSE(
+                columnTexts(reportRows({"3", "8", "", "", ageing}), QStringLiteral("billcode")).contains(code));
+            EXPECT_TRUE(columnTexts(reportRows({"3", "8", "", "", QStringLiteral(" and a.companyid=%1").arg(c.party)}),
+                                    QStringLiteral("billcode"))
+                            .contains(code));
+        }
+}
+
+// Account sets whose service items were posted dated by the order's registration: the
+// upgrade dates each by its settlement, where the settlement holds a day; an item whose
+// settlement has none, the factory fee and another area's item of the same source id
+// keep theirs.
+TEST_P(ServiceOrdersTest, AnUpgradeDatesTheServiceItemsPostedBeforeByTheirSettlement)
+{
+    const QString registered = QStringLiteral("billdate = '2026-01-05 09:00:00'");
+    const qint64 dated = order(1, 3,
+                               registered + QStringLiteral(", chargedate = '2026-03-02 00:00:00', "
+                                                           "providerinfochargedate = '2026-03-04 00:00:00'"));
+    const qint64 undated = order(1, 3, registered);
+    const qint64 install = order(0, 2, registered + QStringLiteral(", providerchargedate = '2026-02-10 00:00:00'"));
+    const struct {
+        openitems::Side side;
+        int kind;
+        qint64 source;
+        QDate after;
+    } items[] = {
+        {openitems::Side::Receivable, 11, dated, QDate(2026, 3, 2)},
+        {openitems::Side::Payable, 28, dated, QDate(2026, 3, 4)},
+        {openitems::Side::Payable, 29, dated, QDate(2026, 1, 5)},
+        {openitems::Side::Receivable, 3, dated, QDate(2026, 1, 5)},
+        {openitems::Side::Receivable, 11, undated, QDate(2026, 1, 5)},
+        {openitems::Side::Receivable, 10, install, QDate(2026, 2, 10)},
+    };
+    {
+        db::Transaction tx(acc());
+        openitems::Ledger l(acc(), {-1, QDateTime(QDate(2026, 3, 9), QTime(10, 0))});
+        for (const auto &i : items)
+            ASSERT_EQ(l.post({.side = i.side,
+                              .chargeType = i.kind,
+                              .sourceId = i.source,
+                              .partnerId = customer,
+                              .code = QStringLiteral("D%1").arg(i.source),
+                              .date = QDateTime(QDate(2026, 1, 5), QTime(9, 0)),
+                              .total = Decimal::parse(QStringLiteral("10"))}),
+                      QString());
+        tx.commit();
+    }
+    for (int run = 0; run < 2; ++run) {
+        applyAccountSetStep(acc(), "1534-service-items-settlement-day");
+        for (const auto &i : items)
+            EXPECT_EQ(vendrel::dayOf(acc().scalar("select billdate from ac_counteract where billtype = ? and "
+                                                  "chargetype = ? and referbillid = ?",
+                                                  {int(i.side), i.kind, i.source})),
+                      i.after)
+                << "kind " << i.kind << ", source " << i.source << ", run " << run;
+    }
 }
 
 // Each settlement's item is the order's maker's (who registered it), whoever settles:
