@@ -417,7 +417,11 @@ void applyHeader(BillForm &f, const QVector<HeaderValue> &values)
     }
 }
 
-// The customer row fills the header; the discount and the price column follow it.
+void followPromotionDepartment(BillForm &f);
+
+// The customer row fills the header; the discount and the price column follow it, and
+// so do the rows of a promotion when it brings another department, whichever way the
+// customer came (the box, the chooser, the member card, the temporary customer).
 void takeCustomer(BillForm &f, const QVariantMap &row)
 {
     SaleState &s = stateOf(f);
@@ -426,6 +430,7 @@ void takeCustomer(BillForm &f, const QVariantMap &row)
     s.billDisc = s.appliedBillDisc = f.value(kDisc).toDouble();
     if (s.v.retail())
         s.checkedMemberCode = f.value(kMember);
+    followPromotionDepartment(f);
 }
 
 void refreshTotals(BillForm &f)
@@ -1112,10 +1117,8 @@ void fieldChanged(BillForm &f, const QString &field)
         f.repostRows();
     } else if (field == kCustomer) {
         PickerCombo *box = f.picker(kCustomer);
-        if (box->chosenId() != 0 && !box->chosenRow().isEmpty()) {
+        if (box->chosenId() != 0 && !box->chosenRow().isEmpty())
             takeCustomer(f, box->chosenRow());
-            followPromotionDepartment(f);
-        }
     } else if (field == kSalesman) {
         const QVariantMap row = f.picker(kSalesman)->chosenRow();
         if (f.picker(kSalesman)->chosenId() != 0 && row.contains(QStringLiteral("departmentid"))) {

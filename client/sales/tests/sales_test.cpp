@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -1789,6 +1790,57 @@ TEST_P(SaleForms, APromotionPriceStaysWithTheDepartmentItWasTakenFor)
     pickFrom("customerid", u"companyid", projectsCustomer);
     ASSERT_EQ(f->value("departmentid").toLongLong(), projects);
     EXPECT_EQ(rows.rowCount(), 0) << "the plan's price stayed under a department without a plan";
+
+    // The customer chooser and the member card bring the customer's department as the
+    // box's pick does, and so does the temporary customer: the rows follow it.
+    CustomerDialogs dialogs;
+    const qint64 member = add("insert into aa_company (tablecode, name, customer, membercode, departmentid) "
+                              "values ('C3', '孙八', 1, 'VIP8', ?)",
+                              {projects}, "companyid");
+    server->exec("update aa_company set departmentid = ? where companyid = 1", {shopFloor});
+    server->exec("update aa_company set sprice = 2"); // the rows at the goods' sale price
+    pickFrom("customerid", u"companyid", projectsCustomer);
+    const auto addFridge = [&](double price) {
+        h.drivers.push_back(tickGoods({"G1"}));
+        trigger(f.get(), "N1");
+        ASSERT_EQ(rows.rowCount(), 1);
+        ASSERT_EQ(rows.value(0, u"oldprice").toDouble(), price);
+    };
+    const struct {
+        const char *how;
+        qint64 department;
+        std::function<void()> choose;
+    } ways[] = {
+        {"the chooser", shopFloor,
+         [&] {
+             dialogs.chosen = {{"companyid", QString::number(customer)},
+                               {"name", "王五"},
+                               {"sprice", "2"},
+                               {"by_departmentid", QString::number(shopFloor)},
+                               {"by_department", "门市部"}};
+             h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+             QTest::mouseClick(f->findChild<QLabel *>("Panel_HintCustomer"), Qt::LeftButton);
+         }},
+        {"the member card", projects,
+         [&] {
+             f->setValue("by_membercode", "VIP8");
+             leave(*f, "by_membercode");
+             ASSERT_EQ(f->picker("customerid")->chosenId(), member);
+         }},
+        {"the temporary customer", shopFloor, [&] { press(f.get(), "RadioButton2"); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.how);
+        while (rows.rowCount() > 0)
+            rows.deleteRow(0);
+        f->setChosen("salesmanid", salesman, "郑九");
+        addFridge(f->value("departmentid").toLongLong() == shopFloor ? 1500 : 2000);
+        if (HasFatalFailure())
+            return;
+        w.choose();
+        ASSERT_EQ(f->value("departmentid").toLongLong(), w.department);
+        EXPECT_EQ(rows.rowCount(), 0) << "a row kept the price of the department it was taken for";
+    }
 }
 
 // 引用销售合同 through the office area's real contract picker: every goods of the chosen
