@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <functional>
 
 using namespace vendrel;
@@ -956,6 +957,77 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
     leave(*f, "by_membercode");
     EXPECT_EQ(h.last(), kMemberNotFound);
     EXPECT_EQ(value(*f, "by_membercode"), "");
+}
+
+// The customer box finds what the clerk types in the name, code or numbers of the
+// customers in use, taken literally: a quote, a % or a _ is no wildcard and breaks no
+// condition, on either backend; a stopped customer and the temporary one are not offered.
+// Enter takes the row found, and a member card with a quote in it is found as well.
+TEST_P(SaleForms, TheCustomerBoxFindsWhatIsTypedLiterally)
+{
+    const auto customer = [&](const char *code, const char *name, const char *phone, const char *mobile,
+                              const char *card, int useflag) {
+        return add("insert into aa_company (tablecode, name, phone, mobile, membercode, customer, useflag) "
+                   "values (?, ?, ?, ?, ?, 1, ?)",
+                   {code, QString::fromUtf8(name), phone, mobile, card, useflag}, "companyid");
+    };
+    const qint64 obrien = customer("K01", "O'Brien", "8801-2", "", "", 0);
+    const qint64 half = customer("K02", "五折50%", "", "13900001111", "", 0);
+    const qint64 fifty = customer("K03", "50折", "", "", "", 0);
+    const qint64 underscore = customer("K04", "A_B", "", "", "", 0);
+    const qint64 axb = customer("K05", "AxB", "", "", "", 0);
+    const qint64 wang = customer("K06", "王五", "", "", "VIP'5", 0);
+    customer("K07", "王五旧", "", "", "", 1); // stopped
+    server->exec("update aa_company set name = 'K0临时' where companyid = 1");
+    const struct {
+        const char *typed;
+        QList<qint64> found;
+    } cases[] = {
+        // Each answer differs from the one before it: the list shows the new search.
+        {"'", {obrien}},     {"50%", {half}},       {"O'B", {obrien}},
+        {"_", {underscore}}, {"50", {half, fifty}}, {"A_B", {underscore}},
+        {"王五", {wang}},    {"8801-2", {obrien}},  {"K0", {obrien, half, fifty, underscore, axb, wang}},
+        {"1390000", {half}},
+    };
+    for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        auto f = bill(formClass);
+        PickerCombo *box = f->picker("customerid");
+        ASSERT_TRUE(box);
+        box->setFocus();
+        const auto found = [box] {
+            QList<qint64> ids;
+            for (const QString &id : column(box->rows(), "companyid"))
+                ids << id.toLongLong();
+            std::sort(ids.begin(), ids.end());
+            return ids;
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(formClass) + " typed " + c.typed);
+            const QString typed = QString::fromUtf8(c.typed);
+            box->lineEdit()->setText(typed);
+            emit box->lineEdit()->textEdited(typed);
+            QList<qint64> expected = c.found;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return found() == expected; }, 10000))
+                << QStringList(column(box->rows(), "name")).join('|').toStdString()
+                << h.texts().join('|').toStdString();
+            EXPECT_EQ(box->chosenId(), 0) << "typing drops the choice";
+        }
+        box->lineEdit()->setText("O'Brien");
+        emit box->lineEdit()->textEdited("O'Brien");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return found() == QList<qint64>{obrien}; }, 10000));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->chosenId(), obrien);
+        EXPECT_EQ(box->currentText(), "O'Brien");
+        EXPECT_EQ(value(*f, "phone"), "8801-2");
+        if (QString(formClass) == "TForm_SS_Sale1") {
+            f->setValue("by_membercode", "VIP'5");
+            leave(*f, "by_membercode");
+            EXPECT_EQ(box->chosenId(), wang);
+            EXPECT_EQ(box->currentText(), "王五");
+        }
+    }
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
 // A card read with blanks around it or typed in full width (an input method left in that
