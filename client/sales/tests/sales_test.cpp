@@ -1667,6 +1667,96 @@ TEST_P(SaleForms, CellChoosersFillTheRowAndItsPricesFollow)
     }
 }
 
+// The wholesale header as the customer changes: the rows on the bill keep the prices and
+// discounts they were taken at, later rows take the new customer's price column and
+// discount; a customer added on the spot takes neither (the header keeps the ones in
+// force), and a name typed before a click on a row of the list asks nothing.
+TEST_P(SaleForms, AWholesaleBillsRowsKeepTheirPricesAsTheCustomerChanges)
+{
+    CustomerDialogs dialogs;
+    sessionSettings().salerate = 0;
+    sessionSettings().selectstore = false;
+    const qint64 wh = store("一仓");
+    const qint64 salesman =
+        add("insert into aa_staff (tablecode, name, salesman) values ('S1', '郑九', 1)", {}, "staffid");
+    const qint64 dealer = add("insert into aa_company (tablecode, name, customer, sprice, srate2, salesmanid) "
+                              "values ('C1', '甲经销', 1, 3, 0.9, ?)",
+                              {salesman}, "companyid");
+    const qint64 shop = add("insert into aa_company (tablecode, name, customer, sprice, srate2, salesmanid) "
+                            "values ('C2', '乙门店', 1, 2, 0.8, ?)",
+                            {salesman}, "companyid");
+    add("insert into aa_goods (tablecode, name, sprice, highprice, storeid) values ('G1', '冰箱', 2000, 2400, ?)", {wh},
+        "goodsid");
+    add("insert into aa_goods (tablecode, name, sprice, highprice, storeid) values ('G2', '彩电', 3000, 3600, ?)", {wh},
+        "goodsid");
+    auto f = bill("TForm_SS_Sale2");
+    f->show();
+    QApplication::setActiveWindow(f.get());
+    PickerCombo *box = f->picker("customerid");
+    RowSet &rows = f->detail().rows();
+    const auto typeName = [&](const QString &typed) {
+        box->setFocus();
+        box->lineEdit()->setText(typed);
+        emit box->lineEdit()->textEdited(typed);
+    };
+    const auto rowOf = [&](const char *code) {
+        return rows.find(rows.fieldIndex(u"by_goodsno"), QString::fromLatin1(code));
+    };
+    typeName("甲经销");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->rows().rowCount() == 1; }, 10000));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(box->chosenId(), dealer);
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2400) << "the dealer's column: highprice";
+    EXPECT_EQ(rows.value(0, u"disc").toDouble(), 0.9);
+
+    // Added on the spot: the header keeps the dealer's column and discount.
+    dialogs.saved =
+        add("insert into aa_company (tablecode, name, customer) values ('C9', '新客户', 1)", {}, "companyid");
+    h.answers.push_back(QMessageBox::Yes);
+    h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
+    typeName("新客户139");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(h.last(), kAskNewCustomer);
+    ASSERT_EQ(box->chosenId(), dialogs.saved);
+    EXPECT_EQ(value(*f, "disc"), "0.9");
+    EXPECT_EQ(value(*f, "by_balance"), "0");
+    EXPECT_EQ(f->picker("salesmanid")->chosenId(), salesman) << "the salesman stays";
+    h.drivers.push_back(tickGoods({"G2"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.value(rowOf("G2"), u"oldprice").toDouble(), 3600);
+    EXPECT_EQ(rows.value(rowOf("G2"), u"disc").toDouble(), 0.9);
+
+    // A name typed, then a click on a row of the list: no question, the row clicked.
+    const int asked = h.texts().size();
+    typeName("门店");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return column(box->rows(), "name") == QStringList{"乙门店"} && box->frameVisible(); }, 10000));
+    auto *view = box->frame()->findChild<QTableView *>();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_EQ(h.texts().size(), asked) << h.texts().join('|').toStdString();
+    ASSERT_EQ(box->chosenId(), shop);
+    EXPECT_EQ(value(*f, "disc"), "0.8");
+    for (const auto &[code, price] : {std::pair{"G1", 2400.0}, std::pair{"G2", 3600.0}}) {
+        EXPECT_EQ(rows.value(rowOf(code), u"oldprice").toDouble(), price) << code;
+        EXPECT_EQ(rows.value(rowOf(code), u"disc").toDouble(), 0.9) << code;
+    }
+    // Leaving 整单折扣 now finds the discount applied: the rows stay as they are.
+    leave(*f, "disc");
+    EXPECT_EQ(rows.value(rowOf("G1"), u"disc").toDouble(), 0.9);
+    while (rows.rowCount() > 0)
+        rows.deleteRow(0);
+    h.drivers.push_back(tickGoods({"G1"}));
+    trigger(f.get(), "N1");
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"oldprice").toDouble(), 2000) << "the shop's column: sprice";
+    EXPECT_EQ(rows.value(0, u"disc").toDouble(), 0.8);
+}
+
 // 新增明细 through the goods chooser: the ticked goods become rows at the customer's
 // price column; a "historyprice" customer takes his latest audited sale's list price
 // and discount, and without history the sale price with the whole-bill discount; goods
