@@ -756,6 +756,69 @@ TEST_P(SaleForms, QuickAddFillsFromItsAnswerAndTheChooserSwitchesToAFormalCustom
     EXPECT_EQ(value(*f, "disc"), "0.7");
 }
 
+// Enter on a name whose list is empty: the entry forms move on to 发票类别 without a word
+// and, the box left, offer to add the customer (No empties the box and the arrears); the
+// edit forms say the customer is not on file and keep the focus and the list, and leaving
+// them empties the box without a question.
+TEST_P(SaleForms, EnterOnANameNotOnFileMovesOnOrSaysSo)
+{
+    const qint64 customer =
+        add("insert into aa_company (tablecode, name, customer) values ('C1', '王五', 1)", {}, "companyid");
+    const struct {
+        const char *formClass;
+        int typeflag;
+        bool entry;
+    } forms[] = {{"TForm_SS_Sale1", 0, true},
+                 {"TForm_SS_Sale2", 1, true},
+                 {"TForm_SS_Sale1_Edit1", 0, false},
+                 {"TForm_SS_Sale2_Edit1", 1, false}};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        QVariantMap args;
+        if (!form.entry)
+            args = frames::billArguments(
+                {.id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, customerid) "
+                           "values ('XS1', '2013-11-20 00:00:00', 0, 0, ?, ?)",
+                           {form.typeflag, customer}, "saleid")});
+        auto f = bill(form.formClass, args);
+        ASSERT_TRUE(f);
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        f->setValue("by_balance", "35");
+        PickerCombo *box = f->picker("customerid");
+        box->setFocus();
+        {
+            ScriptedCalls calls(*session);
+            box->lineEdit()->setText("王五'50%");
+            emit box->lineEdit()->textEdited("王五'50%");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(AA_Query) > 0; }, 10000)) << "the search ran";
+        }
+        ASSERT_TRUE(box->frameVisible());
+        ASSERT_EQ(box->rows().rowCount(), 0);
+        h.clear();
+        h.answers = {QMessageBox::No};
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        if (form.entry) {
+            EXPECT_EQ(h.texts(), QStringList{kAskNewCustomer});
+            EXPECT_FALSE(box->frameVisible());
+            EXPECT_EQ(QApplication::focusWidget(), f->control("invoiceid")->focusProxy()
+                                                       ? f->control("invoiceid")->focusProxy()
+                                                       : f->control("invoiceid"));
+            EXPECT_EQ(box->currentText(), "");
+            EXPECT_EQ(value(*f, "by_balance"), "0");
+        } else {
+            EXPECT_EQ(h.texts(), QStringList{"该客户名称不存在，请重新选择！"});
+            EXPECT_TRUE(box->frameVisible());
+            EXPECT_EQ(box->currentText(), "王五'50%");
+            QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+            EXPECT_EQ(h.texts(), QStringList{"该客户名称不存在，请重新选择！"}) << "no question";
+            EXPECT_EQ(box->currentText(), "");
+            EXPECT_EQ(value(*f, "by_balance"), "35");
+        }
+        EXPECT_EQ(box->chosenId(), 0);
+    }
+}
+
 // A customer taken with the chooser after another was picked in the box stays the bill's
 // customer when the clerk then leaves the box, where the chooser puts the focus: the box
 // kept the row of the earlier pick, and leaving it put that customer and his contact back.
