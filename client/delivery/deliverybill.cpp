@@ -260,11 +260,12 @@ void chooseCustomer(BillForm &f)
 }
 
 // Leaving the customer box of the registration with a typed name that is not on file:
-// the quick add when the clerk wants it, else the box is cleared.
+// the quick add when the clerk wants it, else the box is cleared; either way the arrears
+// shown are no longer those of the customer the box held before.
 void offerNewCustomer(BillForm &f, PickerCombo &box)
 {
-    if (frames::offerNewCustomer(f, box, kCustomer, false))
-        f.setValue(kBalance, QStringLiteral("0"));
+    frames::offerNewCustomer(f, box, kCustomer, false);
+    f.setValue(kBalance, QStringLiteral("0"));
 }
 
 // 导入来电信息: a new bill for the incoming call ("CallerData" of the form or its owners).

@@ -348,10 +348,11 @@ TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
     const qint64 made = add("insert into aa_company (tablecode, name, customer) values ('C9', '新客户', 1)", {},
                             "companyid");
     QVariantMap given;
+    bool saves = true;
     FormRegistry::registerForm("TForm_AA_CustomerItem_Edit2", [&](const FormRequest &r, QWidget *owner) {
         given = r.args;
         auto *d = new QDialog(owner);
-        d->setProperty("saved", true);
+        d->setProperty("saved", saves);
         d->setProperty("companyId", made);
         d->setProperty("Edit1", "新客户");
         d->setProperty("Edit2", "新联系人");
@@ -375,11 +376,21 @@ TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
     EXPECT_EQ(f->value("adr"), "西街");
     EXPECT_EQ(f->value("phone"), "13912345678");
 
-    f->setChosen("customerid", 0, QString()); // as typing into the box does
-    h.answers.push_back(QMessageBox::No);
-    leaveCustomer("谁");
-    EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
-    EXPECT_EQ(f->picker("customerid")->currentText(), "");
+    // Answered No, or the quick add closed without a save: the box is emptied and so are
+    // the arrears of the customer it held before.
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "cancelled" : "no");
+        f->setValue("by_balance", "500");
+        f->setChosen("customerid", 0, QString()); // as typing into the box does
+        h.answers.push_back(yes ? QMessageBox::Yes : QMessageBox::No);
+        saves = false;
+        if (yes)
+            h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+        leaveCustomer("谁");
+        EXPECT_EQ(f->picker("customerid")->chosenId(), 0);
+        EXPECT_EQ(f->picker("customerid")->currentText(), "");
+        EXPECT_EQ(f->value("by_balance"), "0");
+    }
 }
 
 // A goods pick raises the first row of its goods by 1, whatever that row's store and
