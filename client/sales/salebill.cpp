@@ -153,7 +153,9 @@ QVector<SaleBoxSpec> saleBoxes(const SaleVariant &v)
          .idColumn = "a.companyid",
          .twoColumn = true,
          .listBase = v.retail() ? customers + " and a.companyid>1" : customers,
-         .searched = {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile"},
+         // A name with a number after it too: the clerk types a caller's name and mobile.
+         .searched = {"a.name", "a.namecode", "a.tablecode", "a.adr", "a.phone", "a.mobile", "a.name+a.phone",
+                      "a.name+a.mobile", "a.namecode+a.phone", "a.namecode+a.mobile"},
          .tail = " and" + customers + " and a.companyid>1",
          .next = "invoiceid"},
         {.box = SaleBox::Invoice,

@@ -342,6 +342,34 @@ TEST_P(DeliveryForms, ABillOnlyLookedAtOrAuditedKeepsItsCustomerKind)
 
 // A customer name not on file: the quick add on Yes (its answer fills the header), the
 // box cleared on No.
+// The registration's customer box finds a customer by the name followed by his number,
+// as the clerk types a caller's name and mobile, besides the name or the number alone:
+// none of them ends in the offer to add the customer again.
+TEST_P(DeliveryForms, TheCustomerBoxFindsANameWithItsNumber)
+{
+    const qint64 chu = add("insert into aa_company (tablecode, name, phone, mobile, customer) "
+                           "values ('C1', '褚一', '8801', '13912345678', 1)",
+                           {}, "companyid");
+    add("insert into aa_company (tablecode, name, customer) values ('C2', '褚二', 1)", {}, "companyid");
+    auto f = registration();
+    PickerCombo *box = f->picker("customerid");
+    ASSERT_TRUE(box);
+    box->setFocus();
+    // Each answer differs from the one before it: the list shows the new search.
+    for (const char *typed : {"褚一139", "褚", "褚一8801", "褚", "13912345678"}) {
+        SCOPED_TRACE(typed);
+        box->lineEdit()->setText(QString::fromUtf8(typed));
+        emit box->lineEdit()->textEdited(QString::fromUtf8(typed));
+        const QString wanted = QString::fromUtf8(typed) == "褚" ? "褚一|褚二" : "褚一";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return column(box->rows(), "name").join('|') == wanted; }, 10000))
+            << column(box->rows(), "name").join('|').toStdString();
+    }
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(box->chosenId(), chu);
+    EXPECT_EQ(f->value("phone"), "8801,13912345678");
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
 TEST_P(DeliveryForms, AnUnknownCustomerNameOffersTheQuickAdd)
 {
     auto f = registration();

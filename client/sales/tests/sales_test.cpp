@@ -201,7 +201,9 @@ TEST(SaleDecisions, BoxConditions)
         {SaleBox::Customer, "a'b%", 0, 0,
          " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\' or a.tablecode like "
          "'%a''b\\%%' escape '\\' or a.adr like '%a''b\\%%' escape '\\' or a.phone like '%a''b\\%%' escape '\\' or "
-         "a.mobile like '%a''b\\%%' escape '\\') and a.useflag=0 and a.customer=1 and a.companyid>1"},
+         "a.mobile like '%a''b\\%%' escape '\\' or a.name+a.phone like '%a''b\\%%' escape '\\' or a.name+a.mobile like "
+         "'%a''b\\%%' escape '\\' or a.namecode+a.phone like '%a''b\\%%' escape '\\' or a.namecode+a.mobile like "
+         "'%a''b\\%%' escape '\\') and a.useflag=0 and a.customer=1 and a.companyid>1"},
         {SaleBox::Shop, "a'b%", 0, 0,
          " (a.name like '%a''b\\%%' escape '\\' or a.namecode like '%a''b\\%%' escape '\\' or a.tablecode like "
          "'%a''b\\%%' escape '\\') and a.useflag=0 and a.shop=1 and a.companyid>1"},
@@ -1023,9 +1025,9 @@ TEST_P(SaleForms, MemberCardFoundAndMissing)
 }
 
 // The customer box finds what the clerk types in the name, code or numbers of the
-// customers in use, taken literally: a quote, a % or a _ is no wildcard and breaks no
-// condition, on either backend; a stopped customer and the temporary one are not offered.
-// Enter takes the row found, and a member card with a quote in it is found as well.
+// customers in use, or in the name followed by a number, taken literally: a quote, a % or a _ is no wildcard and breaks
+// no condition, on either backend; a stopped customer and the temporary one are not offered. Enter takes the row found,
+// and a member card with a quote in it is found as well.
 TEST_P(SaleForms, TheCustomerBoxFindsWhatIsTypedLiterally)
 {
     const auto customer = [&](const char *code, const char *name, const char *phone, const char *mobile,
@@ -1039,7 +1041,7 @@ TEST_P(SaleForms, TheCustomerBoxFindsWhatIsTypedLiterally)
     const qint64 fifty = customer("K03", "50折", "", "", "", 0);
     const qint64 underscore = customer("K04", "A_B", "", "", "", 0);
     const qint64 axb = customer("K05", "AxB", "", "", "", 0);
-    const qint64 wang = customer("K06", "王五", "", "", "VIP'5", 0);
+    const qint64 wang = customer("K06", "王五", "", "13912345678", "VIP'5", 0);
     customer("K07", "王五旧", "", "", "", 1); // stopped
     server->exec("update aa_company set name = 'K0临时' where companyid = 1");
     const struct {
@@ -1047,10 +1049,19 @@ TEST_P(SaleForms, TheCustomerBoxFindsWhatIsTypedLiterally)
         QList<qint64> found;
     } cases[] = {
         // Each answer differs from the one before it: the list shows the new search.
-        {"'", {obrien}},     {"50%", {half}},       {"O'B", {obrien}},
-        {"_", {underscore}}, {"50", {half, fifty}}, {"A_B", {underscore}},
-        {"王五", {wang}},    {"8801-2", {obrien}},  {"K0", {obrien, half, fifty, underscore, axb, wang}},
+        {"'", {obrien}},
+        {"50%", {half}},
+        {"O'B", {obrien}},
+        {"_", {underscore}},
+        {"50", {half, fifty}},
+        {"A_B", {underscore}},
+        {"王五", {wang}},
+        {"8801-2", {obrien}},
+        {"K0", {obrien, half, fifty, underscore, axb, wang}},
         {"1390000", {half}},
+        // The name with a number after it, as a clerk types a caller's name and mobile.
+        {"王五139", {wang}},
+        {"O'Brien8801", {obrien}},
     };
     for (const char *formClass : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
         auto f = bill(formClass);
