@@ -45,8 +45,9 @@
 //   referqty and notqty follow; what a removed or moved row gives back of a row closed
 //   by 终止 is closed with the row);
 //   a return's row 2 a row of an audited receipt of the same provider and goods, the
-//   returns never above its qty. A row that comes to quote one names a bill the
-//   operator's list of orders or purchase bills shows him (the pickers' scope).
+//   returns never above its qty nor asking more than its goods amount's share of the
+//   units they take (requireReturnsWithinReceipts, at the save's end and the audit). A row that comes to quote one
+//   names a bill the operator's list of orders or purchase bills shows him (the pickers' scope).
 // - Order un-audit: refused while a row is received (referqty above 0).
 // - Delete of an open order or bill, or of one of its rows: refused while a bill row
 //   quotes it (a receipt row an order row; a return row or a delivery row a bill row).
@@ -137,6 +138,7 @@ const QString kOrderRowUnfit = QStringLiteral("引用的采购订单明细不存
 const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过采购订单的未到货数量(%2)！");
 const QString kReceiptRowUnfit = QStringLiteral("引用的采购入库单明细不存在、未审核或厂商、产品不符！");
 const QString kOverReceived = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
+const QString kOverPaid = QStringLiteral("采购单【%1】的产品【%2】退货金额超过可退金额(%3)！");
 const QString kOrderQuoted = QStringLiteral("该订单已被采购单引用，不能反审核！");
 const QString kBillQuoted = QStringLiteral("该单据已被其它单据引用或已出入库，不能反审核！");
 const QString kNotOpen = QStringLiteral("该订单明细已终止或已全部到货，不能终止！");
@@ -646,6 +648,50 @@ void checkBillQuote(ProcCall &p, const Header &h, const RowFacts &f, bool fresh)
     throw bills::BillRefused(kBadSource.arg(f.referType));
 }
 
+// A return quoting a receipt row asks the provider for no more than he was paid for the
+// units it takes back, and together with the other returns quoting the row for no more
+// than he was paid for all the units they take: that row's goods amount by its share of
+// them, all of it once every unit is back (the rebates are items of their own, given back by
+// the units: rebateGivenBack). An earlier return counts with what it asked; a return
+// quoting nothing keeps any price. Its stock still leaves at the store's average cost.
+void requireReturnsWithinReceipts(ProcCall &p, qint64 billId)
+{
+    const RowPacket sources =
+        p.db.query(QStringLiteral("select distinct referbillid from pp_purchasedetail where purchaseid = ? and "
+                                  "referbilltype = ? order by referbillid"),
+                   {billId, kQuotesReceipt});
+    for (const auto &source : sources.rows) {
+        const qint64 receiptRow = source.value(0).toLongLong();
+        const RowPacket received = p.db.query(
+            QStringLiteral("select d.qty, d.goodsamount, h.billcode, g.name, (select coalesce(sum(q.qty), 0) from "
+                           "pp_purchasedetail q where q.referbilltype = ? and q.referbillid = d.purchasedetailid), "
+                           "(select coalesce(sum(q.goodsamount), 0) from pp_purchasedetail q where q.referbilltype = ? "
+                           "and q.referbillid = d.purchasedetailid), (select coalesce(sum(q.goodsamount), 0) from "
+                           "pp_purchasedetail q where q.referbilltype = ? and q.referbillid = d.purchasedetailid and "
+                           "q.purchaseid = ?), (select coalesce(sum(q.qty), 0) from pp_purchasedetail q where "
+                           "q.referbilltype = ? and q.referbillid = d.purchasedetailid and q.purchaseid = ?) from "
+                           "pp_purchasedetail d join pp_purchase h on h.purchaseid = d.purchaseid left join aa_goods g "
+                           "on g.goodsid = d.goodsid where d.purchasedetailid = ?"),
+            {kQuotesReceipt, kQuotesReceipt, kQuotesReceipt, billId, kQuotesReceipt, billId, receiptRow});
+        if (received.rows.isEmpty())
+            continue; // the quote's check refuses a row quoting a receipt row that is gone
+        const auto &r = received.rows.first();
+        const Decimal qty = Decimal::fromVariant(r.value(0)), paid = Decimal::fromVariant(r.value(1));
+        const Decimal returned = Decimal::fromVariant(r.value(4)), asked = Decimal::fromVariant(r.value(5));
+        const Decimal own = Decimal::fromVariant(r.value(6)), ownQty = Decimal::fromVariant(r.value(7));
+        if (!qty.isPositive())
+            continue;
+        // This bill's rows, at no more a unit than the receipt row, and with the others no
+        // more than the share of the units they all take back (the shares' roundings
+        // never add up to more than the row).
+        auto shareOf = [&](const Decimal &units) { return units >= qty ? paid : paid.shareOf(units, qty); };
+        const Decimal left = std::min(shareOf(ownQty), shareOf(returned) - (asked - own));
+        if (own > left)
+            throw bills::BillRefused(kOverPaid.arg(r.value(2).toString(), r.value(3).toString(),
+                                                   (left.isNegative() ? Decimal() : left).toString()));
+    }
+}
+
 // The amounts of a bill row: line totals and the purchase rebate by the goods' terms.
 struct BillRowAmounts {
     lr::LineTotals line;
@@ -1123,6 +1169,8 @@ VENDREL_PROCEDURE(pp_purchase_finish)
             {id});
         for (const auto &q : quoting.rows)
             checkBillQuote(p, h, checkedRow(p, billTables(), q.value(0).toLongLong(), false), false);
+        if (!isReceipt(h))
+            requireReturnsWithinReceipts(p, id);
         const BillTotals t = billTotals(p, id);
         const Decimal pay = Decimal::fromVariant(row.value(2));
         if (pay.isNegative())
@@ -1153,6 +1201,8 @@ VENDREL_PROCEDURE(pp_purchase_pass)
             throw bills::BillRefused(kAlreadyAudited);
         requireProvider(p, billTables(), id, h.provider);
         bills::requireRows(p, billTables(), id);
+        if (!isReceipt(h))
+            requireReturnsWithinReceipts(p, id);
         const BillTotals t = billTotals(p, id);
         p.db.exec(QStringLiteral("update pp_purchase set billstate = 1, totalamount = ?, empid = ?, empdate = ? "
                                  "where purchaseid = ?"),

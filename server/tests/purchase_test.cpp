@@ -777,6 +777,69 @@ TEST_P(Purchasing, ReturnsGiveBackAReceiptRowsRebateOnceByTheirUnits)
     }
 }
 
+// A return quoting a receipt row asks the provider for no more than he was paid for the
+// units it takes back: the row's goods amount by units, the earlier returns of the row
+// counted with what they asked. The receipt: two units at 50 with 17 % tax, 117. A return
+// quoting nothing keeps any price.
+TEST_P(Purchasing, AReturnAsksTheProviderForNoMoreThanTheReceiptPaidForItsUnits)
+{
+    auto receive = [&] {
+        const qint64 id = madeBill({}, {Row{.qty = "2", .newprice = "50"}});
+        return std::pair{firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", id),
+                         value("select billcode from pp_purchase where purchaseid = ?", {id}).toString()};
+    };
+    auto giveBack = [&](qint64 quoted, const char *qty, const char *price, int audited = 0) {
+        return createBill({.billtype = 1},
+                          {Row{.qty = qty, .newprice = price, .referType = quoted > 0 ? 2 : 0, .referId = quoted}},
+                          audited);
+    };
+    const QString over = QStringLiteral("采购单【%1】的产品【空调】退货金额超过可退金额(%2)！");
+    struct Case {
+        const char *what, *qty, *price;
+        const char *left; // nullptr: taken
+    } cases[] = {
+        {"above the receipt's price", "1", "60", "58.5"},
+        {"at it", "1", "50", nullptr},
+        {"below it", "1", "40", nullptr},
+        {"every unit a little above it", "2", "50.01", "117"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [row, code] = receive();
+        const Answer a = giveBack(row, c.qty, c.price);
+        if (!c.left) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            continue;
+        }
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), over.arg(code, QString::fromLatin1(c.left)));
+        EXPECT_DOUBLE_EQ(figure("select referqty from pp_purchasedetail where purchasedetailid = ?", {row}), 0)
+            << "nothing of the refused return stays";
+    }
+
+    // A later return counts what the earlier ones asked. Three units at 33.3333 came to
+    // 116.9999 (38.99996 a unit, 77.9999 for two): a unit returned alone rounds to 39,
+    // so a second one may ask only what is left of the two units' share.
+    const qint64 thirds = madeBill({}, {Row{.qty = "3", .newprice = "33.3333"}});
+    const qint64 row = firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", thirds);
+    const QString code = value("select billcode from pp_purchase where purchaseid = ?", {thirds}).toString();
+    ASSERT_DOUBLE_EQ(figure("select goodsamount from pp_purchasedetail where purchasedetailid = ?", {row}), 116.9999);
+    const Answer first = giveBack(row, "1", "33.3333", 1);
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    ASSERT_DOUBLE_EQ(figure("select goodsamount from pp_purchasedetail where purchaseid = ?", {first.result[2]}), 39);
+    EXPECT_EQ(giveBack(row, "1", "33.3333").result.value(0), over.arg(code, "38.9999"));
+    const Answer fair = giveBack(row, "1", "33.3332");
+    ASSERT_EQ(fair.status, S_OK_) << fair.result.value(0).toStdString() << log().toStdString();
+    // Raised behind the save's back, the open return is refused at its audit alone.
+    acc().exec("update pp_purchasedetail set newprice = 70, amount = 70, goodsamount = 81.9 where purchaseid = ?",
+               {fair.result[2]});
+    const Answer raised = audit(1, fair.result[2].toLongLong());
+    EXPECT_EQ(raised.result.value(0), over.arg(code, "38.9999"));
+    EXPECT_EQ(value("select billstate from pp_purchase where purchaseid = ?", {fair.result[2]}).toInt(), 0);
+    const Answer free = giveBack(0, "1", "500", 1);
+    EXPECT_EQ(free.status, S_OK_) << free.result.value(0).toStdString() << log().toStdString();
+}
+
 // The items a receipt posts at its audit (its payable and its rebate receivable) are its
 // maker's, whoever audits it.
 TEST_P(Purchasing, AReceiptsItemsAreItsMakersWhoeverAuditsIt)
