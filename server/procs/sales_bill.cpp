@@ -85,7 +85,12 @@
 //   The rows quoting one order or sale-out row never exceed its qty (an order row's
 //   less what 终止 closed of it), nor those quoting a sale-out row with delivery what
 //   its 送货 orders moved out less what their sign-ins sent back (the rest never left
-//   the store; asked again at the return's audit); the source's referqty (and an order row's notqty)
+//   the store; asked again at the return's audit), nor do the returns quoting a sale-out
+//   row pay back more than the customer paid for the units they take (its goods amount
+//   less subsidy and share of 优惠金额: requireRefundsWithinSales, asked again at the
+//   audit); a return of a sale an audited reconciliation bill claims leaves the claim
+//   within the subsidy of the units kept (requireReconciledSubsidies, save and audit);
+//   the source's referqty (and an order row's notqty)
 //   follows every save, change and removal of them. What a removed row gave back of an
 //   order row closed by 终止 is closed with the row (escqty): no sale quotes a closed
 //   row afresh.
@@ -110,6 +115,7 @@
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_leftat.h"
+#include "server/queries/subsidy.h"
 
 #include <QHash>
 #include <QMap>
@@ -120,6 +126,7 @@ using namespace vendrel::server;
 namespace bills = vendrel::server::bills;
 namespace tables = vendrel::server::tables;
 namespace lr = vendrel::linerules;
+namespace queries = vendrel::server::queries;
 
 namespace {
 
@@ -571,6 +578,9 @@ const QString kOrderRowClosed = QStringLiteral("引用的销售订单明细不�
 const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售订单的未售数量(%2)！");
 const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
+const QString kOverRefunded = QStringLiteral("销售单【%1】的产品【%2】退货金额超过可退金额(%3)！");
+const QString kReconciledReturn =
+    QStringLiteral("销售单【%1】已被对帐单【%2】对帐(对帐金额%3)，退货后可对帐的补贴金额只有%4，不能退货！");
 const QString kUndelivered = QStringLiteral("产品【%1】需送货，退货数量超过已送达客户的数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractGoods = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
@@ -686,6 +696,96 @@ void requireReturnsDelivered(ProcCall &p, qint64 saleId)
     for (const auto &row : r.rows)
         requireDelivered(p, row.value(0).toLongLong(), row.value(1).toString(), Decimal::fromVariant(row.value(3)),
                          Decimal::fromVariant(row.value(2)));
+}
+
+// What a sale row came to for the customer, as its bill's item holds it: its goods
+// amount less its subsidy and its share of the bill's 优惠金额 (a retail row's own
+// discamount, which the bill's adds up to; a wholesale row's share of the whole
+// discount by its goods amount). The rebate is an item of its own, which a return takes
+// back by its units (rebateTakenBack).
+const QString kRowNetColumns = QStringLiteral(
+    "d.qty, d.goodsamount, coalesce(d.subsidy, 0), coalesce(d.discamount, 0), h.typeflag, "
+    "coalesce(h.discamount, 0), (select coalesce(sum(x.goodsamount), 0) from ss_saledetail x where x.saleid = "
+    "h.saleid), h.saleid");
+Decimal rowNetOf(const QVariantList &r)
+{
+    const Decimal goods = Decimal::fromVariant(r.value(1));
+    if (r.value(4).toInt() == 0)
+        return goods - Decimal::fromVariant(r.value(2)) - Decimal::fromVariant(r.value(3));
+    const Decimal whole = Decimal::fromVariant(r.value(6));
+    return whole.isZero() ? goods : goods - Decimal::fromVariant(r.value(5)).shareOf(goods, whole);
+}
+
+// A return quoting a sale-out row pays back no more than the customer paid for the units
+// it takes back, and together with the other returns quoting the row no more than he
+// paid for all the units they take: that row's figure (rowNetOf) by its share of them,
+// all of it once every unit is back. A return quoting nothing keeps any price.
+void requireRefundsWithinSales(ProcCall &p, qint64 saleId)
+{
+    const RowPacket sources =
+        p.db.query(QStringLiteral("select distinct referbillid from ss_saledetail where saleid = ? and "
+                                  "referbilltype = ? order by referbillid"),
+                   {saleId, kQuotesSale});
+    for (const auto &source : sources.rows) {
+        const qint64 sourceRow = source.value(0).toLongLong();
+        const RowPacket sold = p.db.query(
+            QStringLiteral("select %1, h.billcode, g.name from ss_saledetail d join ss_sale h on h.saleid = d.saleid "
+                           "left join aa_goods g on g.goodsid = d.goodsid where d.saledetailid = ?")
+                .arg(kRowNetColumns),
+            {sourceRow});
+        if (sold.rows.isEmpty())
+            continue; // the quote's check refuses a row quoting a sale row that is gone
+        const auto &s = sold.rows.first();
+        // A discount beyond the row's own amount is borne by the bill's other rows: the row
+        // itself came to nothing.
+        const Decimal qty = Decimal::fromVariant(s.value(0)), paid = std::max(rowNetOf(s), Decimal());
+        if (!qty.isPositive())
+            continue;
+        Decimal returned, refunded, ownQty, own;
+        for (const auto &r : p.db.query(QStringLiteral("select %1 from ss_saledetail d join ss_sale h on h.saleid = "
+                                                       "d.saleid where d.referbilltype = ? and d.referbillid = ?")
+                                            .arg(kRowNetColumns),
+                                        {kQuotesSale, sourceRow})
+                                 .rows) {
+            const Decimal net = rowNetOf(r);
+            returned += Decimal::fromVariant(r.value(0));
+            refunded += net;
+            if (r.value(7).toLongLong() == saleId) {
+                ownQty += Decimal::fromVariant(r.value(0));
+                own += net;
+            }
+        }
+        // This bill's rows, at no more a unit than the sale row, and with the others no
+        // more than the share of the units they all take back (the shares' roundings
+        // never add up to more than the row).
+        auto shareOf = [&](const Decimal &units) { return units >= qty ? paid : paid.shareOf(units, qty); };
+        const Decimal left = std::min(shareOf(ownQty), shareOf(returned) - (refunded - own));
+        if (own > left)
+            throw bills::BillRefused(kOverRefunded.arg(s.value(8).toString(), s.value(9).toString(),
+                                                       (left.isNegative() ? Decimal() : left).toString()));
+    }
+}
+
+// A return of a sale whose subsidy an audited reconciliation bill claims leaves that
+// claim within what the sale still has to claim (subsidyLeftOf: its rows' subsidy for
+// the units not returned), or the reconciliation would claim a subsidy for goods the
+// customer gave back. An open reconciliation bill is checked again at its own audit.
+void requireReconciledSubsidies(ProcCall &p, qint64 saleId)
+{
+    const RowPacket claims = p.db.query(
+        QStringLiteral("select s.billcode, min(c.billcode), sum(d.amount), min(%1) from ss_checkaccountdetail d join "
+                       "ss_checkaccount c on c.checkaccountid = d.checkaccountid join ss_sale s on s.saleid = d.saleid "
+                       "where c.billstate = 1 and d.saleid in (select q.saleid from ss_saledetail r join ss_saledetail "
+                       "q on q.saledetailid = r.referbillid where r.saleid = ? and r.referbilltype = ?) group by "
+                       "s.saleid, s.billcode order by s.saleid")
+            .arg(queries::subsidyLeftOf(QStringLiteral("s.saleid"))),
+        {saleId, kQuotesSale});
+    for (const auto &c : claims.rows) {
+        const Decimal claimed = Decimal::fromVariant(c.value(2)), left = Decimal::fromVariant(c.value(3));
+        if (claimed > left)
+            throw bills::BillRefused(kReconciledReturn.arg(c.value(0).toString(), c.value(1).toString(),
+                                                           claimed.toString(), left.toString()));
+    }
 }
 
 // The quote of a row just inserted or changed (fresh: it names this source for the
@@ -1996,8 +2096,11 @@ VENDREL_PROCEDURE(ss_sale_finish)
         if (wholeDiscGiven(id))
             if (const std::optional<Decimal> low = lowestDiscount(p, b); low && h.disc < *low)
                 throw bills::BillRefused(kBillLowDisc);
-        if (!b.saleOut())
+        if (!b.saleOut()) {
             capPointsGivenBack(p, id);
+            requireRefundsWithinSales(p, id);
+            requireReconciledSubsidies(p, id);
+        }
         const Decimal net = t.goods - discount;
         p.db.exec(QStringLiteral("update ss_sale set factamount = ?, totalamount = ? where saleid = ?"),
                   {net.toVariant(), net.toVariant(), id});
@@ -2044,8 +2147,11 @@ VENDREL_PROCEDURE(ss_sale_pass)
         const BillTotals &t = kept->totals;
         if (t.rows == 0)
             throw bills::BillRefused(kNoRows);
-        if (!b.saleOut())
+        if (!b.saleOut()) {
             requireReturnsDelivered(p, id);
+            requireRefundsWithinSales(p, id);
+            requireReconciledSubsidies(p, id);
+        }
         bills::stampAudited(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id);
         forget(id);
         const Decimal due = amountDue(b, t, h.discount);

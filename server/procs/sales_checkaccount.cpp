@@ -29,7 +29,9 @@
 // - Audit checks the rows again (a sale may have been returned in full since the save)
 //   and posts one receivable (kind 6) on the partner through the open-item ledger:
 //   total totalamount, paid at source payamount, booked on the method's account.
-//   Un-audit withdraws it, which the ledger refuses once a cash bill settled it.
+//   Un-audit withdraws it, which the ledger refuses once a cash bill settled it. While
+//   audited, a return of a sale it claims is refused where the claim would exceed the
+//   subsidy the sale keeps (the sale bill's save and audit check it).
 // - Every step works only on a bill the operator's list (query 67) shows him, and a
 //   save may not leave the bill outside it (entered for another salesman or department).
 //   A row claims only a sale bill his sale bills list (the picker, query 172) shows him.

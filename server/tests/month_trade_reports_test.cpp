@@ -304,7 +304,8 @@ protected:
                     firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", received)}}},
                  1, true);
 
-        // 20 June: 李四 returns 1 of his 3 at 一部's desk; a receipt is left open.
+        // 20 June: 李四 returns 1 of his 3 at 一部's desk, with its share of the 10 off; a
+        // receipt is left open.
         at(6, 20);
         sale({1,
               1,
@@ -312,7 +313,8 @@ protected:
               li,
               one,
               clerk2,
-              {{aircon, "1", "90", "0.13", "0", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", wholesale)}}},
+              {{aircon, "1", "90", "0.13", "3.3333", 0, 2,
+                firstRow("ss_saledetail", "saledetailid", "saleid", wholesale)}}},
              1, true);
         purchase({0, "2026-06-20", yuanshan, two, clerk2, {{aircon, "7", "61"}}}, 0, false);
         // One of the 冰箱 bought for 赵六 arrives; the receipt of the other is left open.
@@ -331,7 +333,7 @@ protected:
             S_OK_)
             << fx->errorLogLines().join('\n').toStdString();
 
-        // 25 June: 王五 returns both 空调 of his retail bill.
+        // 25 June: 王五 returns both 空调 of his retail bill, with the 20 off they bore.
         at(6, 25);
         sale({0,
               1,
@@ -339,7 +341,7 @@ protected:
               wang,
               one,
               clerk1,
-              {{aircon, "2", "100", "0", "0", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}}},
+              {{aircon, "2", "100", "0", "20", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}}},
              1, true);
 
         // 27 to 29 June: a sale deleted, one audited and un-audited, one left open.

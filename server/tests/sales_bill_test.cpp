@@ -6,6 +6,7 @@
 // stock, commission lines); the printed header and its amount due read at one moment.
 #include "one_moment.h"
 
+#include "common/decimal.h"
 #include "common/protocol.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
@@ -2896,6 +2897,182 @@ TEST_P(SaleBills, ReturnsTakeBackASaleRowsRebateOnceByTheirUnits)
     EXPECT_DOUBLE_EQ(rebateOf(first) + rebateOf(second) + rebateOf(last), 30);
 }
 
+// A return quoting a sale-out row pays back no more than the customer paid for the units
+// it takes: the row's goods amount less its subsidy and its share of the bill's 优惠金额,
+// by units, the earlier returns of the row counted with what they paid back. The sale:
+// three units at 100 with 17 % tax, 351, with 30 off (321, 107 a unit). A return quoting
+// nothing keeps any price.
+TEST_P(SaleBills, AReturnPaysBackNoMoreThanTheCustomerPaidForTheUnitsItTakes)
+{
+    struct Sold {
+        qint64 bill = 0, row = 0;
+        QString code;
+    };
+    auto sell = [&](int typeflag) {
+        Row r;
+        r.qty = "3";
+        r.oldprice = r.newprice = "100";
+        r.disc = "1";
+        r.discamount = typeflag == 0 ? "30" : "0"; // a wholesale bill's 优惠金额 is the header's alone
+        Bill b;
+        b.typeflag = typeflag;
+        b.extraColumns = QStringLiteral(",discamount");
+        b.extraValues = QStringLiteral(",30");
+        const Answer a = create(b, {r}, 1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        return Sold{id, value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong(),
+                    value("select billcode from ss_sale where saleid = ?", {id}).toString()};
+    };
+    auto giveBack = [&](int typeflag, qint64 quoted, const char *qty, const char *price, const char *off,
+                        int audited = 0) {
+        Row r;
+        r.qty = qty;
+        r.oldprice = r.newprice = price;
+        r.disc = "1";
+        r.discamount = typeflag == 0 ? off : "0";
+        if (quoted > 0) {
+            r.extraColumns = QStringLiteral(",referbilltype,referbillid");
+            r.extraValues = QStringLiteral(",2,%1").arg(quoted);
+        }
+        Bill b;
+        b.typeflag = typeflag;
+        b.billtype = 1;
+        b.extraColumns = QStringLiteral(",discamount");
+        b.extraValues = QStringLiteral(",%1").arg(QString::fromLatin1(off));
+        return create(b, {r}, audited);
+    };
+    const QString over = QStringLiteral("销售单【%1】的产品【空调】退货金额超过可退金额(%2)！");
+
+    struct Case {
+        const char *what;
+        int typeflag;
+        const char *qty, *price, *off;
+        const char *left; // nullptr: taken
+    };
+    const Case cases[] = {
+        {"at the sale's price without its share of the 优惠金额", 0, "1", "100", "0", "107"},
+        {"with its share", 0, "1", "100", "10", nullptr},
+        {"at a lower price", 0, "1", "90", "0", nullptr},
+        {"every unit with the whole 优惠金额", 0, "3", "100", "30", nullptr},
+        {"every unit a cent short of it", 0, "3", "100", "29.99", "321"},
+        {"wholesale, without the share of the header's 优惠金额", 1, "1", "100", "0", "107"},
+        {"wholesale, with it", 1, "1", "100", "10", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sold s = sell(c.typeflag);
+        const Answer a = giveBack(c.typeflag, s.row, c.qty, c.price, c.off);
+        if (!c.left) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            continue;
+        }
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), over.arg(s.code, QString::fromLatin1(c.left)));
+        EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {s.row}), 0)
+            << "nothing of the refused return stays";
+    }
+
+    // A second partial return counts what the first paid back.
+    const Sold s = sell(0);
+    ASSERT_EQ(giveBack(0, s.row, "2", "100", "20", 1).status, S_OK_) << log().toStdString();
+    const Answer second = giveBack(0, s.row, "1", "100", "0");
+    EXPECT_EQ(second.result.value(0), over.arg(s.code, "107"));
+    const Answer fair = giveBack(0, s.row, "1", "100", "10");
+    ASSERT_EQ(fair.status, S_OK_) << fair.result.value(0).toStdString() << log().toStdString();
+    // Raised behind the save's back, the open return is refused at its audit alone.
+    acc().exec("update ss_saledetail set newprice = 101, oldprice = 101 where saleid = ?", {fair.result[2]});
+    const Answer raised = audit(fair.result[2].toLongLong());
+    EXPECT_EQ(raised.result.value(0), over.arg(s.code, "107"));
+    EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {fair.result[2]}).toInt(), 0);
+    // A return quoting nothing keeps any price.
+    const Answer free = giveBack(0, 0, "1", "1000", "0", 1);
+    EXPECT_EQ(free.status, S_OK_) << free.result.value(0).toStdString() << log().toStdString();
+}
+
+// A sale whose subsidy an audited reconciliation bill claims is returned only while the
+// claim stays within the subsidy of the units the customer keeps: the claim of all of it
+// refuses a return (naming the reconciliation bill) until the bill is un-audited, a claim
+// of half of it takes the return of one unit of two, an open claim is checked at its
+// own audit. The sales: two units at 180 with 17 % tax under 家电下乡.
+TEST_P(SaleBills, AReturnLeavesAnAuditedReconciliationWithinTheSubsidyKept)
+{
+    const qint64 office =
+        acc().insert("insert into aa_company (name, oldchangenew) values ('下乡办', 1)", {}, "companyid");
+    Bill rural;
+    rural.saletype = 1;
+    struct Sold {
+        qint64 bill = 0, row = 0;
+        QString code;
+        double subsidy = 0;
+    };
+    auto sell = [&] {
+        const Answer a = create(rural, {Row()}, 1);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        return Sold{id, value("select saledetailid from ss_saledetail where saleid = ?", {id}).toLongLong(),
+                    value("select billcode from ss_sale where saleid = ?", {id}).toString(),
+                    figure("select sum(subsidy) from ss_saledetail where saleid = ?", {id})};
+    };
+    auto reconcile = [&](const Sold &s, double amount, int audited) {
+        const QStringList head{"1",
+                               "2",
+                               "1",
+                               "0",
+                               "checkaccountid",
+                               "billtype,billdate,opid,companyid,payamount",
+                               QStringLiteral("0,'2026-06-02',57,%1,0").arg(office),
+                               "1",
+                               "0",
+                               "0",
+                               "57",
+                               QString::number(audited),
+                               "0",
+                               QString()};
+        const QStringList row{
+            QStringLiteral("saleid,amount"), QStringLiteral("%1,%2").arg(s.bill).arg(QString::number(amount, 'f', 4)),
+            QStringLiteral("checkaccountdetailid=0"), QString(), QStringLiteral("checkaccountdetailid")};
+        const Answer a = save(head, row);
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const qint64 id = a.result.value(2).toLongLong();
+        return std::pair{id, value("select billcode from ss_checkaccount where checkaccountid = ?", {id}).toString()};
+    };
+    auto giveBack = [&](const Sold &s) {
+        Row r;
+        r.qty = "1";
+        r.extraColumns = QStringLiteral(",referbilltype,referbillid");
+        r.extraValues = QStringLiteral(",2,%1").arg(s.row);
+        Bill b = rural;
+        b.billtype = 1;
+        return create(b, {r}, 1);
+    };
+
+    const Sold whole = sell();
+    ASSERT_GT(whole.subsidy, 0);
+    const auto [claim, claimCode] = reconcile(whole, whole.subsidy, 1);
+    const Answer refused = giveBack(whole);
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0),
+              QStringLiteral("销售单【%1】已被对帐单【%2】对帐(对帐金额%3)，退货后可对帐的补贴金额只有%4，不能退货！")
+                  .arg(whole.code, claimCode, Decimal::parse(QString::number(whole.subsidy, 'f', 4)).toString(),
+                       Decimal::parse(QString::number(whole.subsidy / 2, 'f', 4)).toString()));
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {whole.row}), 0);
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"1", "0", "2", QString::number(claim), "57"}).status, S_OK_)
+        << log().toStdString();
+    const Answer afterUnaudit = giveBack(whole);
+    EXPECT_EQ(afterUnaudit.status, S_OK_) << afterUnaudit.result.value(0).toStdString() << log().toStdString();
+
+    const Sold half = sell();
+    reconcile(half, half.subsidy / 2, 1);
+    const Answer withinHalf = giveBack(half);
+    EXPECT_EQ(withinHalf.status, S_OK_) << withinHalf.result.value(0).toStdString() << log().toStdString();
+
+    const Sold open = sell();
+    reconcile(open, open.subsidy, 0);
+    const Answer beforeItsAudit = giveBack(open);
+    EXPECT_EQ(beforeItsAudit.status, S_OK_) << beforeItsAudit.result.value(0).toStdString() << log().toStdString();
+}
+
 // A return's rows quoting a sale take back their share of what the sale earned (its
 // 销售积分 ledger row, by what the quoted rows came to in the sale), whatever the
 // customer's member flag or the norm is at the return, and never more than the sale
@@ -2925,7 +3102,7 @@ TEST_P(SaleBills, AReturnTakesBackWhatItsSaleEarnedForTheRowsItQuotes)
         {"a member since the sale", "3", 0, "0.1", 1, "0.1", {{{{"1"}}, 0}}},
         {"a member no longer", "3", 1, "0.1", 0, "0.1", {{{{"1"}}, 21.06}}},
         {"the norm changed", "3", 1, "0.1", 1, "0.5", {{{{"1"}}, 21.06}}},
-        {"returned at a higher price", "3", 1, "0.1", 1, "0.1", {{{{"1", true, "360"}}, 21.06}}},
+        {"returned at a lower price", "3", 1, "0.1", 1, "0.1", {{{{"1", true, "90"}}, 21.06}}},
         {"two partial returns add up to its 21.04", "3", 1, "0.0333", 1, "0.0333", {{{{"1"}}, 7.01}, {{{"2"}}, 14.03}}},
         {"a row quoting nothing earns by today", "3", 0, "0.1", 1, "0.5", {{{{"1"}, {"1", false}}, 105.3}}},
         {"an unquoted return of a member", "3", 1, "0.1", 1, "0.5", {{{{"1", false}}, 105.3}}},
@@ -3024,11 +3201,15 @@ TEST_P(SaleBills, ARowDiscountedBeyondItsAmountTakesBackNoPointsOfItsSale)
         ASSERT_EQ(rows.rows.size(), 2);
         const std::pair<int, double> steps[] = {{c.first, c.afterFirst}, {c.second, c.afterSecond}};
         for (const auto &[at, after] : steps) {
-            Row back = line("0");
+            // The discounted row came to nothing: its return pays nothing back.
+            const char *off = at == 1 ? "117" : "0";
+            Row back = line(off);
             back.extraColumns = QStringLiteral(",referbilltype,referbillid");
             back.extraValues = QStringLiteral(",2,%1").arg(rows.rows[at].value(0).toLongLong());
             Bill b;
             b.billtype = 1;
+            b.extraColumns = QStringLiteral(",discamount");
+            b.extraValues = QStringLiteral(",%1").arg(QString::fromLatin1(off));
             const Answer a = create(b, {back}, 1);
             ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
             EXPECT_NEAR(balance() - start, after, 1e-9);

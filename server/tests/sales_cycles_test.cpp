@@ -450,8 +450,9 @@ TEST_P(SalesCycles, RetailBillsUnderSaleInOutMoveTheirStockWithTheirAuditAndBack
     const QList<qint64> rows = rowsOf(s);
 
     Sale r;
-    step("a retail return of two, audited at once", sale(0, 1, {{.qty = "2", .referType = 2, .referId = rows[0]}}, "0", 1, &r),
-         true);
+    // The return pays back the share of the row's 10 off that its two units bore.
+    step("a retail return of two, audited at once",
+         sale(0, 1, {{.qty = "2", .discount = "6.6667", .referType = 2, .referId = rows[0]}}, "0", 1, &r), true);
     EXPECT_DOUBLE_EQ(stock(), 19);
     step("a wholesale return of the retail row", sale(1, 1, {{.qty = "1", .referType = 2, .referId = rows[0]}}, "0", 0, nullptr),
          false, QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！"));
