@@ -333,14 +333,17 @@ public:
                    firstRow("pp_purchasedetail", "purchasedetailid", "purchaseid", received)}});
 
         at(6, 20);
+        // The return takes back its unit's share of the 10 off.
         sale(1, 1, "2026-06-20", abc, clerk2, one, "",
-             {{aircon, "1", "90.005", "0.13", "0", 0, 2,
+             {{aircon, "1", "90.005", "0.13", "2.5", 0, 2,
                firstRow("ss_saledetail", "saledetailid", "saleid", wholesale)}});
         purchase(0, "2026-06-20", yuanshan, clerk2, two, "", {{fridge, "7", "30.5"}}, 0);
 
         at(6, 25);
-        sale(0, 1, "2026-06-25", wang1, clerk1, one, "退一台",
-             {{aircon, "1", "99.995", "0", "0", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
+        // Its share of the sale's 0.01 off.
+        sale(
+            0, 1, "2026-06-25", wang1, clerk1, one, "退一台",
+            {{aircon, "1", "99.995", "0", "0.005", 0, 2, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
 
         at(6, 27);
         const qint64 removed = sale(1, 0, "2026-06-27", wang2, clerk2, two, nullptr, {{aircon, "6", "95"}}, 0);

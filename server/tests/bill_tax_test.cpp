@@ -260,7 +260,9 @@ TEST_P(BillTax, ASaleBillsTaxAgreesRowByRowInItsTotalsItsOpenItemItsPrintAndItsR
 // sale's item less the return's.
 TEST_P(BillTax, APartReturnedTakesBackItsRowsOwnTaxAndTheItemsAddUp)
 {
-    const qint64 sold = sale(1, 0, "0.01", kSaleLines);
+    // Without a whole-bill discount: a return at the sale's prices takes back no more than
+    // the customer paid for its units.
+    const qint64 sold = sale(1, 0, "0", kSaleLines);
     ASSERT_GT(sold, 0);
     const QList<qint64> rows = rowIds("ss_saledetail", "saledetailid", "saleid", sold);
     ASSERT_EQ(rows.size(), kSaleLines.size());
@@ -283,7 +285,7 @@ TEST_P(BillTax, APartReturnedTakesBackItsRowsOwnTaxAndTheItemsAddUp)
     Figures sale;
     for (const Line &l : kSaleLines)
         sale += figuresOf(l);
-    const double owed = asDouble(cents(sale.total - 100) - cents(sum.total), 2);
+    const double owed = asDouble(cents(sale.total) - cents(sum.total), 2);
     EXPECT_NEAR(figure("select sum(case when billtype = 0 then totalamount - referamount else referamount - "
                        "totalamount end) from ac_counteract where companyid = ?",
                        {customer}),

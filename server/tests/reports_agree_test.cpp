@@ -280,7 +280,8 @@ protected:
         // 12 June: 王五 brings one 空调 back to 甲仓.
         at(6, 12);
         sale(0, 1, wang, east, zhang,
-             {{aircon, storeA, "1", "200", "0", "0", 0, firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
+             {{aircon, storeA, "1", "200", "0", "6.6667", 0,
+               firstRow("ss_saledetail", "saledetailid", "saleid", retail)}});
 
         // 15 June: 王五 pays 300 of his bill of the 5th; a sale left open and one deleted
         // count nowhere.
