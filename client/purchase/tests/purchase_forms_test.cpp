@@ -727,8 +727,10 @@ TEST_P(PurchaseForms, TheBillEditorQuotesIntoAnOpenBillAndTheSaveSendsTheQuotedR
         "insert into pp_purchase (billcode, billdate, billtype, providerid, invoiceid, invoiceno, payamount, "
         "chargetypeid, chargedate, billstate) values ('CG8', '2024-06-01', 0, ?, ?, 'FP-1', 10, ?, '2024-06-01', 1)",
         {provider, invoice, cash}, "purchaseid");
+    // The receipt row holds the amounts its audit posted: a return takes back no more.
     const qint64 receivedRow = add("insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, oldprice, disc, "
-                                   "newprice, referqty) values (?, ?, ?, 4, 100, 1, 100, 1)",
+                                   "newprice, amount, goodsamount, referqty) values (?, ?, ?, 4, 100, 1, 100, 400, "
+                                   "400, 1)",
                                    {received, depot, goods}, "purchasedetailid");
     const struct {
         int billType;
