@@ -3068,9 +3068,13 @@ TEST_P(SaleBills, AReturnLeavesAnAuditedReconciliationWithinTheSubsidyKept)
     EXPECT_EQ(withinHalf.status, S_OK_) << withinHalf.result.value(0).toStdString() << log().toStdString();
 
     const Sold open = sell();
-    reconcile(open, open.subsidy, 0);
+    const qint64 openClaim = reconcile(open, open.subsidy, 0).first;
     const Answer beforeItsAudit = giveBack(open);
     EXPECT_EQ(beforeItsAudit.status, S_OK_) << beforeItsAudit.result.value(0).toStdString() << log().toStdString();
+    const Answer claimAudited =
+        save({"1", "2", "0", QString::number(openClaim), "checkaccountid", "", "", "0", "0", "0", "57", "1", "0", ""});
+    EXPECT_NE(claimAudited.status, S_OK_) << "its audit finds the claim above the subsidy kept";
+    EXPECT_EQ(value("select billstate from ss_checkaccount where checkaccountid = ?", {openClaim}).toInt(), 0);
 }
 
 // A return's rows quoting a sale take back their share of what the sale earned (its
