@@ -87,8 +87,9 @@
 //   its 送货 orders moved out less what their sign-ins sent back (the rest never left
 //   the store; asked again at the return's audit), nor do the returns quoting a sale-out
 //   row pay back more than the customer paid for the units they take (its goods amount
-//   less subsidy and share of 优惠金额: requireRefundsWithinSales, asked again at the
-//   audit); a return of a sale an audited reconciliation bill claims leaves the claim
+//   less subsidy and share of 优惠金额: requireRefundsWithinSales; nor those quoting one
+//   sale bill more than its amount due: requireRefundsWithinSaleBills; asked again at
+//   the audit); a return of a sale an audited reconciliation bill claims leaves the claim
 //   within the subsidy of the units kept (requireReconciledSubsidies, save and audit);
 //   the source's referqty (and an order row's notqty)
 //   follows every save, change and removal of them. What a removed row gave back of an
@@ -579,6 +580,7 @@ const QString kOverOrdered = QStringLiteral("产品【%1】的数量超过销售
 const QString kSaleRowUnfit = QStringLiteral("引用的销售出库单明细不存在、未审核或类型不符！");
 const QString kOverSold = QStringLiteral("产品【%1】的退货数量超过可退数量(%2)！");
 const QString kOverRefunded = QStringLiteral("销售单【%1】的产品【%2】退货金额超过可退金额(%3)！");
+const QString kOverRefundedBill = QStringLiteral("销售单【%1】的退货金额超过可退金额(%2)！");
 const QString kReconciledReturn =
     QStringLiteral("销售单【%1】已被对帐单【%2】对帐(对帐金额%3)，退货后可对帐的补贴金额只有%4，不能退货！");
 const QString kUndelivered = QStringLiteral("产品【%1】需送货，退货数量超过已送达客户的数量(%2)！");
@@ -763,6 +765,45 @@ void requireRefundsWithinSales(ProcCall &p, qint64 saleId)
         if (own > left)
             throw bills::BillRefused(kOverRefunded.arg(s.value(8).toString(), s.value(9).toString(),
                                                        (left.isNegative() ? Decimal() : left).toString()));
+    }
+}
+
+// The returns quoting the rows of one sale bill pay back together no more than the
+// customer paid for the whole bill (its rows' figures by rowNetOf, a row discounted
+// beyond its amount among them): a 优惠金额 put on one row leaves the others' full price
+// to their returns only while the bill's payment covers it.
+void requireRefundsWithinSaleBills(ProcCall &p, qint64 saleId)
+{
+    const RowPacket sales =
+        p.db.query(QStringLiteral("select distinct q.saleid, h.billcode from ss_saledetail r join ss_saledetail q on "
+                                  "q.saledetailid = r.referbillid join ss_sale h on h.saleid = q.saleid where "
+                                  "r.saleid = ? and r.referbilltype = ? order by q.saleid"),
+                   {saleId, kQuotesSale});
+    for (const auto &sale : sales.rows) {
+        const qint64 sold = sale.value(0).toLongLong();
+        Decimal paid, refunded, own;
+        for (const auto &r : p.db.query(QStringLiteral("select %1 from ss_saledetail d join ss_sale h on h.saleid = "
+                                                       "d.saleid where d.saleid = ?")
+                                            .arg(kRowNetColumns),
+                                        {sold})
+                                 .rows)
+            paid += rowNetOf(r);
+        for (const auto &r : p.db.query(QStringLiteral("select %1 from ss_saledetail d join ss_sale h on h.saleid = "
+                                                       "d.saleid where d.referbilltype = ? and d.referbillid in "
+                                                       "(select saledetailid from ss_saledetail where saleid = ?)")
+                                            .arg(kRowNetColumns),
+                                        {kQuotesSale, sold})
+                                 .rows) {
+            const Decimal net = rowNetOf(r);
+            refunded += net;
+            if (r.value(7).toLongLong() == saleId)
+                own += net;
+        }
+        if (refunded > paid) {
+            const Decimal left = paid - (refunded - own);
+            throw bills::BillRefused(
+                kOverRefundedBill.arg(sale.value(1).toString(), (left.isNegative() ? Decimal() : left).toString()));
+        }
     }
 }
 
@@ -2099,6 +2140,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
         if (!b.saleOut()) {
             capPointsGivenBack(p, id);
             requireRefundsWithinSales(p, id);
+            requireRefundsWithinSaleBills(p, id);
             requireReconciledSubsidies(p, id);
         }
         const Decimal net = t.goods - discount;
@@ -2150,6 +2192,7 @@ VENDREL_PROCEDURE(ss_sale_pass)
         if (!b.saleOut()) {
             requireReturnsDelivered(p, id);
             requireRefundsWithinSales(p, id);
+            requireRefundsWithinSaleBills(p, id);
             requireReconciledSubsidies(p, id);
         }
         bills::stampAudited(p, QStringLiteral("ss_sale"), QStringLiteral("saleid"), id);

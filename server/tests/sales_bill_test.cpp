@@ -2988,6 +2988,27 @@ TEST_P(SaleBills, AReturnPaysBackNoMoreThanTheCustomerPaidForTheUnitsItTakes)
     // A return quoting nothing keeps any price.
     const Answer free = giveBack(0, 0, "1", "1000", "0", 1);
     EXPECT_EQ(free.status, S_OK_) << free.result.value(0).toStdString() << log().toStdString();
+
+    // The 优惠金额 of a bill put on its cheap row, beyond that row's amount: the other row
+    // is returned at no more than the bill came to (1170 + 11.7 - 100).
+    Row dear, cheap;
+    dear.qty = cheap.qty = "1";
+    dear.disc = cheap.disc = "1";
+    dear.oldprice = dear.newprice = "1000";
+    cheap.oldprice = cheap.newprice = "10";
+    cheap.discamount = "100";
+    Bill both;
+    both.extraColumns = QStringLiteral(",discamount");
+    both.extraValues = QStringLiteral(",100");
+    const Answer pair = create(both, {dear, cheap}, 1);
+    ASSERT_EQ(pair.status, S_OK_) << pair.result.value(0).toStdString() << log().toStdString();
+    const qint64 dearRow =
+        value("select min(saledetailid) from ss_saledetail where saleid = ?", {pair.result[2]}).toLongLong();
+    const QString pairCode = value("select billcode from ss_sale where saleid = ?", {pair.result[2]}).toString();
+    EXPECT_EQ(giveBack(0, dearRow, "1", "1000", "0").result.value(0),
+              QStringLiteral("销售单【%1】的退货金额超过可退金额(1081.7)！").arg(pairCode));
+    const Answer covered = giveBack(0, dearRow, "1", "1000", "88.3");
+    EXPECT_EQ(covered.status, S_OK_) << covered.result.value(0).toStdString() << log().toStdString();
 }
 
 // A sale whose subsidy an audited reconciliation bill claims is returned only while the
@@ -3205,8 +3226,9 @@ TEST_P(SaleBills, ARowDiscountedBeyondItsAmountTakesBackNoPointsOfItsSale)
         ASSERT_EQ(rows.rows.size(), 2);
         const std::pair<int, double> steps[] = {{c.first, c.afterFirst}, {c.second, c.afterSecond}};
         for (const auto &[at, after] : steps) {
-            // The discounted row came to nothing: its return pays nothing back.
-            const char *off = at == 1 ? "117" : "0";
+            // The discounted row came to nothing: its return pays nothing back, and the
+            // other's no more than the bill's 84.
+            const char *off = at == 1 ? "117" : "33";
             Row back = line(off);
             back.extraColumns = QStringLiteral(",referbilltype,referbillid");
             back.extraValues = QStringLiteral(",2,%1").arg(rows.rows[at].value(0).toLongLong());
