@@ -86,6 +86,7 @@
 #include "server/core/tableregistry.h"
 #include "server/procs/printcounts.h"
 #include "server/procs/purchase_returns.h"
+#include "server/procs/return_shares.h"
 #include "server/procs/stock_bills.h"
 #include "server/procs/stock_kinds.h"
 
@@ -684,8 +685,8 @@ void requireReturnsWithinReceipts(ProcCall &p, qint64 billId)
         // This bill's rows, at no more a unit than the receipt row, and with the others no
         // more than the share of the units they all take back (the shares' roundings
         // never add up to more than the row).
-        auto shareOf = [&](const Decimal &units) { return units >= qty ? paid : paid.shareOf(units, qty); };
-        const Decimal left = std::min(shareOf(ownQty), shareOf(returned) - (asked - own));
+        const Decimal left = std::min(returnshares::unitsShare(paid, qty, ownQty),
+                                      returnshares::unitsShare(paid, qty, returned) - (asked - own));
         if (own > left)
             throw bills::BillRefused(kOverPaid.arg(r.value(2).toString(), r.value(3).toString(),
                                                    (left.isNegative() ? Decimal() : left).toString()));
@@ -708,32 +709,14 @@ BillRowAmounts billRowAmounts(const RowFacts &f)
 }
 
 // The rebate a return's row quoting a receipt row gives back: what the client typed or
-// the goods' terms give now, but never beyond what the units earned at the receipt. The
-// returns quoting one receipt row hold together no more than that row's rebate's share
-// of the units they return, so that two returns of one row never give its rebate back
-// twice, and the returns of all its units give back all of it.
+// the goods' terms give now, but never beyond what the units earned at the receipt
+// (returnshares::rebateBack), shares to the cent as the items post them: returns of a
+// third each give back 3.33, 3.34 and 3.33 of 10.
 Decimal rebateGivenBack(ProcCall &p, qint64 rowId, const RowFacts &f, const Decimal &rebate)
 {
-    const RowPacket r = p.db.query(
-        QStringLiteral("select d.qty, d.rebatesamount, (select coalesce(sum(q.qty), 0) from pp_purchasedetail q "
-                       "where q.referbilltype = ? and q.referbillid = d.purchasedetailid), (select "
-                       "coalesce(sum(q.rebatesamount), 0) from pp_purchasedetail q where q.referbilltype = ? and "
-                       "q.referbillid = d.purchasedetailid and q.purchasedetailid <> ?) from pp_purchasedetail d "
-                       "where d.purchasedetailid = ?"),
-        {kQuotesReceipt, kQuotesReceipt, rowId, f.referId});
-    if (r.rows.isEmpty())
-        return rebate;
-    const auto &row = r.rows.first();
-    const Decimal qty = Decimal::fromVariant(row.value(0)), earned = Decimal::fromVariant(row.value(1));
-    const Decimal returned = std::min(Decimal::fromVariant(row.value(2)), qty);
-    const Decimal others = Decimal::fromVariant(row.value(3));
-    if (!qty.isPositive() || !earned.isPositive())
-        return Decimal();
-    // Shares to the cent, as the items post them: returns of a third each give back
-    // 3.33, 3.34 and 3.33 of 10.
-    const Decimal share = returned == qty ? earned : earned.shareOf(returned, qty, openitems::kMoneyPlaces);
-    const Decimal left = share - others;
-    return left.isPositive() ? std::min(rebate, left) : Decimal();
+    return returnshares::rebateBack(
+        p, {QStringLiteral("pp_purchasedetail"), QStringLiteral("purchasedetailid"), kQuotesReceipt}, rowId, f.referId,
+        rebate, openitems::kMoneyPlaces);
 }
 
 // An open bill's row: checked, its store, amounts and counters (nothing quoted,

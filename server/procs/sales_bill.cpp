@@ -112,6 +112,7 @@
 #include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
+#include "server/procs/return_shares.h"
 #include "server/procs/sales_cost.h"
 #include "server/procs/sales_points.h"
 #include "server/procs/stock_bills.h"
@@ -760,8 +761,8 @@ void requireRefundsWithinSales(ProcCall &p, qint64 saleId)
         // This bill's rows, at no more a unit than the sale row, and with the others no
         // more than the share of the units they all take back (the shares' roundings
         // never add up to more than the row).
-        auto shareOf = [&](const Decimal &units) { return units >= qty ? paid : paid.shareOf(units, qty); };
-        const Decimal left = std::min(shareOf(ownQty), shareOf(returned) - (refunded - own));
+        const Decimal left = std::min(returnshares::unitsShare(paid, qty, ownQty),
+                                      returnshares::unitsShare(paid, qty, returned) - (refunded - own));
         if (own > left)
             throw bills::BillRefused(kOverRefunded.arg(s.value(8).toString(), s.value(9).toString(),
                                                        (left.isNegative() ? Decimal() : left).toString()));
@@ -1106,32 +1107,14 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
 }
 
 // The rebate a return's row quoting sale-out row `source` takes back: what the client
-// typed or the goods' terms give now, but never beyond what the units earned at the sale.
-// The rows quoting one sale-out row hold together no more than that row's rebate's share
-// of the units they return, so that two returns of one row never take its rebate back
-// twice, and the returns of all its units take back all of it.
+// typed or the goods' terms give now, but never beyond what the units earned at the sale
+// (returnshares::rebateBack).
 Decimal rebateTakenBack(ProcCall &p, qint64 rowId, qint64 source, Decimal rebate)
 {
     if (!rebate.isPositive())
         return rebate;
-    const RowPacket r = p.db.query(
-        QStringLiteral("select d.qty, d.rebatesamount, (select coalesce(sum(q.qty), 0) from ss_saledetail q "
-                       "where q.referbilltype = ? and q.referbillid = d.saledetailid), (select "
-                       "coalesce(sum(q.rebatesamount), 0) from ss_saledetail q where q.referbilltype = ? and "
-                       "q.referbillid = d.saledetailid and q.saledetailid <> ?) from ss_saledetail d "
-                       "where d.saledetailid = ?"),
-        {kQuotesSale, kQuotesSale, rowId, source});
-    if (r.rows.isEmpty())
-        return rebate;
-    const auto &row = r.rows.first();
-    const Decimal qty = Decimal::fromVariant(row.value(0)), earned = Decimal::fromVariant(row.value(1));
-    const Decimal returned = std::min(Decimal::fromVariant(row.value(2)), qty);
-    const Decimal others = Decimal::fromVariant(row.value(3));
-    if (!qty.isPositive() || !earned.isPositive())
-        return Decimal();
-    const Decimal share = returned == qty ? earned : earned.shareOf(returned, qty);
-    const Decimal left = share - others;
-    return left.isPositive() ? std::min(rebate, left) : Decimal();
+    return returnshares::rebateBack(p, {QStringLiteral("ss_saledetail"), QStringLiteral("saledetailid"), kQuotesSale},
+                                    rowId, source, rebate);
 }
 
 // Writes a checked row's server prices and amounts where they differ from the stored
