@@ -51,6 +51,9 @@ const QString kFileOfNewerServer =
 const QString kTargetOfNewerServer =
     QStringLiteral("目标帐套已由更新版本的服务器程序升级（本服务器不认识其数据库结构 %1），请先升级服务器程序再复制。");
 const QString kTargetNotKept = QStringLiteral("复制帐套基础数据失败！目标帐套的数据不能先备份，目标帐套没有改动。\n");
+const QString kRestoreNotKept = QStringLiteral("恢复失败！帐套现有的数据不能先备份，帐套没有改动。\n");
+const QString kDeleteNotKept = QStringLiteral("删除帐套失败！帐套的数据不能先备份，帐套没有改动。\n");
+const QString kKeptIn = QStringLiteral("\n帐套原有的数据已备份到：");
 const QString kFileOfAnotherSet = QStringLiteral("文件的数据库名称【%1】与帐套的数据库名称【%2】不一致：%3");
 // How long the shrink waits for a table that another connection uses.
 constexpr int kShrinkLockTimeoutMs = 3000;
@@ -340,11 +343,43 @@ AdminResult AccountSetAdmin::setDisabled(int id, bool disabled)
     return AdminResult::success(disabled ? QStringLiteral("该帐套已停用！") : QStringLiteral("该帐套已启用！"));
 }
 
+bool AccountSetAdmin::keepBeforeReplacing(const AccountSetRow &row, const QString &task, const QString &where,
+                                          QString *file, QString *why)
+{
+    file->clear();
+    // A set whose database is gone has nothing to keep: the task is what gives it one
+    // again (a restore) or takes its row away (a delete).
+    if (!db::isSafeDatabaseName(row.dbName) || !m_env.databaseExists(row.dbName))
+        return true;
+    BackupOutcome unsaved;
+    *file =
+        backupBeforeReplacing(m_env.accountSettings(row.dbName), m_env.home, row.dbName, task, m_env.now(), &unsaved);
+    if (!file->isEmpty())
+        return true;
+    if (m_env.log)
+        m_env.log->write(kBackupErrorCode, unsaved.detail,
+                         QStringLiteral("\t定位：%1\t帐套名称：%2").arg(where, row.name));
+    *why = unsaved.error;
+    return false;
+}
+
 AdminResult AccountSetAdmin::remove(int id)
 {
     const auto row = find(id);
     if (!row)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
+    // The set's data goes with its database: it is kept in a backup first, and a set
+    // whose data cannot be kept is not deleted.
+    QString saved, unsaved;
+    try {
+        if (!keepBeforeReplacing(*row, QStringLiteral("delete"), QStringLiteral("删除帐套"), &saved, &unsaved)) {
+            AdminResult r = AdminResult::failure(kDeleteNotKept + unsaved);
+            r.logged = m_env.log != nullptr;
+            return r;
+        }
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + errorText(e));
+    }
     try {
         if (db::isSafeDatabaseName(row->dbName)) {
             // A drop that failed part way may have taken the file: the connections to it go
@@ -363,7 +398,7 @@ AdminResult AccountSetAdmin::remove(int id)
     } catch (const std::exception &e) {
         return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + errorText(e));
     }
-    return AdminResult::success(QStringLiteral("删除帐套成功！"));
+    return AdminResult::success(QStringLiteral("删除帐套成功！") + (saved.isEmpty() ? QString() : kKeptIn + saved));
 }
 
 AdminResult AccountSetAdmin::backup(int id, const QString &file, const QString &where)
@@ -465,6 +500,18 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
             QStringLiteral(
                 "您选择文件的数据库名称【%1】与当前要恢复的数据库名称【%2】不一致，请检查选择的文件是否正确！")
                 .arg(inFile, row->dbName));
+    // The set's present data, which the backup's takes the place of, is kept in a backup
+    // first; a set whose data cannot be kept is not restored over.
+    QString saved, unsaved;
+    try {
+        if (!keepBeforeReplacing(*row, QStringLiteral("restore"), QStringLiteral("数据恢复"), &saved, &unsaved)) {
+            AdminResult refused = AdminResult::failure(kRestoreNotKept + unsaved);
+            refused.logged = m_env.log != nullptr;
+            return refused;
+        }
+    } catch (const std::exception &e) {
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + errorText(e));
+    }
     const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file,
                                             readiedWithLoginsEnded(id, row->dbName, kBackupOfNewerServer), m_env.now());
     m_env.replaced(row->dbName); // a failed swap may have been made halfway
@@ -482,7 +529,7 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
                 30001, errorText(e),
                 QStringLiteral("\t定位：restore\t帐套名称：%1\t版本号：%2").arg(row->name).arg(row->version));
     }
-    return AdminResult::success(QStringLiteral("数据恢复成功！"));
+    return AdminResult::success(QStringLiteral("数据恢复成功！") + (saved.isEmpty() ? QString() : kKeptIn + saved));
 }
 
 AdminResult AccountSetAdmin::shrink(int id)

@@ -58,6 +58,8 @@ public:
 
     // Disabling a disabled set (or enabling one in use) does nothing and says nothing.
     AdminResult setDisabled(int id, bool disabled);
+    // Delete and restore keep the set's data in a backup first (its file named after the
+    // success text); a set whose data cannot be kept is left as it is.
     AdminResult remove(int id);
     // "备份失败！" and, below it, why in the administrator's words; a failure of the copy
     // itself writes its raw reason to the error log (one line, "\t定位：" + where).
@@ -91,6 +93,12 @@ private:
     std::function<QString(db::Connection &)> readiedWithLoginsEnded(int id, const QString &dbName,
                                                                     const QString &ofNewerServer);
     void stampCurrentSchema(int id, const QString &dbName);
+    // Keeps the set's data in a backup (backupBeforeReplacing, task) before a task takes
+    // its place or removes it. *file: the backup, empty for a set whose database is gone.
+    // False when it cannot be kept (*why: in the administrator's words; the raw reason
+    // goes to the error log, "\t定位：" + where).
+    bool keepBeforeReplacing(const AccountSetRow &row, const QString &task, const QString &where, QString *file,
+                             QString *why);
     // Ends the set's login records that are still open, before its data is replaced or
     // removed: a client whose connection was lost resumes its operator's login by its
     // record, and the operator id the record names is someone else's, or no one's, in

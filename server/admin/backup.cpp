@@ -111,6 +111,36 @@ QString quickCheck(sqlite3 *h, const QString &what)
     return err;
 }
 
+// Whether the SQLite file at path is there and is no sound database: SQLite cannot read
+// it as one (damaged, no database at all) or it does not check out (cut short). A file
+// another program holds locked is no unsound one.
+bool unsoundFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    sqlite3 *h = nullptr;
+    const QByteArray f = QFile::encodeName(path);
+    bool unsound = false;
+    if (sqlite3_open_v2(f.constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 5000);
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(h, "pragma quick_check", -1, &st, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+            unsound = !t || qstrcmp(t, "ok") != 0;
+        } else {
+            unsound = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+        }
+        sqlite3_finalize(st);
+    } else {
+        unsound = true;
+    }
+    sqlite3_close_v2(h);
+    return unsound;
+}
+
 const QString kBackupCutShort = QStringLiteral("备份文件不完整（文件被截断），请重新复制备份文件：%1");
 
 // The size of the pages of the SQLite file at path, from its header; 0 when it is no
@@ -730,6 +760,12 @@ QString backupBeforeReplacing(const db::ConnectionSettings &settings, const QStr
         file = stem + QStringLiteral("-%1.bak").arg(n);
     const BackupOutcome b = backupDatabase(settings, file, now);
     if (!b.ok) {
+        // An SQLite file that is no sound database (damaged, cut short) cannot be backed
+        // up, and a task that replaces it is what mends it: the file is kept as it is, so
+        // that what it still holds is not lost with it.
+        if (settings.backend == db::Backend::SQLite && unsoundFile(settings.path) && QFile::copy(settings.path, file))
+            return file;
+        QFile::remove(file);
         if (failure)
             *failure = b;
         return QString();

@@ -88,10 +88,12 @@ QString recoverCutOffRestore(const db::ConnectionSettings &server, const QString
 int removeUnfinishedCopies(const QString &folder, const std::function<bool(const QString &target)> &ours,
                            qint64 idleSecs = 0, const QDateTime &now = {});
 
-// The backup of an account set taken before a task that cannot be undone replaces its
-// data (the clearing of its business data, a copy of another set's basic data into it):
+// The backup of an account set taken before a task that cannot be undone replaces or
+// removes its data (the clearing of its business data, a copy of another set's basic data
+// into it, a restore over it, its deletion):
 // <home>/backup/<database>_<yyyyMMdd-HHmmss>_<task>.bak (a number added when that file
-// exists). Answers the file, or an empty text and, in failure, why.
+// exists). An SQLite file that is no sound database (damaged, cut short) is kept in that
+// file as it is. Answers the file, or an empty text and, in failure, why.
 QString backupBeforeReplacing(const db::ConnectionSettings &settings, const QString &home, const QString &dbName,
                               const QString &task, const QDateTime &now, BackupOutcome *failure);
 // The backup the server takes of an account set before its business data is cleared

@@ -374,7 +374,7 @@ TEST_P(AdminTest, BackupAndRestoreGiveBackTheSameRows)
     const QVector<quint64> before = db::ChangeCounters::instance().versions(key, tables);
     r = m_admin->restore(id, file);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("数据恢复成功！"));
     const QVector<quint64> after = db::ChangeCounters::instance().versions(key, tables);
     EXPECT_NE(after.value(0), before.value(0)) << "the schema counter, which stands for every table";
     const RowPacket rows = account(id)->query(QStringLiteral("select k, v from t_probe order by k"));
@@ -853,7 +853,7 @@ TEST_P(AdminTest, RestoreReportsSuccessWhenOnlyTheListsVersionStampFails)
     }
     r = m_admin->restore(id, file);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+    EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("数据恢复成功！"));
     EXPECT_EQ(account(id)->scalar(QStringLiteral("select count(*) from t_probe")).toInt(), 1);
     EXPECT_EQ(account(id)->scalar(QStringLiteral("select versionno from xt_accountset")).toInt(), kSchemaVersion);
     EXPECT_TRUE(logText().contains(QStringLiteral("no stamp"))) << logText().toStdString();
@@ -1309,6 +1309,77 @@ TEST_P(AdminTest, ACopyKeepsTheTargetsDataInABackupFirstAndIsAllOrNothing)
     asItWas("restored from the backup taken before the copy");
 }
 
+// A restore over a set and its deletion take its data's place or take it away: the data is
+// kept in a backup first, whose file the success names, and a set whose data cannot be
+// kept is left as it was. The backup gives the data back.
+TEST_P(AdminTest, ARestoreOrDeleteKeepsTheSetsDataInABackupFirst)
+{
+    struct Case {
+        const char *what;
+        const char *refused; // the refusal's first words
+        const char *done;
+        std::function<AdminResult(int id, const QString &older)> run;
+    };
+    const std::vector<Case> cases = {
+        {"restore", "恢复失败！", "数据恢复成功！",
+         [&](int id, const QString &older) { return m_admin->restore(id, older); }},
+        {"delete", "删除帐套失败！", "删除帐套成功！", [&](int id, const QString &) { return m_admin->remove(id); }},
+    };
+    const QString folder = m_home.filePath(QStringLiteral("backup"));
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString base = QStringLiteral("Keep%1").arg(++n);
+        const int id = create(QStringLiteral("保留%1").arg(n), base);
+        const QString name = m_admin->find(id)->dbName;
+        account(id)->exec(QStringLiteral("create table t_probe (k integer)"));
+        const QString older = m_home.filePath(base + QStringLiteral(".bak"));
+        ASSERT_TRUE(m_admin->backup(id, older).ok);
+        account(id)->exec(QStringLiteral("insert into t_probe values (7)")); // what only the set holds
+        const auto probes = [&](int set) {
+            return account(set)->scalar(QStringLiteral("select count(*) from t_probe where k=7")).toInt();
+        };
+
+        // No backup can be written (a file stands where its folder would be).
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        {
+            QFile blocker(folder);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        AdminResult r = c.run(id, older);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(QString::fromUtf8(c.refused))) << r.message.toStdString();
+        EXPECT_TRUE(r.logged);
+        EXPECT_TRUE(logText().contains(QStringLiteral("20004"))) << logText().toStdString();
+        ASSERT_TRUE(m_admin->find(id));
+        EXPECT_EQ(probes(id), 1) << "the set was changed without a backup";
+        ASSERT_TRUE(QFile::remove(folder));
+
+        r = c.run(id, older);
+        ASSERT_TRUE(r.ok) << r.message.toStdString() << logText().toStdString();
+        EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(c.done));
+        const QString kept = r.message.section(QStringLiteral("："), -1);
+        EXPECT_TRUE(kept.startsWith(folder + QLatin1Char('/'))) << r.message.toStdString();
+        ASSERT_TRUE(QFile::exists(kept)) << kept.toStdString();
+        EXPECT_EQ(backupDatabaseName(m_app->options().dbServer, kept), name);
+
+        // The way back: the set, made again under its database name after a delete, takes
+        // the backup and holds what it held before the task.
+        int back = id;
+        if (!m_admin->find(id)) {
+            const auto o = m_admin->create({QStringLiteral("保留%1").arg(n), name, QStringLiteral("系统管理员"),
+                                            QStringLiteral("pw-1"), QStringLiteral("pw-1")});
+            ASSERT_TRUE(o.result.ok) << o.result.message.toStdString();
+            back = o.id;
+        } else {
+            EXPECT_EQ(probes(id), 0) << "the restore gave back the older backup";
+        }
+        r = m_admin->restore(back, kept);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(probes(back), 1);
+    }
+}
+
 // A client whose connection was lost keeps its operator's login open, to resume it on a
 // new connection. Copied into, restored or deleted while the service is stopped, the
 // set's data is another's: an operator id names someone else there (the copy's source
@@ -1506,7 +1577,7 @@ TEST_P(AdminTest, DisableEnableAndDelete)
     const QString name = m_admin->find(id)->dbName;
     const AdminResult r = m_admin->remove(id);
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.message, QStringLiteral("删除帐套成功！"));
+    EXPECT_EQ(r.message.section(QLatin1Char('\n'), 0, 0), QStringLiteral("删除帐套成功！"));
     EXPECT_FALSE(m_admin->find(id));
     EXPECT_FALSE(m_admin->env().databaseExists(name));
 }

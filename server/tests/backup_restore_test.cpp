@@ -676,9 +676,20 @@ TEST_P(BackupRestoreTest, ABackupRestoresASetWhoseDatabaseIsLostOrDamaged)
         fx->app().finishThreadCall();
         c.damage();
 
+        const QByteArray damaged = liveBytes();
         const admin::AdminResult r = admin.restore(m_setId, f);
         ASSERT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(r.message, QStringLiteral("数据恢复成功！"));
+        EXPECT_EQ(r.message.section('\n', 0, 0), QStringLiteral("数据恢复成功！"));
+        // A damaged file is kept as it was before the backup takes its place; a set whose
+        // database is gone has nothing to keep.
+        const QString kept = r.message.section(QStringLiteral("："), 1);
+        if (damaged.isEmpty() || pg) {
+            EXPECT_EQ(kept, QString()) << r.message.toStdString();
+        } else {
+            QFile k(kept);
+            ASSERT_TRUE(k.open(QIODevice::ReadOnly)) << r.message.toStdString();
+            EXPECT_TRUE(k.readAll() == damaged);
+        }
         auto set = openSet();
         EXPECT_EQ(set->scalar("select count(*) from ss_sale").toInt(), 1);
         EXPECT_EQ(problems(*set).join('\n').toStdString(), "");
