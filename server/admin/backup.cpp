@@ -141,6 +141,23 @@ bool unsoundFile(const QString &path)
     return unsound;
 }
 
+// A rollback journal left beside the live file by a program stopped in the middle of a
+// write holds what that write changed: the copy, which reads the file read-only, could
+// neither roll it back nor read past it. The file is opened for writing once, as the
+// server's next connection would, and SQLite rolls the journal back.
+void rollBackLeftJournal(const QString &live)
+{
+    if (!QFileInfo::exists(live + QStringLiteral("-journal")))
+        return;
+    sqlite3 *h = nullptr;
+    const QByteArray f = QFile::encodeName(live);
+    if (sqlite3_open_v2(f.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, std::min(5000, g_copyBusyLimitMs.load()));
+        sqlite3_exec(h, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(h);
+}
+
 const QString kBackupCutShort = QStringLiteral("备份文件不完整（文件被截断），请重新复制备份文件：%1");
 
 // The size of the pages of the SQLite file at path, from its header; 0 when it is no
@@ -455,6 +472,7 @@ BackupOutcome backupDatabase(const db::ConnectionSettings &settings, const QStri
         // An emptied file would give a backup of an empty database that looks like one.
         if (!db::existingFileProblem(settings).isEmpty())
             return refused(QStringLiteral("数据库文件是空的：%1").arg(settings.path));
+        rollBackLeftJournal(settings.path);
         raw = sqliteCopy(settings.path, tmp, false);
     } else {
         const QString tool = findPgTool(QStringLiteral("pg_dump"));

@@ -536,6 +536,29 @@ TEST_P(EmbeddedTest, ACreationCutShortByAFullDiskLeavesNoFileAndTheNameFree)
     EXPECT_EQ(m_admin->list().size(), 1);
 }
 
+// A rollback journal left beside a set's file by a server stopped in the middle of a write
+// (here one cut short at its header) is rolled back by the next connection to the set; a
+// backup reads the set as that connection would, instead of failing as a folder that
+// cannot be written.
+TEST_P(EmbeddedTest, ABackupReadsPastAJournalLeftByACrash)
+{
+    const int id = create(QStringLiteral("日志"), QStringLiteral("Jrn"));
+    account(id)->exec(QStringLiteral("create table t_probe (k integer)"));
+    account(id)->exec(QStringLiteral("insert into t_probe values (5)"));
+    const QString live = m_admin->env().dataFile(m_dbs.last());
+    {
+        QFile f(live + QStringLiteral("-journal"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left by a crash");
+    }
+    const QString file = m_home.filePath(QStringLiteral("jrn.bak"));
+    const AdminResult r = m_admin->backup(id, file);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    account(id)->exec(QStringLiteral("delete from t_probe"));
+    ASSERT_TRUE(m_admin->restore(id, file).ok);
+    EXPECT_EQ(account(id)->scalar(QStringLiteral("select count(*) from t_probe where k=5")).toInt(), 1);
+}
+
 // A deleted set takes its file's journals with it (a rollback journal left by a crash
 // too); a file that cannot be taken away fails the delete, which keeps the set, instead
 // of being told deleted.
