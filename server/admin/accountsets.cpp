@@ -370,6 +370,8 @@ AdminResult AccountSetAdmin::remove(int id)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
     // The set's data goes with its database: it is kept in a backup first, and a set
     // whose data cannot be kept is not deleted.
+    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
+        return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + refused);
     QString saved, unsaved;
     try {
         if (!keepBeforeReplacing(*row, QStringLiteral("delete"), QStringLiteral("删除帐套"), &saved, &unsaved)) {
@@ -502,6 +504,8 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
                 .arg(inFile, row->dbName));
     // The set's present data, which the backup's takes the place of, is kept in a backup
     // first; a set whose data cannot be kept is not restored over.
+    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
+        return AdminResult::failure(QStringLiteral("恢复失败！\n") + refused);
     QString saved, unsaved;
     try {
         if (!keepBeforeReplacing(*row, QStringLiteral("restore"), QStringLiteral("数据恢复"), &saved, &unsaved)) {
@@ -565,6 +569,8 @@ AdminResult AccountSetAdmin::attach(int id)
     const auto row = find(id);
     if (!row)
         return AdminResult::failure(kAttachFailed);
+    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
+        return AdminResult::failure(kAttachFailed + refused);
     try {
         if (m_env.databaseExists(row->dbName))
             return AdminResult::failure(QStringLiteral("数据库已存在，无需再附加！"));
@@ -626,6 +632,8 @@ AdminResult AccountSetAdmin::copyBasicData(int sourceId, int targetId)
         return AdminResult::failure(QStringLiteral("目标帐套不能为空，请重新选择！"));
     if (sourceId == targetId)
         return AdminResult::failure(QStringLiteral("源帐套和目标帐套不能相同，请重新选择！"));
+    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
+        return AdminResult::failure(QStringLiteral("复制帐套基础数据失败！\n") + refused);
     const auto src = find(sourceId);
     const auto dst = find(targetId);
     QString saved; // the backup of the target's data before the copy

@@ -30,6 +30,10 @@ struct AdminEnv {
     std::shared_ptr<const Clock> clock; // null: the machine's
     // Tells the server that a set's database was deleted or replaced (null: no server).
     std::function<void(const QString &dbName)> databaseReplaced;
+    // Why a set's data may not be replaced or removed now (empty: it may; null: always
+    // may): the server's claim on the data went to another server while a window was
+    // open, and that server serves the sets now.
+    std::function<QString()> mayReplace;
 
     static AdminEnv fromApp(AppServer &app);
 
@@ -44,6 +48,7 @@ struct AdminEnv {
     bool databaseExists(const QString &dbName) const;
     // Where SQLite keeps a set's file (empty on PostgreSQL).
     QString dataFile(const QString &dbName) const;
+    QString replaceRefusal() const { return mayReplace ? mayReplace() : QString(); }
     void replaced(const QString &dbName) const
     {
         if (databaseReplaced)

@@ -398,6 +398,23 @@ bool HostRuntime::keepClaim()
     return false;
 }
 
+AdminEnv HostRuntime::adminEnv()
+{
+    AdminEnv env = AdminEnv::fromApp(*m_app);
+    // A window opened under the claim may outlive it: the claim is checked when a command
+    // would replace or remove a set's data, not only by the next timed check.
+    env.mayReplace = [this]() -> QString {
+        if (!m_claim)
+            return m_claimLost;
+        if (keepClaim())
+            return {};
+        return m_claimLost.isEmpty()
+                   ? QStringLiteral("服务器对数据的服务权不能确认（系统数据库连接不上），请稍后再试！")
+                   : m_claimLost;
+    };
+    return env;
+}
+
 QString HostRuntime::administrationRefusal() const
 {
     if (const QString r = startedRefusal(serviceStarted()); !r.isEmpty())

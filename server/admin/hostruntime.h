@@ -127,7 +127,9 @@ public:
     int clientCount() const { return m_app ? m_app->clientCount() : 0; }
     QString systemDbName() const { return m_options.systemDbName; }
     ServerHost &host() { return *m_host; }
-    AdminEnv adminEnv() { return AdminEnv::fromApp(*m_app); }
+    // The administration's environment; its replacing commands check the claim first
+    // (AdminEnv::mayReplace).
+    AdminEnv adminEnv();
     BackupScheduler &scheduler() { return *m_scheduler; }
     // Reads the daily backups' schedule again; nothing while no schedule runs (the claim
     // was lost, or the core did not start again).

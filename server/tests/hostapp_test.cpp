@@ -388,6 +388,42 @@ TEST_P(HostAppTest, AClaimLostToAnotherServerStopsTheServiceUntilItIsFreeAgain)
     EXPECT_EQ(rt.scheduler().armedCount(), 0); // the schedule is read again (no set has a daily backup)
 }
 
+// The account sets' window, opened under the claim, stays open when the claim goes to
+// another server: its commands that replace or remove a set's data check the claim first
+// and touch nothing of the data the other server serves.
+TEST_P(HostAppTest, AWindowOpenWhenTheClaimWentReplacesNoSetsData)
+{
+    HostRuntime rt(options());
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    ASSERT_TRUE(rt.setServiceStarted(false, nullptr));
+    const AdminEnv env = rt.adminEnv(); // the window's
+    AccountSetAdmin admin(env);
+    const QList<AccountSetRow> sets = admin.list(true);
+    ASSERT_EQ(sets.size(), 1);
+    const int id = sets[0].id;
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("sample.bak"));
+    ASSERT_TRUE(admin.backup(id, file).ok);
+
+    auto other = takeOver(rt.app().databaseSettings(m_system));
+    ASSERT_TRUE(other);
+    struct Case {
+        const char *what;
+        std::function<AdminResult()> run;
+    };
+    for (const Case &c : std::vector<Case>{{"restore", [&] { return admin.restore(id, file); }},
+                                           {"delete", [&] { return admin.remove(id); }},
+                                           {"attach", [&] { return admin.attach(id); }}}) {
+        SCOPED_TRACE(c.what);
+        const AdminResult r = c.run();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("VendrelSrv@other-machine:4242"))) << r.message.toStdString();
+        EXPECT_TRUE(admin.find(id).has_value());
+        EXPECT_TRUE(env.databaseExists(m_sample));
+    }
+    EXPECT_FALSE(QDir(QDir(m_home.path()).filePath(QStringLiteral("backup"))).exists()) << "a backup was taken";
+    EXPECT_FALSE(rt.administrationRefusal().isEmpty());
+}
+
 // A daily backup falls due between the loss of the claim and the check that notices
 // it: the server that holds the data runs it, this one does not run it a second time,
 // and the loss is dealt with at once.
