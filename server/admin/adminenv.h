@@ -30,7 +30,8 @@ struct AdminEnv {
     std::shared_ptr<const Clock> clock; // null: the machine's
     // Tells the server that a set's database was deleted or replaced (null: no server).
     std::function<void(const QString &dbName)> databaseReplaced;
-    // Why a set's data may not be replaced or removed now (empty: it may; null: always
+    // Why a set's data may not be replaced, removed or written by the administration now
+    // (restore, delete, attach, copy, a confirmed debugger batch; empty: it may; null: always
     // may): the server's claim on the data went to another server while a window was
     // open, and that server serves the sets now.
     std::function<QString()> mayReplace;

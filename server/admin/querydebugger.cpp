@@ -243,6 +243,10 @@ QueryRun QueryDebugger::run(int sysinfoId, const QString &sql, bool allowWrite)
                 r.needsWriteConfirmation = true;
                 return r;
             }
+    } else if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty()) {
+        // A confirmed batch writes the set's data as a restore replaces it.
+        r.message = refused;
+        return r;
     }
     QString dbName;
     std::unique_ptr<db::Connection> acc;

@@ -9,6 +9,7 @@
 #include "platform/testing/waitfor.h"
 #include "server/admin/backup.h"
 #include "server/admin/hostruntime.h"
+#include "server/admin/querydebugger.h"
 #include "server/admin/servingclaim.h"
 #include "server/core/clock.h"
 #include "server/core/localconfig.h"
@@ -410,15 +411,22 @@ TEST_P(HostAppTest, AWindowOpenWhenTheClaimWentReplacesNoSetsData)
         const char *what;
         std::function<AdminResult()> run;
     };
-    for (const Case &c : std::vector<Case>{{"restore", [&] { return admin.restore(id, file); }},
-                                           {"delete", [&] { return admin.remove(id); }},
-                                           {"attach", [&] { return admin.attach(id); }}}) {
+    for (const Case &c :
+         std::vector<Case>{{"restore", [&] { return admin.restore(id, file); }},
+                           {"delete", [&] { return admin.remove(id); }},
+                           {"attach", [&] { return admin.attach(id); }},
+                           {"a confirmed debugger batch", [&] {
+                                const QueryRun q =
+                                    QueryDebugger(env).run(id, QStringLiteral("delete from aa_staff"), true);
+                                return q.ok ? AdminResult::success(q.message) : AdminResult::failure(q.message);
+                            }}}) {
         SCOPED_TRACE(c.what);
         const AdminResult r = c.run();
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.contains(QStringLiteral("VendrelSrv@other-machine:4242"))) << r.message.toStdString();
         EXPECT_TRUE(admin.find(id).has_value());
         EXPECT_TRUE(env.databaseExists(m_sample));
+        EXPECT_GT(env.openAccount(m_sample)->scalar(QStringLiteral("select count(*) from aa_staff")).toInt(), 0);
     }
     EXPECT_FALSE(QDir(QDir(m_home.path()).filePath(QStringLiteral("backup"))).exists()) << "a backup was taken";
     EXPECT_FALSE(rt.administrationRefusal().isEmpty());
