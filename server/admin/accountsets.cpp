@@ -343,24 +343,32 @@ AdminResult AccountSetAdmin::setDisabled(int id, bool disabled)
     return AdminResult::success(disabled ? QStringLiteral("该帐套已停用！") : QStringLiteral("该帐套已启用！"));
 }
 
-bool AccountSetAdmin::keepBeforeReplacing(const AccountSetRow &row, const QString &task, const QString &where,
-                                          QString *file, QString *why)
+std::optional<AdminResult> AccountSetAdmin::keepBeforeReplacing(const AccountSetRow &row, const QString &task,
+                                                                const QString &where, const QString &failed,
+                                                                const QString &notKept, QString *file)
 {
     file->clear();
+    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
+        return AdminResult::failure(failed + QStringLiteral("\n") + refused);
     // A set whose database is gone has nothing to keep: the task is what gives it one
     // again (a restore) or takes its row away (a delete).
-    if (!db::isSafeDatabaseName(row.dbName) || !m_env.databaseExists(row.dbName))
-        return true;
-    BackupOutcome unsaved;
-    *file =
-        backupBeforeReplacing(m_env.accountSettings(row.dbName), m_env.home, row.dbName, task, m_env.now(), &unsaved);
-    if (!file->isEmpty())
-        return true;
-    if (m_env.log)
-        m_env.log->write(kBackupErrorCode, unsaved.detail,
-                         QStringLiteral("\t定位：%1\t帐套名称：%2").arg(where, row.name));
-    *why = unsaved.error;
-    return false;
+    try {
+        if (!db::isSafeDatabaseName(row.dbName) || !m_env.databaseExists(row.dbName))
+            return std::nullopt;
+        BackupOutcome unsaved;
+        *file = backupBeforeReplacing(m_env.accountSettings(row.dbName), m_env.home, row.dbName, task, m_env.now(),
+                                      &unsaved);
+        if (!file->isEmpty())
+            return std::nullopt;
+        if (m_env.log)
+            m_env.log->write(kBackupErrorCode, unsaved.detail,
+                             QStringLiteral("\t定位：%1\t帐套名称：%2").arg(where, row.name));
+        AdminResult r = AdminResult::failure(notKept + unsaved.error);
+        r.logged = m_env.log != nullptr;
+        return r;
+    } catch (const std::exception &e) {
+        return AdminResult::failure(failed + QStringLiteral("\n") + errorText(e));
+    }
 }
 
 AdminResult AccountSetAdmin::remove(int id)
@@ -370,18 +378,10 @@ AdminResult AccountSetAdmin::remove(int id)
         return AdminResult::failure(QStringLiteral("删除帐套失败！"));
     // The set's data goes with its database: it is kept in a backup first, and a set
     // whose data cannot be kept is not deleted.
-    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
-        return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + refused);
-    QString saved, unsaved;
-    try {
-        if (!keepBeforeReplacing(*row, QStringLiteral("delete"), QStringLiteral("删除帐套"), &saved, &unsaved)) {
-            AdminResult r = AdminResult::failure(kDeleteNotKept + unsaved);
-            r.logged = m_env.log != nullptr;
-            return r;
-        }
-    } catch (const std::exception &e) {
-        return AdminResult::failure(QStringLiteral("删除帐套失败！\n") + errorText(e));
-    }
+    QString saved;
+    if (auto refused = keepBeforeReplacing(*row, QStringLiteral("delete"), QStringLiteral("删除帐套"),
+                                           QStringLiteral("删除帐套失败！"), kDeleteNotKept, &saved))
+        return *refused;
     try {
         if (db::isSafeDatabaseName(row->dbName)) {
             // A drop that failed part way may have taken the file: the connections to it go
@@ -504,18 +504,10 @@ AdminResult AccountSetAdmin::restore(int id, const QString &file)
                 .arg(inFile, row->dbName));
     // The set's present data, which the backup's takes the place of, is kept in a backup
     // first; a set whose data cannot be kept is not restored over.
-    if (const QString refused = m_env.replaceRefusal(); !refused.isEmpty())
-        return AdminResult::failure(QStringLiteral("恢复失败！\n") + refused);
-    QString saved, unsaved;
-    try {
-        if (!keepBeforeReplacing(*row, QStringLiteral("restore"), QStringLiteral("数据恢复"), &saved, &unsaved)) {
-            AdminResult refused = AdminResult::failure(kRestoreNotKept + unsaved);
-            refused.logged = m_env.log != nullptr;
-            return refused;
-        }
-    } catch (const std::exception &e) {
-        return AdminResult::failure(QStringLiteral("恢复失败！\n") + errorText(e));
-    }
+    QString saved;
+    if (auto refused = keepBeforeReplacing(*row, QStringLiteral("restore"), QStringLiteral("数据恢复"),
+                                           QStringLiteral("恢复失败！"), kRestoreNotKept, &saved))
+        return *refused;
     const BackupOutcome r = restoreDatabase(m_env.server, row->dbName, file,
                                             readiedWithLoginsEnded(id, row->dbName, kBackupOfNewerServer), m_env.now());
     m_env.replaced(row->dbName); // a failed swap may have been made halfway

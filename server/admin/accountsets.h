@@ -95,10 +95,11 @@ private:
     void stampCurrentSchema(int id, const QString &dbName);
     // Keeps the set's data in a backup (backupBeforeReplacing, task) before a task takes
     // its place or removes it. *file: the backup, empty for a set whose database is gone.
-    // False when it cannot be kept (*why: in the administrator's words; the raw reason
-    // goes to the error log, "\t定位：" + where).
-    bool keepBeforeReplacing(const AccountSetRow &row, const QString &task, const QString &where, QString *file,
-                             QString *why);
+    // Nothing when it is kept; else the task's refusal: the data replaced under a claim
+    // lost (failed + the claim's text), or not kept (notKept + the reason in the
+    // administrator's words; the raw reason goes to the error log, "\t定位：" + where).
+    std::optional<AdminResult> keepBeforeReplacing(const AccountSetRow &row, const QString &task, const QString &where,
+                                                   const QString &failed, const QString &notKept, QString *file);
     // Ends the set's login records that are still open, before its data is replaced or
     // removed: a client whose connection was lost resumes its operator's login by its
     // record, and the operator id the record names is someone else's, or no one's, in
