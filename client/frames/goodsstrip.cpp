@@ -24,8 +24,8 @@ QLineEdit *codeBox(QWidget *panel) { return panel->findChild<QLineEdit *>(QStrin
 
 // Enter in the barcode box (or Tab after a code, as a scanner may end it) goes on to the
 // panel's own look-up only when the form is ready for goods; otherwise the code stays in
-// the box. Either way the code loses the blanks typed or scanned
-// around it, which no barcode on file has.
+// the box. Either way the code loses the blanks typed or scanned around it, which no
+// barcode on file has.
 class BarcodeGuard : public QObject {
 public:
     BarcodeGuard(std::function<bool()> ready, QObject *parent) : QObject(parent), m_ready(std::move(ready)) {}

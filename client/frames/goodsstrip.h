@@ -5,11 +5,11 @@
 //
 // Rules: the panel shows at the start when the setting showbarcode is on; 条码扫描 hides
 // it or shows it with the focus in its barcode box; Enter in the barcode box (or Tab after
-// a code, as a scanner may end it) reaches the
-// panel's look-up only when the form's ready hook agrees (the code then stays in the
-// box), the code without the blanks around it; a look-up that found nothing says "该产品条码不存在！"; the panel's
-// quantity is read as the panel keeps it (no number, or not above 0, is 1). A chooser touches only a row that has its
-// goods, of a bill that may still be changed.
+// a code, as a scanner may end it) reaches the panel's look-up only when the form's ready
+// hook agrees (the code then stays in the box), the code without the blanks around it; a
+// look-up that found nothing says "该产品条码不存在！"; the panel's quantity is read as the
+// panel keeps it (no number, or not above 0, is 1). A chooser touches only a row that has
+// its goods, of a bill that may still be changed.
 #pragma once
 
 #include "common/decimal.h"

@@ -338,6 +338,15 @@ QString uniqueConnectionName(const QString &prefix)
     return prefix + QLatin1Char('_') + QString::number(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+QString boundMarks(qsizetype n)
+{
+    QString out;
+    out.reserve(2 * n);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return out;
+}
+
 bool isSafeDatabaseName(const QString &name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]{1,63}$"));

@@ -337,6 +337,8 @@ void dropDatabase(const ConnectionSettings &server, const QString &dbName);
 // ASCII letters, as on SQLite, whatever locale the server was set up with.
 QString newDatabaseOptions();
 bool isSafeDatabaseName(const QString &name);
+// The bound marks of an "in (...)" list of n values: "?,?,?".
+QString boundMarks(qsizetype n);
 // SQLite: why the file of a database that must already exist cannot be opened as it: it
 // is missing, or empty with no write-ahead log beside it (SQLite opens an empty file as a
 // new database and writes one into it). Empty when it may be opened, and always on

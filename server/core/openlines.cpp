@@ -13,14 +13,6 @@ namespace {
 // rows" lists are cut into runs of this many.
 constexpr int kRun = 500;
 
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
 // One source's open lines with the common columns, limited by an extra condition.
 QString sourceSelect(const Source &s, const QString &extra)
 {
@@ -122,7 +114,7 @@ QHash<qint64, Decimal> perGoods(db::Connection &db, Kind k, const QList<qint64> 
         for (const Source &s : sources) {
             if (goodStockOnly && s.betweenStoresOfOneKind)
                 continue;
-            QString extra = s.goods + QStringLiteral(" in (") + marks(run.size()) + QLatin1Char(')');
+            QString extra = s.goods + QStringLiteral(" in (") + db::boundMarks(run.size()) + QLatin1Char(')');
             QVariantList params;
             for (qint64 g : run)
                 params << g;
@@ -154,7 +146,7 @@ QHash<QPair<qint64, qint64>, Decimal> perGoodsAndStore(db::Connection &db, Kind 
         for (qint64 g : run)
             params << g;
         for (const Source &s : sources) {
-            const QString extra = s.goods + QStringLiteral(" in (") + marks(run.size()) + QLatin1Char(')');
+            const QString extra = s.goods + QStringLiteral(" in (") + db::boundMarks(run.size()) + QLatin1Char(')');
             for (const auto &r : db.query(sourceSum(s, {s.goods, s.store}, extra), params).rows)
                 out[{r.value(0).toLongLong(), r.value(1).toLongLong()}] += Decimal::fromVariant(r.value(2));
         }

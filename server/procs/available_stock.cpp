@@ -10,18 +10,6 @@
 
 namespace vendrel::server::availablestock {
 
-namespace {
-
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
-} // namespace
-
 QString firstShortage(db::Connection &db, const QList<Need> &rows, const std::optional<OwnLines> &own,
                       const QString &shortText)
 {
@@ -47,7 +35,7 @@ QString firstShortage(db::Connection &db, const QList<Need> &rows, const std::op
     QVariantList ids;
     for (qint64 g : goods)
         ids << g;
-    const QString in = marks(ids.size());
+    const QString in = db::boundMarks(ids.size());
 
     // Goods that may go below zero are sold whatever their stock.
     QHash<qint64, QString> names;

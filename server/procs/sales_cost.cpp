@@ -7,7 +7,6 @@
 #include "server/procs/stock_leftat.h"
 
 #include <QHash>
-#include <QPair>
 #include <QStringList>
 
 namespace vendrel::server::salecost {
@@ -17,16 +16,13 @@ namespace {
 // A sale return's row names the sale-out row it takes back with referbilltype 2.
 constexpr int kQuotesSale = 2;
 
-// The placeholders of rows for an "in (...)" and their values.
-QPair<QString, QVariantList> inList(const QList<qint64> &rows)
+// The rows as the values of an "in (...)" list.
+QVariantList valuesOf(const QList<qint64> &rows)
 {
-    QStringList marks;
     QVariantList ids;
-    for (qint64 id : rows) {
-        marks << QStringLiteral("?");
+    for (qint64 id : rows)
         ids << id;
-    }
-    return {marks.join(QLatin1Char(',')), ids};
+    return ids;
 }
 
 void write(db::Connection &db, qint64 row, const Decimal &cost)
@@ -41,23 +37,23 @@ void settle(ProcCall &p, const QList<qint64> &rows)
 {
     if (rows.isEmpty())
         return;
-    const auto [marks, ids] = inList(rows);
+    const QVariantList ids = valuesOf(rows);
     QList<qint64> out, back;
     for (const auto &r :
          p.db.query(QStringLiteral("select d.saledetailid, s.billtype from ss_saledetail d join ss_sale "
                                    "s on s.saleid = d.saleid where d.saledetailid in (%1)")
-                        .arg(marks),
+                        .arg(db::boundMarks(rows.size())),
                     ids)
              .rows)
         (r.value(1).toInt() == 0 ? out : back) << r.value(0).toLongLong();
     // A return's row quoting a sale-out row whose goods have not come back carries that
     // row's cost: it follows it.
     if (!out.isEmpty()) {
-        auto [outMarks, outIds] = inList(out);
+        QVariantList outIds = valuesOf(out);
         outIds.prepend(kQuotesSale);
         for (const auto &r : p.db.query(QStringLiteral("select saledetailid from ss_saledetail where referbilltype = ? "
                                                        "and referbillid in (%1)")
-                                            .arg(outMarks),
+                                            .arg(db::boundMarks(out.size())),
                                         outIds)
                                  .rows)
             if (const qint64 id = r.value(0).toLongLong(); !back.contains(id))

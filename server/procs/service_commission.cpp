@@ -75,7 +75,7 @@ formula::Kind formulaKind(Kind kind)
     return formula::Kind::Engineering;
 }
 
-// The formula of a kind as the staff editor names it, and the order as the desks do.
+// The formula of a kind as the staff editor names it.
 QString formulaCaption(Kind kind)
 {
     switch (kind) {
@@ -87,19 +87,6 @@ QString formulaCaption(Kind kind)
         break;
     }
     return QStringLiteral("工程提成");
-}
-
-QString orderCaption(Kind kind)
-{
-    switch (kind) {
-    case Kind::Installation:
-        return QStringLiteral("安装单");
-    case Kind::Repair:
-        return QStringLiteral("维修单");
-    case Kind::Engineering:
-        break;
-    }
-    return QStringLiteral("工程单");
 }
 
 QString formulaColumn(Kind kind)
@@ -394,16 +381,6 @@ struct Staff {
     double grade = 1.0;
 };
 
-// Bound marks, one per key: "?, ?, ?".
-QString marks(int count)
-{
-    QString out;
-    out.reserve(3 * count);
-    for (int i = 0; i < count; ++i)
-        out += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
-    return out;
-}
-
 // Statement texts for a number of rows, written once for the usual counts (an order
 // has a handful of members): each count's statement is prepared once per connection.
 constexpr int kWrittenCounts = 16;
@@ -414,7 +391,7 @@ QString staffText(Kind kind, int count)
     const QString ratio = kind == Kind::Repair ? QStringLiteral("dispatchrate2") : QStringLiteral("dispatchrate");
     return QStringLiteral("select s.staffid, s.%1, g.%2 from aa_staff s left join aa_dispatchgrade g on "
                           "g.dispatchgradeid = s.dispatchgradeid where s.staffid in (%3)")
-        .arg(formulaColumn(kind), ratio, marks(count));
+        .arg(formulaColumn(kind), ratio, db::boundMarks(count));
 }
 
 QString staffStatement(Kind kind, int count)
@@ -612,7 +589,7 @@ void computeCommissions(ProcCall &p, const OrderKind &k, const Order &o)
     const qint64 op = p.actingOp();
     const QMap<qint64, Member> members = membersOf(p, k, o, works);
     const QHash<qint64, Staff> staff = staffOf(p, k, members);
-    const commissions::Record record{refer, orderId, k.table, k.key, orderCaption(k.kind), formulaCaption(k.kind)};
+    const commissions::Record record{refer, orderId, k.table, k.key, k.caption, formulaCaption(k.kind)};
     QSet<qint64> inOrder;
     for (auto it = members.cbegin(); it != members.cend(); ++it)
         inOrder.insert(it.key());

@@ -1052,14 +1052,7 @@ void keepLineDays(ProcCall &p, const QVariantList &ids)
         bills::keepDayOf(p, QStringLiteral("aa_dispatchdetail"), QStringLiteral("dispatchdetailid"), id.toLongLong());
 }
 
-// Bound marks, one per value: "?, ?, ?"; and how many lines one statement binds.
-QString marks(int count)
-{
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << QStringLiteral("?");
-    return out.join(QStringLiteral(", "));
-}
+// How many lines one statement binds.
 constexpr qsizetype kLinesPerStatement = 500;
 
 // Writes one line of the call (@iFlag2 0 insert, 1 update, 2 delete) bound to its
@@ -1155,7 +1148,8 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         const qint64 op = p.actingOp();
         for (qsizetype at = 0; at < reached.size(); at += kLinesPerStatement) {
             const QVariantList piece = reached.mid(at, kLinesPerStatement);
-            const QString these = QStringLiteral(" where dispatchdetailid in (%1)").arg(marks(int(piece.size())));
+            const QString these =
+                QStringLiteral(" where dispatchdetailid in (%1)").arg(db::boundMarks(int(piece.size())));
             if (!parts.isEmpty())
                 p.db.exec(QStringLiteral("update aa_dispatchdetail set ") + parts.join(QStringLiteral(", ")) + these,
                           setParams + piece);

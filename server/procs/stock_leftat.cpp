@@ -34,14 +34,6 @@ QString outLines(stockbills::Source a, stockbills::Source b, bool deliveredBy = 
              deliveredBy ? QStringLiteral(" and e.expressdetailid = x.referbillid") : QString());
 }
 
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
-
 // Reads (row, Σ amount, Σ qty) and answers each row's unit value.
 QHash<qint64, Decimal> unitValues(db::Connection &db, const QString &sql, const QVariantList &params)
 {
@@ -65,7 +57,7 @@ QVariantList idsOf(const QList<qint64> &rows)
 // nothing when every row is asked for (every is set).
 QString among(const QString &column, qsizetype n, bool every)
 {
-    return every ? QString() : QStringLiteral(" and %1 in (%2)").arg(column, placeholders(n));
+    return every ? QString() : QStringLiteral(" and %1 in (%2)").arg(column, db::boundMarks(n));
 }
 
 // The lines that moved the goods of sale rows by their own generated bills (sources a
@@ -129,7 +121,7 @@ QHash<qint64, qint64> quoting(ProcCall &p, const QString &table, const QString &
     params.prepend(type);
     for (const auto &r :
          p.db.query(QStringLiteral("select %1, referbillid from %2 where referbilltype = ? and %1 in (%3)")
-                        .arg(key, table, placeholders(rows.size())),
+                        .arg(key, table, db::boundMarks(rows.size())),
                     params)
              .rows)
         out.insert(r.value(0).toLongLong(), r.value(1).toLongLong());
@@ -177,7 +169,7 @@ QHash<qint64, Decimal> deliveryRows(ProcCall &p, const QList<qint64> &rows)
     using S = stockbills::Source;
     const QString sql = QStringLiteral("select x.referbillid, sum(j.amount), sum(j.qty) from %1 and x.referbillid in "
                                        "(%2) group by x.referbillid")
-                            .arg(outLines(S::DeliveryOut, S::DeliveryOut), placeholders(rows.size()));
+                            .arg(outLines(S::DeliveryOut, S::DeliveryOut), db::boundMarks(rows.size()));
     return unitValues(p.db, sql, idsOf(rows));
 }
 

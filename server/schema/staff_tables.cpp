@@ -127,19 +127,12 @@ bool names(const RowWrite &w, const char *column)
     return w.names.contains(QLatin1String(column), Qt::CaseInsensitive);
 }
 
-QString marks(const QVariantList &keys)
-{
-    QStringList m;
-    for (int i = 0; i < keys.size(); ++i)
-        m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
-}
-
 // The values of one column of the written staff rows.
 QVariantList staffValues(const RowWrite &w, const QString &column)
 {
     QVariantList out;
-    const auto rows = w.p.db.query(QStringLiteral("select %1 from aa_staff where staffid in (%2)").arg(column, marks(w.keys)),
+    const auto rows = w.p.db.query(QStringLiteral("select %1 from aa_staff where staffid in (%2)")
+                                       .arg(column, vendrel::db::boundMarks(w.keys.size())),
                                    w.keys);
     for (const auto &r : rows.rows)
         out << r.value(0);
@@ -208,7 +201,7 @@ void releaseSalesman(const RowWrite &w)
     }
     db.exec(QStringLiteral("update aa_company set %1 where salesmanid in (select staffid from aa_staff "
                            "where useflag = 1 and staffid in (%2))")
-                .arg(set, marks(w.keys)),
+                .arg(set, vendrel::db::boundMarks(w.keys.size())),
             params + w.keys);
 }
 
@@ -224,7 +217,7 @@ void departmentAndGradeOnFile(const RowWrite &w)
             w.p.db
                 .scalar(QStringLiteral("select count(*) from aa_staff a where a.staffid in (%1) and a.%2 <> 0 and not "
                                        "exists (select 1 from %3 t where t.%2 = a.%2)")
-                            .arg(marks(w.keys), QLatin1String(l[0]), QLatin1String(l[1])),
+                            .arg(vendrel::db::boundMarks(w.keys.size()), QLatin1String(l[0]), QLatin1String(l[1])),
                         w.keys)
                 .toLongLong();
         if (wrong > 0)
@@ -288,7 +281,8 @@ thread_local MembersPassed tMembersPassed;
 QString membersOutside(const RowWrite &w)
 {
     const QSet<qint64> outside =
-        outsideDepartments(w, QStringLiteral("select staffid from aa_staff where staffid in (%1)").arg(marks(w.keys)));
+        outsideDepartments(w, QStringLiteral("select staffid from aa_staff where staffid in (%1)")
+                                  .arg(vendrel::db::boundMarks(w.keys.size())));
     if (!outside.isEmpty())
         return kNoRight;
     const quint64 call = vendrel::server::tables::WriteScope::currentCall();
@@ -308,9 +302,9 @@ QString listsOutside(const RowWrite &w)
     if (w.op == Op::Add &&
         vendrel::server::tables::inNewRecordScope(w.rule, QStringLiteral("aa_staff"), QStringLiteral("staffid")))
         return QString();
-    QSet<qint64> outside =
-        outsideDepartments(w, QStringLiteral("select staffid from %1 where %2 in (%3)")
-                                  .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, marks(w.keys)));
+    QSet<qint64> outside = outsideDepartments(
+        w, QStringLiteral("select staffid from %1 where %2 in (%3)")
+               .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, vendrel::db::boundMarks(w.keys.size())));
     const quint64 call = vendrel::server::tables::WriteScope::currentCall();
     if (call != 0 && tMembersPassed.call == call)
         outside.subtract(tMembersPassed.members);
@@ -369,7 +363,7 @@ QString ownListRows(const RowWrite &w)
     const QString table = w.p.db.dialect().quoteIdent(w.rule.table);
     const qint64 own = w.p.db
                            .scalar(QStringLiteral("select count(*) from %1 where staffid = ? and %2 in (%3)")
-                                       .arg(table, w.key, marks(w.keys)),
+                                       .arg(table, w.key, vendrel::db::boundMarks(w.keys.size())),
                                    QVariantList{w.who.id} + w.keys)
                            .toLongLong();
     return own > 0 ? kOwnLists : QString();
@@ -433,7 +427,7 @@ void administratorsLists(const RowWrite &w)
             .scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and exists (select 1 from "
                                    "aa_staffauthority sa join xt_authority sg on sg.authorityid = sa.authorityid "
                                    "where sa.staffid = l.staffid and sg.sysflag = 1)")
-                        .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, marks(w.keys)),
+                        .arg(w.p.db.dialect().quoteIdent(w.rule.table), w.key, vendrel::db::boundMarks(w.keys.size())),
                     w.keys)
             .toLongLong();
     if (rows > 0)
@@ -482,7 +476,7 @@ void listRowsOnFile(const RowWrite &w)
     const qint64 wrong =
         db.scalar(QStringLiteral("select count(*) from %1 l where l.%2 in (%3) and (not exists (select 1 from "
                                  "aa_staff s where s.staffid = l.staffid) or %4)")
-                      .arg(table, w.key, marks(w.keys), other),
+                      .arg(table, w.key, vendrel::db::boundMarks(w.keys.size()), other),
                   w.keys)
             .toLongLong();
     if (wrong > 0)
@@ -500,7 +494,7 @@ QString entryTwiceRefusal(const RowWrite &w)
     const vendrel::RowPacket twice = db.query(
         QStringLiteral("select l.%2 from %1 l where l.%3 in (%4) and exists (select 1 from %1 d where d.staffid = "
                        "l.staffid and d.%2 = l.%2 and d.%3 <> l.%3)")
-                .arg(table, entry, w.key, marks(w.keys)) +
+                .arg(table, entry, w.key, vendrel::db::boundMarks(w.keys.size())) +
             db.dialect().limit(1),
         w.keys);
     if (twice.rows.isEmpty())
