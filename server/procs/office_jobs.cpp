@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The job procedures of the bill save (family 6): registration makes a job in state 0
 // with its code from bill kind 29; handling (kind 0) moves it from 0 to 1, approval
-// (kind 1) from 1 to 2, deletion (kind 2) removes it in any state. The state, the
+// (kind 1) from 1 to 2, deletion (kind 2) removes a registered or handled one. An
+// approved job is ended: its approval is the check of another clerk (a right of its
+// own), which the delete right alone does not take back, as no audited bill is
+// deleted. The state, the
 // code, the maker, the handler and the approver with their times are the server's:
 // a registration names only the twelve columns of the form, a handling changes only
 // the advice and the result type. A registration's texts keep to their columns' bytes
@@ -26,6 +29,7 @@ constexpr int kAdviceBytes = 100;
 const QString kNoJob = QStringLiteral("该事务单不存在，请刷新后重试！");
 const QString kNotRegistered = QStringLiteral("该事务单已处理，不能再处理！");
 const QString kNotHandled = QStringLiteral("该事务单未处理或已审核，不能审核！");
+const QString kApproved = QStringLiteral("该事务单已审核，不能删除！");
 const QString kWrongKind = QStringLiteral("不支持的操作！");
 const QString kColumnRefused = QStringLiteral("该操作不能修改【%1】！");
 const QString kNoJobType = QStringLiteral("事务类别不能为空！");
@@ -173,7 +177,8 @@ VENDREL_PROCEDURE(oa_job_editbill)
 }
 
 // oa_job_processbill: @iFlag 0 handles the registered job @iTbid (state 1, handler and
-// time), 1 approves a handled one (state 2, approver and time), 2 deletes it.
+// time), 1 approves a handled one (state 2, approver and time), 2 deletes one not
+// approved.
 VENDREL_PROCEDURE(oa_job_processbill)
 {
     return bills::guarded(p, [&] {
@@ -200,6 +205,8 @@ VENDREL_PROCEDURE(oa_job_processbill)
             logJob(p, id, QStringLiteral("审核通过"));
             return 0;
         case 2:
+            if (*state == 2)
+                throw bills::BillRefused(kApproved);
             p.db.exec(QStringLiteral("delete from oa_jobdetail where jobdetailid = ?"), {id});
             logJob(p, id, QStringLiteral("删除"));
             return 0;

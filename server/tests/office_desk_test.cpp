@@ -176,13 +176,14 @@ TEST_P(DeskTest, RegistrationRefusesServerColumnsMissingReferencesAndLongTexts)
               1);
 }
 
-// Each kind from each state: the state it moves to, or a refusal that leaves it.
+// Each kind from each state: the state it moves to, or a refusal that leaves it. An
+// approved job has ended and stays.
 TEST_P(DeskTest, JobKindsMoveFromTheirStatesOnly)
 {
     struct Case {
         int kind, from, to; // to -1: refused; -2: deleted
     } cases[] = {
-        {0, 0, 1}, {0, 1, -1}, {0, 2, -1}, {1, 0, -1}, {1, 1, 2}, {1, 2, -1}, {2, 0, -2}, {2, 1, -2}, {2, 2, -2},
+        {0, 0, 1}, {0, 1, -1}, {0, 2, -1}, {1, 0, -1}, {1, 1, 2}, {1, 2, -1}, {2, 0, -2}, {2, 1, -2}, {2, 2, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " from " << c.from);
@@ -190,8 +191,12 @@ TEST_P(DeskTest, JobKindsMoveFromTheirStatesOnly)
         acc().exec("update oa_jobdetail set billstate = ? where jobdetailid = ?", {c.from, id});
         const Answer a = c.kind == 0 ? handle(id) : c.kind == 1 ? approve(id) : remove(id);
         if (c.to == -1) {
+            const int lines = logLines();
             EXPECT_NE(a.status, S_OK_);
             EXPECT_FALSE(a.result.value(0).isEmpty());
+            if (c.kind == 2)
+                EXPECT_EQ(a.result.value(0), QStringLiteral("该事务单已审核，不能删除！"));
+            EXPECT_EQ(logLines(), lines) << log().toStdString();
             EXPECT_EQ(jobState(id), c.from);
         } else if (c.to == -2) {
             EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();

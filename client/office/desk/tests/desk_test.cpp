@@ -387,6 +387,35 @@ TEST_P(DeskForms, TheQueryOpensOnTodaysJobsAndSearchesWithinThePeriod)
     EXPECT_EQ(codes(*query), QStringList{QStringLiteral("J0")});
 }
 
+// 删除 of 事务查询 takes a job not yet approved off the list; an approved one has ended and
+// the server's refusal is shown, the row kept.
+TEST_P(DeskForms, TheQueryDeletesAJobUntilItIsApproved)
+{
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
+    const qint64 handled = job(1, QStringLiteral("J1"), QStringLiteral("x"));
+    const qint64 approved = job(2, QStringLiteral("J2"), QStringLiteral("y"));
+    auto query = open<PagedList>(QStringLiteral("TForm_OA_Job_Query1"));
+    ASSERT_TRUE(query);
+    ASSERT_EQ(codes(*query).size(), 2);
+    const struct {
+        qint64 id;
+        const char *told;
+        int left;
+    } cases[] = {{approved, "该事务单已审核，不能删除！", 2}, {handled, "【删除】成功！", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        ASSERT_TRUE(query->rows().locate(u"jobdetailid", c.id));
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(query.get(), QStringLiteral("MenuItem1"));
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.told)) << h.texts().join('|').toStdString();
+        EXPECT_EQ(query->rows().rowCount(), c.left);
+    }
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where jobdetailid = ?", {approved}), 1);
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where jobdetailid = ?", {handled}), 0);
+}
+
 // 今日业务, 本月业务, 今日工单 and the call records' periods are the server's day: a
 // workstation whose clock is still on the day before (or a month before) lists what the
 // server dates today.
