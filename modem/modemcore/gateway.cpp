@@ -23,6 +23,24 @@ QString percentGbk(const QString &text)
 
 QString percent(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
+// The first character of the text that GBK has not (an emoji, a rare character of a name), or empty: the encoder
+// puts "?" in its place, so the text read back differs there. Without the codec nothing is said.
+QString firstOutsideGbk(const QString &text)
+{
+    QStringEncoder gbk("GBK");
+    QStringDecoder back("GBK");
+    if (!gbk.isValid() || !back.isValid())
+        return {};
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, n);
+        if (QString(back.decode(gbk.encode(c))) != c)
+            return c;
+        i += n;
+    }
+    return {};
+}
+
 // The longest answer read: the gateway's are a line, and a host that streams more is no gateway.
 constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 constexpr int kMaxRedirects = 3;
@@ -313,6 +331,11 @@ bool Gateway::ready()
 SendOutcome Gateway::send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest)
 {
     SendOutcome o;
+    if (const QString c = firstOutsideGbk(text); !c.isEmpty()) {
+        o.kind = SendOutcome::Kind::Refused;
+        o.reason = kGatewayUnencodable.arg(c);
+        return o;
+    }
     int pieces = 0;
     QStringList all = pdu::splitUnits(text, pdu::kSingleUnits);
     // An empty text is one message, as the modem sends it: without a request it was reported sent unsent.

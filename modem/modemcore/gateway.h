@@ -27,6 +27,8 @@ inline const QString kGatewayNoBalance = QStringLiteral("余额不足");
 inline const QString kGatewayRefused = QStringLiteral("网关拒绝");
 inline const QString kGatewayUnreachable = QStringLiteral("网关无法连接");
 inline const QString kGatewaySilent = QStringLiteral("网关无应答");
+// A text holding a character that GBK, the gateway's encoding, has not: it would go out as "?" in its place.
+inline const QString kGatewayUnencodable = QStringLiteral("内容无效：短信网关不能发送字符【%1】");
 
 struct GatewayOptions {
     QString host;           // "host[:port]", or with "https://" (or "http://") in front
@@ -48,7 +50,8 @@ public:
     QString suspendedWhy() const { return m_suspendedWhy; }
     // number: as the gateway takes it after "&Tel=", a national mobile without country code (13912345678).
     // beforeRequest, when given, is asked before each piece's request is written (from then on the piece may go out);
-    // answering false, it is not written and the message fails for now.
+    // answering false, it is not written and the message fails for now. A text with a character GBK has not is
+    // refused for good (kGatewayUnencodable, naming the first), no request written.
     SendOutcome send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest = {});
 
     // The request's address for a message (or the account check when number is empty), for tests.

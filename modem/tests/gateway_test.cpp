@@ -82,6 +82,37 @@ TEST(Gateway, AnswersMeanSentSuspendedRefusedOrTryAgain)
     }
 }
 
+// A text GBK cannot carry whole would reach the phone with "?" in place of what it lacks, reported sent: it is
+// refused for good, naming the character, before any request; Chinese, full-width forms and the euro sign go.
+TEST(Gateway, ATextWithACharacterGbkHasNotIsRefusedUnsent)
+{
+    struct Case {
+        QString text, refused;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("王先生您好\U0001F600"), QStringLiteral("\U0001F600")},
+        {QStringLiteral("\U00020BB7老师：您的空调已修好"), QStringLiteral("\U00020BB7")},
+        {QStringLiteral("您好，ＡＢＣ１２３，收费€50"), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TinyHttp http({"return value is:1"});
+        qint64 clock = 0;
+        Gateway g(optionsFor(http, &clock));
+        const SendOutcome o = g.send(QStringLiteral("13912345678"), c.text);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(o.kind, SendOutcome::Kind::Sent) << o.reason.toStdString();
+            EXPECT_EQ(http.targets.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(o.kind, SendOutcome::Kind::Refused);
+        EXPECT_EQ(o.reason, modem::kGatewayUnencodable.arg(c.refused));
+        EXPECT_FALSE(o.channelDown);
+        EXPECT_TRUE(g.ready());
+        EXPECT_TRUE(http.targets.isEmpty()) << "nothing asked of the gateway";
+    }
+}
+
 // A message with no text is one message all the same: reported sent, it must have been asked for, and a refusal
 // of it is told as such.
 TEST(Gateway, AnEmptyTextIsOneRequestNotSentUnasked)
