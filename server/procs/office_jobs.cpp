@@ -2,14 +2,14 @@
 // The job procedures of the bill save (family 6): registration makes a job in state 0
 // with its code from bill kind 29; handling (kind 0) moves it from 0 to 1, approval
 // (kind 1) from 1 to 2, deletion (kind 2) removes a registered or handled one. An
-// approved job is ended: its approval is the check of another clerk (a right of its
-// own), which the delete right alone does not take back, as no audited bill is
-// deleted. The state, the
-// code, the maker, the handler and the approver with their times are the server's:
-// a registration names only the twelve columns of the form, a handling changes only
-// the advice and the result type. A registration's texts keep to their columns' bytes
-// (GBK: a Chinese character counts two): the form limits only the remark and the
-// content, and the gate only the characters of the contact, phone and address.
+// approved job has ended: its approval is another clerk's check (a right of its own),
+// which the delete right alone does not take back, as no audited bill is deleted. The
+// state, the code, the maker, the handler and the approver with their times are the
+// server's: a registration names only the twelve columns of the form, a handling
+// changes only the advice and the result type. A registration's texts keep to their
+// columns' bytes (GBK: a Chinese character counts two): the form limits only the
+// remark and the content, and the gate only the characters of the contact, phone and
+// address.
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
