@@ -15,7 +15,8 @@
 // another bill, with a whole quantity equal to its number of records; inbound numbers
 // are unique per goods among the records in stock (case-insensitive, in one width:
 // full-width forms are kept half-width; blanks at the end no part of a number and
-// dropped), hold no comma and take at most 100 bytes; a second
+// dropped), hold no comma nor a character no list shows (a tab, a no-break blank) and
+// take at most 100 bytes; a second
 // number equals no number in stock of that goods (a second number of a record gone out
 // is not in stock); outbound records are in stock, of the row's goods, chosen once, with
 // second numbers of their own, and all their second numbers leave with them. An inbound record's list
@@ -55,6 +56,7 @@ const QString kFraction = QStringLiteral("产品【%1】的数量不是整数，
 const QString kCount = QStringLiteral("产品【%1】的数量为%2，序列号个数为%3，请检查！");
 const QString kEmpty = QStringLiteral("序列号不能为空！");
 const QString kComma = QStringLiteral("序列号【%1】不能包含逗号！");
+const QString kInvisible = QStringLiteral("序列号【%1】含有不可见的字符！");
 const QString kTooLong = QStringLiteral("序列号【%1】超过100个字节！");
 const QString kExists = QStringLiteral("序列号【%1】已存在！");
 const QString kGone = QStringLiteral("序列号【%1】已出库！");
@@ -95,6 +97,28 @@ int systemBytes(const QString &s)
 // with its half-width form.
 QString withoutTrailingBlanks(const QString &s) { return vendrel::keptSerial(s); }
 QString comparable(const QString &s) { return vendrel::comparableSerial(s); }
+
+// A character no list shows, beside the blank: a control character (a tab, a line
+// break), another blank (no-break, zero-width) or a format mark. A number holding one
+// prints as the number without it, so that the two would stand in stock side by side.
+bool hasInvisible(const QString &s)
+{
+    for (const QChar c : s) {
+        if (c == QLatin1Char(' ') || c.isSurrogate())
+            continue;
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
 
 struct Head {
     int type = 0;
@@ -346,7 +370,7 @@ void trimNumbers(ProcCall &p, qint64 id)
     }
 }
 
-// Inbound numbers: present, no comma, at most 100 bytes, unique per goods among the
+// Inbound numbers: present, every character one a list shows, no comma, at most 100 bytes, unique per goods among the
 // records in stock; second numbers clash with no number in stock of the goods. Blanks
 // at the end of a number on file count no more than at the end of a new one.
 void checkInboundNumbers(ProcCall &p, qint64 id)
@@ -376,6 +400,8 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
     auto checkNumber = [&](qint64 goods, const QString &number) {
         if (number.trimmed().isEmpty())
             throw bills::BillRefused(kEmpty);
+        if (hasInvisible(number))
+            throw bills::BillRefused(kInvisible.arg(number));
         if (number.contains(QLatin1Char(',')))
             throw bills::BillRefused(kComma.arg(number));
         if (systemBytes(number) > 100)

@@ -424,6 +424,43 @@ TEST_P(StockSerialTest, BlanksAtTheEndOfANumberAreNoPartOfIt)
     EXPECT_GT(record(" C1"), 0);
 }
 
+// A number holding a character no list shows (a tab, a line break, a no-break or
+// zero-width blank, as a paste from a sheet or a web page brings) would stand in stock
+// beside the number it prints as: A001 twice. Such a number, or second number, is
+// refused by name; a blank inside a number is a character like any other.
+TEST_P(StockSerialTest, ANumberWithACharacterNoListShowsIsRefused)
+{
+    const Row first = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{first, aircon, "A001", {}}}).status, S_OK_) << log().toStdString();
+    const Row one = move(aircon, 0, "1");
+    const struct {
+        const char *what;
+        QString sn1;
+        QStringList sn2;
+        QString named;
+    } cases[] = {
+        {"a tab at the end", QStringLiteral("A001\t"), {}, QStringLiteral("A001\t")},
+        {"a tab at the start", QStringLiteral("\tA001"), {}, QStringLiteral("\tA001")},
+        {"a line break", QStringLiteral("A001\r\n"), {}, QStringLiteral("A001\r\n")},
+        {"a no-break blank", QStringLiteral("A001") + QChar(0x00A0), {}, QStringLiteral("A001") + QChar(0x00A0)},
+        {"a zero-width blank inside",
+         QStringLiteral("A0") + QChar(0x200B) + QStringLiteral("01"),
+         {},
+         QStringLiteral("A0") + QChar(0x200B) + QStringLiteral("01")},
+        {"a second number with a tab", QStringLiteral("A002"), {QStringLiteral("B1\t")}, QStringLiteral("B1\t")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = inbound({{one, aircon, c.sn1, c.sn2}});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("序列号【%1】含有不可见的字符！").arg(c.named));
+        EXPECT_EQ(count("select count(*) from st_goodssn1detail"), 1) << "nothing written";
+        EXPECT_EQ(log(), QString()) << "a refusal, no fault";
+    }
+    const Answer inner = inbound({{one, aircon, "A 001", {"B 1"}}});
+    ASSERT_EQ(inner.status, S_OK_) << inner.result.value(0).toStdString() << log().toStdString();
+}
+
 // A number typed in full width (an input method's Ａ００１, its ideographic blank) is the
 // number a scanner reads: kept half-width, without the blanks at its end, and clashing
 // with its half-width form in stock, on the bill and as a second number. A number on
