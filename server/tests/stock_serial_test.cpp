@@ -1071,6 +1071,96 @@ TEST_P(StockSerialTest, StockRowsOfferedAreTheAuditedMovesOfSerialisedGoods)
     }
 }
 
+// A set taken apart (拆卸, code 6) leaves its store on the bill's head line, its parts
+// come in on the rows; an assembly (组装, code 7) the other way. Both sides are offered
+// for serial entry, take their numbers, and the bill keeps its moves while they stand.
+TEST_P(StockSerialTest, ASetTakenApartOrBuiltTakesItsNumbersOnBothSides)
+{
+    acc().exec("update aa_goods set dismounting = 1 where goodsid = ?", {aircon});
+    const Row set = move(aircon, 0, "1");
+    ASSERT_EQ(inbound({{set, aircon, "SET-1", {}}}).status, S_OK_) << log().toStdString();
+    const auto combine = [&](int type) {
+        const Answer a =
+            save({"2", "3", "1", "0", "discombinid", "billdate,opid,billtype,storeid,goodsid,qty,price",
+                  QStringLiteral("'2024-06-03',57,%1,%2,%3,1,0").arg(type).arg(store).arg(aircon), "1", "0", "0", "57",
+                  "1", ""},
+                 {"goodsid,storeid,qty,price,goodsamount", QStringLiteral("%1,%2,2,0,0").arg(washer).arg(store),
+                  "discombindetailid=0", QString(), "discombindetailid"});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        return a.result.value(2).toLongLong();
+    };
+    // The rows the picker offers in one direction (137 in, 141 out), by code, goods and
+    // quantity: those of its condition, not serialised in that direction yet.
+    const auto offered = [&](int query) {
+        const QString side = query == 137 ? QStringLiteral("in") : QStringLiteral("out");
+        const QString condition =
+            QStringLiteral(" a.by_referbilltype in (6, 7) and b.checksn=1 and not exists (select 1 from "
+                           "st_goodssn1detail aa where a.by_referbilltype=aa.%1referbilltype and "
+                           "a.by_referbillid=aa.%1referbillid and a.by_referdetailid=aa.%1referdetailid)")
+                .arg(side);
+        const Answer a = call(AA_Query, {texts({"0", "0", QString::number(query), "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList out;
+        for (int i = 0; i < rows.rows.size(); ++i)
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(rows.value(i, QStringLiteral("by_referbilltype")).toInt())
+                       .arg(rows.value(i, QStringLiteral("by_goodsname")).toString())
+                       .arg(rows.value(i, QStringLiteral("by_qty")).toDouble());
+        out.sort();
+        return out;
+    };
+    const auto line = [&](qint64 bill, qint64 goods) {
+        return Row{bill, count("select detailid from st_stockjournal where family = 2 and kind = 3 and billid = ? and "
+                               "goodsid = ?",
+                               {bill, goods})};
+    };
+    const auto quoting = [](int code, Row r) { return QStringLiteral("%1,%2,%3").arg(code).arg(r.bill).arg(r.line); };
+
+    const qint64 apart = combine(0);
+    EXPECT_EQ(offered(137), QStringList{QStringLiteral("6 洗衣机 2")});
+    EXPECT_EQ(offered(141), QStringList{QStringLiteral("6 空调 1")});
+    const Row parts = line(apart, washer), head = line(apart, aircon);
+    QStringList ins;
+    for (const char *sn : {"W-1", "W-2"})
+        ins << "inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1"
+            << quoting(6, parts) + QStringLiteral(",%1,'%2'").arg(washer).arg(QLatin1String(sn)) << "goodssn1detailid=0"
+            << QString() << "goodssn1detailid";
+    const Answer in = save(header(0, 2, 0), ins);
+    ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString() << log().toStdString();
+    const qint64 unit = record("SET-1");
+    const Answer out =
+        save(header(1, 0, 1), {},
+             {QStringLiteral("outreferbilltype=6,outreferbillid=%1,outreferdetailid=%2").arg(head.bill).arg(head.line),
+              QString(), QString::number(unit), QStringLiteral("goodssn1detailid=%1").arg(unit)});
+    ASSERT_EQ(out.status, S_OK_) << out.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(offered(137), QStringList());
+    EXPECT_EQ(offered(141), QStringList());
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and goodsid = ?", {washer}), 2);
+    EXPECT_EQ(count("select billstate from st_goodssn1detail where goodssn1detailid = ?", {unit}), 1);
+    const Answer back = simple(AA_NoPassDelBill, {"2", "0", "3", QString::number(apart), "57"});
+    EXPECT_EQ(back.result.value(0), QStringLiteral("该单据已录入序列号，不能反审核！"));
+
+    const qint64 together = combine(1);
+    EXPECT_EQ(offered(137), QStringList{QStringLiteral("7 空调 1")});
+    EXPECT_EQ(offered(141), QStringList{QStringLiteral("7 洗衣机 2")});
+    const Row built = line(together, aircon), used = line(together, washer);
+    const Answer setIn = save(header(0, 1, 0), {"inreferbilltype,inreferbillid,inreferdetailid,goodsid,sn1",
+                                                quoting(7, built) + QStringLiteral(",%1,'SET-1'").arg(aircon),
+                                                "goodssn1detailid=0", QString(), "goodssn1detailid"});
+    ASSERT_EQ(setIn.status, S_OK_) << setIn.result.value(0).toStdString() << log().toStdString();
+    QStringList upd;
+    for (const char *sn : {"W-1", "W-2"})
+        upd << QStringLiteral("outreferbilltype=7,outreferbillid=%1,outreferdetailid=%2").arg(used.bill).arg(used.line)
+            << QString() << QString::number(record(sn)) << QStringLiteral("goodssn1detailid=%1").arg(record(sn));
+    const Answer partsOut = save(header(1, 0, 2), {}, upd);
+    ASSERT_EQ(partsOut.status, S_OK_) << partsOut.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and goodsid = ?", {washer}), 0);
+    EXPECT_EQ(count("select count(*) from st_goodssn1detail where billstate = 0 and goodsid = ?", {aircon}), 1);
+    const Answer again = simple(AA_NoPassDelBill, {"2", "0", "3", QString::number(together), "57"});
+    EXPECT_EQ(again.result.value(0), QStringLiteral("该单据已录入序列号，不能反审核！"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StockSerialTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
