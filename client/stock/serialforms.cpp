@@ -127,6 +127,16 @@ struct QuotedRow {
     int type = 0;
     qint64 bill = 0, detail = 0, goods = 0;
     int qty = 0;
+
+    // Whether record r of the bill's serial set names this row on its side ("in" or
+    // "out"), by its whole triple: the heads of two dismantles or assemblies move on
+    // their bills' own lines (row 0), one code and one row id of two bills.
+    bool namedBy(const RowSet &bill, int r, const QString &side) const
+    {
+        return bill.value(r, side + QStringLiteral("referbilltype")).toInt() == type &&
+               bill.value(r, side + QStringLiteral("referbillid")).toLongLong() == this->bill &&
+               bill.value(r, side + QStringLiteral("referdetailid")).toLongLong() == detail;
+    }
 };
 
 QuotedRow quotedRow(const QVariantMap &args)
@@ -381,8 +391,7 @@ private:
             m_used.addFirst(sn1);
             for (const QString &s : seconds)
                 m_used.addSecond(s);
-            if (bill->value(r, u"inreferbilltype").toInt() == m_row.type &&
-                bill->value(r, u"inreferdetailid").toLongLong() == m_row.detail)
+            if (m_row.namedBy(*bill, r, QStringLiteral("in")))
                 m_list->appendRow({sn1, seconds.join(QLatin1Char(','))});
         }
         m_list->first();
@@ -678,8 +687,7 @@ private:
             m_chosenFirst.insert(id);
             for (const QString &s : secondPieces(bill->value(r, u"sn2id").toString()))
                 m_chosenSecond.insert(s.toLongLong());
-            if (bill->value(r, u"outreferbilltype").toInt() == m_row.type &&
-                bill->value(r, u"outreferdetailid").toLongLong() == m_row.detail)
+            if (m_row.namedBy(*bill, r, QStringLiteral("out")))
                 m_list->appendRow({id, bill->value(r, u"sn1"), bill->value(r, u"sn2"), bill->value(r, u"sn2id"),
                                    m_row.type, m_row.bill, m_row.detail});
         }

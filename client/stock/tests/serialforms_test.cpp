@@ -51,6 +51,26 @@ protected:
         return {bill,
                 server->scalar("select inoutdetailid from st_inoutdetail where inoutid = ?", {bill}).toLongLong()};
     }
+    // An audited dismantle (0) or assembly (1) of one head set in a store, with one part
+    // each: the head moves on the bill's own line (row 0), so that the heads of two such
+    // bills share their code and row and differ by their bill alone.
+    qint64 combine(int type, qint64 head, qint64 part, qint64 storeId)
+    {
+        const QString staff = QString::number(clientContext().currentStaffId());
+        QVariant master = requestArray(
+            QStringList{"2", "3", "1", "0", "discombinid", "billdate,opid,billtype,storeid,goodsid,qty,price",
+                        QStringLiteral("'2024-06-01',%1,%2,%3,%4,1,0").arg(staff).arg(type).arg(storeId).arg(head), "1",
+                        "0", "0", staff, "1", ""});
+        QVariant ins = requestArray(QStringList{"goodsid,storeid,qty,price,goodsamount",
+                                                QStringLiteral("%1,%2,1,0,0").arg(part).arg(storeId),
+                                                "discombindetailid=0", QString(), "discombindetailid"});
+        QVariant upd = requestArray(QStringList());
+        QVariant del = requestArray(QStringList());
+        const WriteAnswer a =
+            callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+        EXPECT_TRUE(a.ok) << a.message.toStdString();
+        return a.number(2);
+    }
     qint64 serialGoods(const char *code, int checksn = 1)
     {
         return server->insert("insert into aa_goods (name, tablecode, checksn) values (?, ?, ?)",
@@ -273,6 +293,88 @@ TEST_P(SerialForms, ARowsNumbersChangeWithTheRowAndADirectionChangeDropsAll)
     trigger(bill.get(), "N4");
     EXPECT_EQ(h.last(), "是否确定删除所有数据？");
     EXPECT_TRUE(rows->isEmpty());
+}
+
+// The heads of two assemblies come in, and of two dismantles go out, on their bills'
+// own lines: two rows of one code and one row id, of two bills. Each row's editor opens
+// on its own numbers, never those of the other bill's row, so that each head takes its
+// own number in and out.
+TEST_P(SerialForms, EachRowsEditorOpensOnItsOwnNumbersWhereRowsShareACodeAndRow)
+{
+    const qint64 good = store("良品仓", 0);
+    const qint64 set = serialGoods("T1");
+    server->exec("update aa_goods set dismounting = 1 where goodsid = ?", {set});
+    const qint64 part = serialGoods("P1", 0);
+    move(part, good, 0, 2);
+    const qint64 builtA = combine(1, set, part, good), builtB = combine(1, set, part, good);
+
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    RowSet *rows = rowsOf(bill.get(), "ClientDataSet2");
+    const auto pickAll = [](QDialog *d) {
+        qobject_cast<PagedList *>(d)->markAll(true);
+        trigger(d, "confirm");
+        return 0;
+    };
+    h.drivers.push_back(pickAll);
+    trigger(bill.get(), "N1");
+    ASSERT_EQ(rows->rowCount(), 2);
+    ASSERT_EQ(rows->value(0, u"referdetailid").toLongLong(), rows->value(1, u"referdetailid").toLongLong());
+    for (const auto &[row, sn1] : {std::pair{0, "S1"}, {1, "S2"}}) {
+        SCOPED_TRACE(sn1);
+        rows->setCurrentRow(row);
+        h.drivers.push_back([this, sn1 = sn1](QDialog *d) {
+            EXPECT_TRUE(rowsOf(d, "ClientDataSet2")->isEmpty()) << "the other bill's number is not this row's";
+            type(d, "Edit3", sn1);
+            press(d, "SpeedButton3");
+            press(d, "SpdOperator");
+            return 0;
+        });
+        trigger(bill.get(), "N5");
+    }
+    EXPECT_EQ(column(*rows, "by_sn"), (QStringList{"[S1]", "[S2]"}));
+    press(bill.get(), "BitBtn1");
+    ASSERT_EQ(h.last(), "保存成功！");
+    const auto inOn = [this](qint64 bill) {
+        return server
+            ->scalar("select sn1 from st_goodssn1detail where inreferbilltype = 7 and inreferbillid = ?", {bill})
+            .toString();
+    };
+    QStringList filed{inOn(builtA), inOn(builtB)};
+    filed.sort();
+    EXPECT_EQ(filed, (QStringList{"S1", "S2"})) << "one number on each head";
+
+    const qint64 apartA = combine(0, set, part, good), apartB = combine(0, set, part, good);
+    bill->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1);
+    h.drivers.push_back(pickAll);
+    trigger(bill.get(), "N1");
+    ASSERT_EQ(rows->rowCount(), 2);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        rows->setCurrentRow(row);
+        h.drivers.push_back([this, row](QDialog *d) {
+            EXPECT_TRUE(rowsOf(d, "ClientDataSet2")->isEmpty()) << "the other bill's choice is not this row's";
+            RowSet *firsts = rowsOf(d, "ClientDataSet1");
+            EXPECT_EQ(firsts->rowCount(), 2 - row) << "a record chosen on the other row is not offered";
+            if (!firsts->isEmpty())
+                firsts->setValue(0, u"selectflag", true);
+            press(d, "SpeedButton10");
+            press(d, "SpdOperator");
+            return 0;
+        });
+        trigger(bill.get(), "N5");
+    }
+    press(bill.get(), "BitBtn1");
+    ASSERT_EQ(h.last(), "保存成功！");
+    const auto outOn = [this](qint64 bill) {
+        return server
+            ->scalar("select count(*) from st_goodssn1detail where billstate = 1 and outreferbilltype = 6 and "
+                     "outreferbillid = ?",
+                     {bill})
+            .toLongLong();
+    };
+    EXPECT_EQ(outOn(apartA), 1);
+    EXPECT_EQ(outOn(apartB), 1);
 }
 
 TEST_P(SerialForms, TheInboundEditorKeepsNumbersUniqueAcrossTheBill)
