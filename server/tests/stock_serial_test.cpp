@@ -292,6 +292,30 @@ TEST_P(StockSerialTest, OutboundChoicesTakeRecordsInStockWithTheirOwnSecondNumbe
         << "a bill without serial numbers still comes back";
 }
 
+// A serial bill is audited in its save and stands: neither its un-audit nor its delete
+// is taken, so that the numbers it filed stay in stock and those it took out stay out,
+// never handed back a second time.
+TEST_P(StockSerialTest, ASerialBillIsNeitherUnauditedNorDeleted)
+{
+    const Row in = move(aircon, 0, "1");
+    const Answer filed = inbound({{in, aircon, "A001", {"X"}}});
+    ASSERT_EQ(filed.status, S_OK_) << log().toStdString();
+    const Row out = move(aircon, 1, "1");
+    const Answer taken = outbound({{record("A001"), out, {second("X")}}});
+    ASSERT_EQ(taken.status, S_OK_) << taken.result.value(0).toStdString() << log().toStdString();
+    for (const Answer *bill : {&filed, &taken})
+        for (const char *operation : {"0", "1"}) {
+            SCOPED_TRACE(operation);
+            EXPECT_EQ(simple(AA_NoPassDelBill, {"2", operation, "9", bill->result.value(2), "57"}).status, E_FAIL_);
+            EXPECT_EQ(count("select count(*) from st_goodssn where billstate = 1"), 2);
+            EXPECT_EQ(count("select count(*) from st_goodssn1detail where sn1 = 'A001' and billstate = 1 and "
+                            "outgoodssnid = ?",
+                            {taken.result.value(2).toLongLong()}),
+                      1);
+            EXPECT_EQ(count("select count(*) from st_goodssn2detail where sn2 = 'X' and billstate = 1"), 1);
+        }
+}
+
 // What a crafted save sends the serial bill is refused whole: a choice that also sets a
 // column of the record's own (its state, another bill), a record not on file, a record
 // added to an outbound bill, a choice on an inbound one.
