@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,31 +45,41 @@ QVariantList gridLayoutRequest(int formNumber)
     return queryRequest(0, 0, 145, 1, cond);
 }
 
-bool LoadGridColumns(DataGrid *grid, int formNumber)
+namespace {
+// The grid's columns by the layout rows of query 145 (rs), in their order. Only the
+// form's designed columns are placed (any field, for a grid designed without columns):
+// a row naming a field the form does not have (an older layout, a column since taken
+// off the list) is passed over, as is a row without a field or one naming a field
+// placed already. A width of 0 or less and an empty title
+// are the designed column's, so that no column of the layout is shown without width or
+// under its bare field name. Empty when no row places a column.
+QVector<GridColumn> layoutColumns(const DataGrid &grid, const RowSet &rs, int formNumber)
 {
-    RowSet &rs = clientContext().cltCDS4;
-    if (!OpenQuery(rs, gridLayoutRequest(formNumber)) || rs.rowCount() == 0 || !grid)
-        return false;
     const int ff = rs.fieldIndex(u"fieldenname"), tf = rs.fieldIndex(u"userdefname"),
-              wf = rs.fieldIndex(u"fielduserwidth"), xf = rs.fieldIndex(u"fixedcols");
+              wf = rs.fieldIndex(u"fielduserwidth");
     QVector<GridColumn> cols;
-    for (int r = 0; r < rs.rowCount(); ++r) {
+    QSet<QString> placed;
+    for (int r = 0; ff >= 0 && r < rs.rowCount(); ++r) {
+        const QString field = rs.value(r, ff).toString().trimmed();
+        const int designed = field.isEmpty() ? -1 : grid.findColumn(field);
+        if (field.isEmpty() || (designed < 0 && grid.columnCount() > 0) || placed.contains(field.toLower()))
+            continue;
+        placed.insert(field.toLower());
         // A designed column keeps its format and editing; the layout places it, and
         // only the stock lists get footers.
-        const QString field = rs.value(r, ff).toString();
-        const int designed = grid->findColumn(field);
-        GridColumn c = designed >= 0 ? grid->column(designed) : GridColumn();
-        c.field = field;
+        GridColumn c = designed >= 0 ? grid.column(designed) : GridColumn::of(field);
         c.visible = true;
         c.footer = FooterKind::None;
         c.footerText.clear();
         c.footerBold = false;
         c.footerAlignment = {};
-        c.title = rs.value(r, tf).toString();
-        c.width = rs.value(r, wf).toInt();
+        if (const QString title = tf >= 0 ? rs.value(r, tf).toString() : QString(); !title.trimmed().isEmpty())
+            c.title = title;
+        if (const int width = wf >= 0 ? rs.value(r, wf).toInt() : 0; width > 0)
+            c.width = width;
         c.titleAlignment = Qt::AlignCenter;
         if (formNumber == 18 || formNumber == 19) {
-            if (r == 0) {
+            if (cols.isEmpty()) {
                 c.footer = FooterKind::Text;
                 c.footerText = QStringLiteral("合计");
                 c.footerBold = true;
@@ -80,6 +91,19 @@ bool LoadGridColumns(DataGrid *grid, int formNumber)
         }
         cols.append(c);
     }
+    return cols;
+}
+} // namespace
+
+bool LoadGridColumns(DataGrid *grid, int formNumber)
+{
+    RowSet &rs = clientContext().cltCDS4;
+    if (!OpenQuery(rs, gridLayoutRequest(formNumber)) || rs.rowCount() == 0 || !grid)
+        return false;
+    const QVector<GridColumn> cols = layoutColumns(*grid, rs, formNumber);
+    if (cols.isEmpty())
+        return false;
+    const int xf = rs.fieldIndex(u"fixedcols");
     const int fixed = xf >= 0 ? rs.value(0, xf).toInt() : 0;
     grid->setFrozenColumns(0);
     grid->setColumns(cols);

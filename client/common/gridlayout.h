@@ -27,8 +27,9 @@ namespace vendrel::client {
 class DataGrid;
 
 // Builds the grid's columns from the operator's layout of form `formNumber`; leaves the
-// grid as designed when there is none (or the query fails). Answers whether the
-// operator's layout replaced the columns.
+// grid as designed when there is none (or the query fails). The layout places the
+// grid's designed columns only, each once; a width or title it leaves empty is the
+// designed one. Answers whether the operator's layout replaced the columns.
 bool LoadGridColumns(DataGrid *grid, int formNumber);
 // The layout's read (query 145) as LoadGridColumns makes it for the operator logged in
 // (for a ReadAhead).

@@ -120,6 +120,37 @@ TEST_P(GridLayoutTest, LoadBuildsTheLayoutWithFootersAndFrozenColumns)
     EXPECT_FALSE(grid.footerShown());
 }
 
+// A layout saved before the form lost a column, or written badly, places the form's own
+// columns: a field the form does not have, a row without a field and a field named a
+// second time are passed over; a width of 0 or less and an empty title are the designed
+// column's. A layout that places none of the form's columns leaves them as designed.
+TEST_P(GridLayoutTest, AnOlderOrMalformedLayoutPlacesOnlyTheFormsColumnsWithTheirWidths)
+{
+    layout(20,
+           {{"goodsname", "商品名称", 120},
+            {"oldfield", "旧列", 80},
+            {"", "无名", 60},
+            {"goodstock", QString(), 0},
+            {"GOODSNAME", "又一个名称", 90},
+            {"by_total", "  ", -5}},
+           4);
+    ASSERT_TRUE(LoadGridColumns(&grid, 20));
+    QStringList placed;
+    for (int c = 0; c < grid.columnCount(); ++c)
+        placed << QStringLiteral("%1|%2|%3").arg(grid.column(c).field, grid.column(c).title).arg(grid.columnWidth(c));
+    EXPECT_EQ(placed, (QStringList{"goodsname|商品名称|120", "goodstock|库存|60", "by_total|金额|70"}));
+    EXPECT_EQ(grid.frozenColumns(), 0) << "four fixed columns of three placed freeze none";
+
+    DataGrid designed;
+    designed.setRowSet(&rs);
+    designed.setColumns({GridColumn::of("goodsid", "编号", 50), GridColumn::of("goodsname", "名称", 100)});
+    layout(2, {{"oldfield", "旧列", 80}, {"", "无名", 60}}, 1);
+    EXPECT_FALSE(LoadGridColumns(&designed, 2));
+    ASSERT_EQ(designed.columnCount(), 2);
+    EXPECT_EQ(designed.column(1).title, QStringLiteral("名称"));
+    EXPECT_EQ(designed.columnWidth(1), 100);
+}
+
 TEST_P(GridLayoutTest, NoLayoutKeepsTheDesignedColumns)
 {
     LoadGridColumns(&grid, 1);
