@@ -185,7 +185,8 @@ private:
 
     bool visible(const QString &item) const { return !m_main || m_main->itemVisible(item); }
 
-    // The operator's rows (query 109); rows whose command the menu lacks are skipped.
+    // The operator's rows (query 109); rows whose command the menu lacks, and a command's
+    // rows after its first, are skipped.
     void load()
     {
         m_lists.toolbar.clear();
@@ -199,7 +200,9 @@ private:
                     continue;
                 }
                 const MenuEntry *e = menuEntry(item);
-                if (!e || e->kind != MenuKind::Command || e->depth < 1 || e->depth > 2)
+                // A command stored twice is placed once: the lists hold each command in one
+                // place, so that taking it off offers it again and leaves none behind.
+                if (!e || e->kind != MenuKind::Command || e->depth < 1 || e->depth > 2 || placed.contains(e->name))
                     continue;
                 m_lists.toolbar.append({e->caption, e->name, rs.value(r, u"imageno").toInt()});
                 placed.insert(e->name);

@@ -703,4 +703,43 @@ TEST_P(AdminFormsTest, ToolbarTakesFifteenEntriesAndSavesThemInOrder)
     EXPECT_EQ(toolbar->topLevelItem(1)->text(0), "分隔符");
 }
 
+// Rows stored otherwise than the dialog writes them (a command twice, one the menu no
+// longer has) open as a tool bar that holds each command once: taking it off offers it
+// again once and leaves none of it behind.
+TEST_P(AdminFormsTest, AToolbarStoredWithACommandTwiceOpensWithItOnce)
+{
+    auto w = open("TForm_XT_Toolsbarconfig");
+    ASSERT_TRUE(w);
+    const QString command = child<QTreeWidget>(w.get(), "ListView1")->topLevelItem(1)->text(1);
+    const qint64 me = LiveServer::kAdministrator;
+    const struct {
+        QString item;
+        int btnno, imageno, btnflag;
+    } rows[] = {
+        {command, 0, 3, 0}, {QStringLiteral("N0"), 1, -1, 1}, {command, 2, 5, 0}, {QStringLiteral("N99999"), 3, 0, 0}};
+    for (const auto &r : rows)
+        server->exec(
+            QStringLiteral("insert into xt_toolsbar (opid, menuitem, btnno, imageno, btnflag) values (?, ?, ?, ?, ?)"),
+            {me, r.item, r.btnno, r.imageno, r.btnflag});
+    w = open("TForm_XT_Toolsbarconfig");
+    auto *available = child<QTreeWidget>(w.get(), "ListView1");
+    auto *toolbar = child<QTreeWidget>(w.get(), "ListView2");
+    const auto items = [](QTreeWidget *list) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(1);
+        return out;
+    };
+    EXPECT_EQ(items(toolbar), (QStringList{command, "N0"}));
+    EXPECT_EQ(items(available).count(command), 0);
+    toolbar->setCurrentItem(toolbar->topLevelItem(0));
+    press(w.get(), "SpeedButton2");
+    EXPECT_EQ(items(toolbar), QStringList{"N0"});
+    EXPECT_EQ(items(available).count(command), 1);
+    press(w.get(), "BitBtn1");
+    EXPECT_TRUE(w->property("saved").toBool());
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=?", {me}), 1);
+    EXPECT_EQ(count("select count(*) from xt_toolsbar where opid=? and menuitem=?", {me, command}), 0);
+}
+
 VENDREL_LIVE_BACKENDS(AdminFormsTest);
