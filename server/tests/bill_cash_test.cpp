@@ -5,6 +5,7 @@
 // remark of an item. The ledger's balances are checked after the calls.
 #include "bill_fixture.h"
 #include "common/billversion.h"
+#include "crew.h"
 #include "ledger_figures.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
@@ -1975,6 +1976,54 @@ TEST_P(BillCashTest, ReceiptsSavedAtOnceDrawDistinctNumbers)
     EXPECT_EQ(distinct.size(), kThreads * kSaves);
     EXPECT_EQ(count("select count(distinct billcode) from ac_cash"), kThreads * kSaves + 1);
     EXPECT_EQ(count("select coalesce(sum(lastno), 0) from xt_billno where billconfigid = 11"), kThreads * kSaves + 1);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
+// Receipts saved at once while an administrator switches the rule back and forth
+// between two that spell the same codes under other counters (SK with the year, SK2024
+// without a date part): no two receipts share a code, and none is refused.
+TEST_P(BillCashTest, ReceiptsSavedWhileTheRuleChangesNeverShareACode)
+{
+    fx->clock().set(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
+    const qint64 c = partner();
+    const qint64 item = openItem(c, 0, 100000);
+    const qint64 cash = account();
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    const QVariantList receipt{
+        texts(cashHeader(0, 1, 0, cols, QStringLiteral("0,0,'2024-06-01',1,1,1,%1,%2").arg(c).arg(cash), 1, 1)),
+        texts(cashRow(item, "1") << QString()), texts({QString()}), texts({QString()}), QVariant()};
+    const QString set = QString::number(count("select min(accountsetid) from xt_accountset"));
+    const auto ruleSave = [&](const char *rule) {
+        return QVariantList{texts({"100", "0", "0", set, "accountsetid", "", "", "0", "1", "0", "1", "0"}),
+                            texts({QString()}), texts({QString::fromUtf8(rule), "", "", "billconfigid=11", QString()}),
+                            texts({QString()}), QVariant()};
+    };
+    const QVariantList rules[] = {ruleSave("billmark='SK',codetype='年',separator='',startno='0001'"),
+                                  ruleSave("billmark='SK2024',codetype='自定义',separator='',startno='0001'")};
+    ASSERT_EQ(call(AA_EditBill, rules[0], 4).status, S_OK_) << dump().toStdString();
+    // Each round three receipts and one switch of the rule start together, so that the
+    // receipts are saved under both rules whichever comes first in a round.
+    constexpr int kClerks = 3, kRounds = 12;
+    crewtest::Crew<Answer> crew(*fx, kClerks + 1);
+    QSet<QString> distinct;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<crewtest::Crew<Answer>::Job> jobs(kClerks,
+                                                      [&](Session &s) { return call(s, AA_EditBill, receipt, 4); });
+        jobs.push_back([&, round](Session &s) { return call(s, AA_EditBill, rules[(round + 1) % 2], 4); });
+        const std::vector<Answer> answers = crew.run(jobs);
+        for (int i = 0; i <= kClerks; ++i) {
+            ASSERT_EQ(answers[i].status, S_OK_) << crewtest::told(answers) << dump().toStdString();
+            if (i < kClerks) {
+                const QString code = answers[i].result.value(1);
+                EXPECT_TRUE(code.startsWith(QStringLiteral("SK2024"))) << code.toStdString();
+                distinct.insert(code);
+            }
+        }
+    }
+    EXPECT_EQ(distinct.size(), kClerks * kRounds);
+    EXPECT_EQ(count("select count(*) from ac_cash"), count("select count(distinct billcode) from ac_cash"));
     EXPECT_EQ(unexplained(), QStringList());
 }
 
