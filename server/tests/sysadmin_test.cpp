@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -1409,6 +1411,77 @@ TEST_P(SysAdminTest, SystemLayoutsAndRestrictedOperatorsWriteNothing)
     EXPECT_EQ(count("select count(*) from xt_griduser"), 0);
     EXPECT_EQ(acc().scalar("select userdefname from xt_griddetail where gridid=1 and fieldenname='name'").toString(),
               "姓名");
+}
+
+// The settings, the bill-number rules and the company record are an administrator's:
+// an operator who is none is refused each way a client can write them, and an own
+// layout's columns and operators are not written by a holder of the restriction 表格布局;
+// nothing of theirs is kept.
+TEST_P(SysAdminTest, SettingsRulesCompanyAndLayoutsAreRefusedToOperatorsWithoutTheRight)
+{
+    const qint64 clerk = addStaff("店员", QVariant(), {"0101103", "0101104"});
+    const qint64 restricted = addStaff("受限", QVariant(), {"2700602"});
+    const Answer made = simple(AA_Insert1, {"xt_grid", "name,formid", "'我的',1", "", "", "gridid"});
+    ASSERT_EQ(made.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString mine = made.result.value(1);
+    const QString row = QString::number(settingsRow());
+    const QString before = QStringLiteral("%1|%2|%3")
+                               .arg(count("select pagecount from xt_accountset"))
+                               .arg(acc().scalar("select billmark from xt_billconfig where billconfigid=22").toString(),
+                                    fx->app().system().scalar("select username from xt_userinfo").toString());
+    const struct Case {
+        const char *what;
+        qint64 op;
+        std::function<Answer()> write;
+    } cases[] = {
+        {"the settings bill", clerk, [&] { return saveSettings("pagecount=7"); }},
+        {"a rule row", clerk,
+         [&] {
+             return saveSettings("", {"billmark='ZZ'", "", "", "billconfigid=22"});
+         }},
+        {"the settings row", clerk,
+         [&] {
+             return simple(AA_Update1, {"xt_accountset", "pagecount=7", "accountsetid=" + row, "accountsetid<0",
+                                        "accountsetid=" + row, "0"});
+         }},
+        {"a rule", clerk,
+         [&] {
+             return simple(AA_Update1, {"xt_billconfig", "billmark='ZZ'", "billconfigid=22", "billconfigid<0",
+                                        "billconfigid=22", "0"});
+         }},
+        {"the company record", clerk, [&] { return simple(Srv_update1, {"username='别家'"}); }},
+        {"an own layout's operator", restricted,
+         [&] {
+             return simple(AA_Insert1, {"xt_griduser", "opid,gridid", QString::number(restricted) + "," + mine, "",
+                                        "操作员", "griduserid"});
+         }},
+        {"an own layout's columns", restricted,
+         [&] {
+             return simple(AA_Update1,
+                           {"xt_griddetail", "userdefname='x'", "gridid=" + mine, "gridid<0", "gridid=" + mine, "0"});
+         }},
+        {"an own layout", restricted,
+         [&] {
+             return simple(AA_Delete1, {"xt_grid", "gridid=" + mine});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.op, false);
+        const int lines = logLines();
+        const Answer a = c.write();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_LE(logLines(), lines + 1);
+        actAs(1, true);
+    }
+    EXPECT_EQ(QStringLiteral("%1|%2|%3")
+                  .arg(count("select pagecount from xt_accountset"))
+                  .arg(acc().scalar("select billmark from xt_billconfig where billconfigid=22").toString(),
+                       fx->app().system().scalar("select username from xt_userinfo").toString()),
+              before);
+    EXPECT_EQ(count("select count(*) from xt_griduser"), 0);
+    EXPECT_EQ(count("select count(*) from xt_griddetail where gridid=? and userdefname='x'", {mine}), 0);
+    EXPECT_EQ(count("select count(*) from xt_grid where gridid=?", {mine}), 1);
 }
 
 // A layout stays with the form number whose columns it holds, and an assignment with
