@@ -505,6 +505,7 @@ void TForm_main::BuildToolbar()
     RowSet &rs = clientContext().cltCDS2;
     const bool ok = OpenQuery(rs, toolbarRequest());
     int buttons = 0;
+    QSet<QString> placed;
     if (ok) {
         const int fBtn = rs.fieldIndex(u"btnno");
         const int fImg = rs.fieldIndex(u"imageno");
@@ -524,8 +525,11 @@ void TForm_main::BuildToolbar()
             }
             QAction *menuAct = m_items.value(item);
             const MenuEntry *e = menuEntry(item);
-            if (!menuAct || !e || e->kind != MenuKind::Command || !menuAct->isVisible())
+            // A command stored twice gets one button, at its first row, as the tool-bar
+            // dialog shows it.
+            if (!menuAct || !e || e->kind != MenuKind::Command || !menuAct->isVisible() || placed.contains(item))
                 continue;
+            placed.insert(item);
             auto *a = new QAction(QLatin1Char(' ') + menuAct->text() + QLatin1Char(' '), this);
             a->setObjectName(QStringLiteral("ToolButton_") + item);
             const int image = fImg >= 0 ? rs.value(r, fImg).toInt() : -1;

@@ -753,6 +753,19 @@ TEST_P(MainWindowTest, ToolbarFollowsRowsAndVisibility)
     EXPECT_TRUE(w.topLine()->isHidden());
 }
 
+// Rows that hold one command twice (written otherwise than the tool-bar dialog saves
+// them) give it one button, where its first row stands.
+TEST_P(MainWindowTest, AToolbarCommandStoredTwiceGetsOneButton)
+{
+    MainFixture f(*server);
+    f.toolbar({{0, 2, "N7", 0}, {1, -1, "N0", 1}, {2, 3, "N7", 0}, {3, 2, "N37", 0}});
+    TForm_main &w = f.open();
+    QStringList texts;
+    for (QAction *a : toolBar(w)->actions())
+        texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral(" 基础信息 "), QStringLiteral("|"), QStringLiteral(" 维修调度 ")}));
+}
+
 TEST_P(MainWindowTest, NoToolbarRowsShowTheTopLine)
 {
     MainFixture f(*server);
