@@ -50,9 +50,9 @@ namespace {
 // form's designed columns are placed (any field, for a grid designed without columns):
 // a row naming a field the form does not have (an older layout, a column since taken
 // off the list) is passed over, as is a row without a field or one naming a field
-// placed already. A width of 0 or less and an empty title
-// are the designed column's, so that no column of the layout is shown without width or
-// under its bare field name. Empty when no row places a column.
+// placed already. A width of 0 or less and an empty title are the designed column's,
+// so that no column of the layout is shown without width or under its bare field name.
+// Empty when no row places a column.
 QVector<GridColumn> layoutColumns(const DataGrid &grid, const RowSet &rs, int formNumber)
 {
     const int ff = rs.fieldIndex(u"fieldenname"), tf = rs.fieldIndex(u"userdefname"),
