@@ -2,6 +2,7 @@
 #include "accountsettings.h"
 
 #include "platform/db/keptvalues.h"
+#include "server/core/tableregistry.h"
 
 #include <QHash>
 
@@ -36,6 +37,13 @@ const SettingNumber kSettingNumbers[] = {
     {"promotionalvisit", "促销拜访", 0}, {"warningserviceparts", "预警配件", 0},
 };
 const QString kSettingTooSmall = QStringLiteral("%1不能小于%2，请重新输入！");
+
+const tables::TextLimit kSettingTexts[] = {
+    {"saleremark", 500, "销售条款太长，请重新输入！"},     {"installremark", 500, "安装条款太长，请重新输入！"},
+    {"repairremark", 500, "维修条款太长，请重新输入！"},   {"staffpic", 100, "员工图片路径太长，请重新输入！"},
+    {"goodspic", 100, "产品图片路径太长，请重新输入！"},   {"repairpic", 100, "维修图片路径太长，请重新输入！"},
+    {"installpic", 100, "安装图片路径太长，请重新输入！"}, {"sharedoc", 100, "文档路径太长，请重新输入！"},
+    {"contractdoc", 100, "合同路径太长，请重新输入！"}};
 
 SettingsRow readSettings(db::Connection &db)
 {
@@ -88,5 +96,7 @@ QString settingNumbersRefusal(db::Connection &db, const QVariant &id, const QStr
     }
     return {};
 }
+
+std::span<const tables::TextLimit> settingTextLimits() { return kSettingTexts; }
 
 } // namespace vendrel::server

@@ -11,7 +11,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <span>
+
 namespace vendrel::server {
+
+namespace tables {
+struct TextLimit;
+}
 
 // The setting column (lower case, one of the code's own names, never a client's text)
 // as the row holds it; a null QVariant when the row or the column is missing. Throws
@@ -25,5 +31,10 @@ QVariant accountSetting(db::Connection &db, const QString &column);
 // refuses every line that takes the set's). Empty when they hold; columns the write did
 // not name are not looked at.
 QString settingNumbersRefusal(db::Connection &db, const QVariant &id, const QStringList &names);
+
+// The texts of the settings row with their limits in bytes as the settings dialog counts
+// them (GBK: a Chinese character counts two) and its messages, for every writer of the
+// row: the database's own widths count characters.
+std::span<const tables::TextLimit> settingTextLimits();
 
 } // namespace vendrel::server

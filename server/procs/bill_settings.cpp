@@ -32,16 +32,10 @@ const QString kFolderRefused = QStringLiteral("图片路径只能是服务器存
 const QStringList kFolders = {QStringLiteral("staffpic"), QStringLiteral("goodspic"), QStringLiteral("repairpic"),
                               QStringLiteral("installpic"), QStringLiteral("sharedoc"), QStringLiteral("contractdoc")};
 
-// The texts of the settings row and of a bill-number rule with their limits in bytes
-// as the dialog counts them (GBK: a Chinese character counts two). The database's own
-// widths count characters, so without them a long text failed the save as an error
-// and a Chinese one was kept beyond its column.
-const tables::TextLimit kSettingTexts[] = {
-    {"saleremark", 500, "销售条款太长，请重新输入！"},     {"installremark", 500, "安装条款太长，请重新输入！"},
-    {"repairremark", 500, "维修条款太长，请重新输入！"},   {"staffpic", 100, "员工图片路径太长，请重新输入！"},
-    {"goodspic", 100, "产品图片路径太长，请重新输入！"},   {"repairpic", 100, "维修图片路径太长，请重新输入！"},
-    {"installpic", 100, "安装图片路径太长，请重新输入！"}, {"sharedoc", 100, "文档路径太长，请重新输入！"},
-    {"contractdoc", 100, "合同路径太长，请重新输入！"}};
+// The texts of a bill-number rule with their limits in bytes as the dialog counts them
+// (GBK: a Chinese character counts two); the settings row's are settingTextLimits. The
+// database's own widths count characters, so without them a long text failed the save
+// as an error and a Chinese one was kept beyond its column.
 const tables::TextLimit kRuleTexts[] = {{"billmark", 10, "单据代号太长，请重新输入！"},
                                         {"codetype", 10, "编号方式太长，请重新输入！"},
                                         {"separator", 1, "分隔符太长，请重新输入！"},
@@ -205,7 +199,7 @@ bool updateSettings(ProcCall &p)
         return true;
     auto g = bills::gateOf(p.db);
     const bool administrator = tables::operatorOf(p.session, p.db).administrator;
-    gate::Catalogue cat = withoutWidths(g->catalogue(), QStringLiteral("xt_accountset"), kSettingTexts);
+    gate::Catalogue cat = withoutWidths(g->catalogue(), QStringLiteral("xt_accountset"), settingTextLimits());
     if (administrator)
         for (const QString &c : kFolders)
             cat.allowColumn(QStringLiteral("xt_accountset"), c);
@@ -216,7 +210,7 @@ bool updateSettings(ProcCall &p)
                         [&n](const char *c) { return n.compare(QLatin1String(c), Qt::CaseInsensitive) == 0; }))
             throw FragmentRefused(QStringLiteral("settings SET list refused: it names a column the server writes"));
     const QHash<QString, QVariant> bound = boundValues(set);
-    checkTexts(bound, kSettingTexts);
+    checkTexts(bound, settingTextLimits());
     if (administrator)
         checkFolders(set, bound);
     const std::vector<std::pair<int, QString>> before =
@@ -225,7 +219,8 @@ bool updateSettings(ProcCall &p)
     if (p.db.exec(QStringLiteral("update xt_accountset set %1 where accountsetid = ?").arg(set.sql),
                   set.params + QVariantList{id}) == 0)
         return false;
-    checkStoredTexts(p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), id, set.names, kSettingTexts);
+    checkStoredTexts(p, QStringLiteral("xt_accountset"), QStringLiteral("accountsetid"), id, set.names,
+                     settingTextLimits());
     if (const QString why = settingNumbersRefusal(p.db, id, set.names); !why.isEmpty())
         throw bills::BillRefused(why);
     if (administrator && storage::documentsShareAFolder(p.db))

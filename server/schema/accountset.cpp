@@ -79,13 +79,16 @@ QString checkMemberLogin(const RowWrite &w)
     return {};
 }
 
-// A change of the settings row: its numbers within the settings' bounds, then the
-// member-portal login.
+// A change of the settings row: its numbers within the settings' bounds, its texts
+// within the dialog's bytes, then the member-portal login.
 QString checkSettingsRow(const RowWrite &w)
 {
     for (const QVariant &id : w.keys)
         if (const QString why = vendrel::server::settingNumbersRefusal(w.p.db, id, w.names); !why.isEmpty())
             return why;
+    if (const QString why = vendrel::server::tables::overTextLimit(w, vendrel::server::settingTextLimits());
+        !why.isEmpty())
+        return why;
     return checkMemberLogin(w);
 }
 

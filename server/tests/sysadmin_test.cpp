@@ -656,6 +656,34 @@ TEST_P(SysAdminTest, SettingsAndRuleTextsKeepToTheirBytes)
     EXPECT_EQ(acc().scalar("select billtype from xt_billconfig where billconfigid=10").toString(),
               QStringLiteral("销售单"));
 }
+// A change of the settings row holds its warranty terms to the dialog's bytes as the
+// settings save does: 250 Chinese characters fit, 251 (within the column's characters)
+// are refused with the dialog's message, nothing kept and no log line.
+TEST_P(SysAdminTest, ASettingsRowChangeKeepsItsTermsToTheirBytes)
+{
+    const QString row = QString::number(settingsRow());
+    const auto update = [&](const QString &set) {
+        return simple(AA_Update1,
+                      {"xt_accountset", set, "accountsetid=" + row, "accountsetid<0", "accountsetid=" + row, "0"});
+    };
+    const QString han = QStringLiteral("条");
+    for (const auto &[column, message] : {std::pair{"saleremark", "销售条款太长，请重新输入！"},
+                                          std::pair{"installremark", "安装条款太长，请重新输入！"},
+                                          std::pair{"repairremark", "维修条款太长，请重新输入！"}}) {
+        SCOPED_TRACE(column);
+        const QString name = QString::fromLatin1(column);
+        ASSERT_EQ(update(QStringLiteral("%1='%2'").arg(name, han.repeated(250))).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        const int lines = logLines();
+        const Answer a = update(QStringLiteral("pagecount=77,%1='%2'").arg(name, han.repeated(251)));
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(message));
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(acc().scalar(QStringLiteral("select %1 from xt_accountset").arg(name)).toString(), han.repeated(250));
+        EXPECT_NE(count("select pagecount from xt_accountset"), 77);
+    }
+}
+
 // The set's own database name, which a backup is matched by before it is restored into
 // a set, and the work date of the day's start are the server's: neither the settings
 // dialog's save nor a change of the row writes them; the settings around them it does.
