@@ -737,6 +737,29 @@ TEST_P(DataTest, ADrawnCodeIsNeverOneAlreadyOnFileForItsKind)
     EXPECT_EQ(logLines(), before);
 }
 
+// A running number that outgrows the width of its rule's start number goes on one digit
+// wider rather than stopping the saves of a series that has filled its width (the ten
+// thousandth customer of a rule 0001, an import of more): the counter is kept as a
+// number, so the wider codes never repeat one handed out before, and a code on file is
+// still passed over.
+TEST_P(DataTest, ARunningNumberBeyondTheWidthOfItsRuleGoesOnWider)
+{
+    fx->clock().set(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    fx->account().exec("update xt_billconfig set billmark='QQ', codetype=?, separator='', startno='01' "
+                       "where billconfigid=22",
+                       {QStringLiteral("自定义")});
+    fx->account().exec("insert into xt_billno (billconfigid, datepart, mark, lastno) values (22, '', '', 98)");
+    const auto draw = [&](const char *post) { return simple(XT_CreateBill, {"0", "22", post, "1", "0", ""}); };
+    const int before = logLines();
+    EXPECT_EQ(draw("0").result.value(0), "QQ99");
+    EXPECT_EQ(draw("2").result.value(0), "QQ100");
+    fx->account().exec("insert into rp_repair (billcode) values ('QQ100')");
+    EXPECT_EQ(draw("0").result.value(0), "QQ101");
+    EXPECT_EQ(draw("0").result.value(0), "QQ102");
+    EXPECT_EQ(count("select lastno from xt_billno where billconfigid=22 and datepart='' and mark=''"), 102);
+    EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+}
+
 // The series whose codes are held outside a bill table look them up there too: the
 // promotional visits' codes (visit bills and visits made without one), the automatic
 // machine serials of the installation and repair orders (on the orders and the devices)
