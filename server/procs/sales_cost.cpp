@@ -82,11 +82,78 @@ void settle(ProcCall &p, const QList<qint64> &rows)
         p.db.exec(sql, {id});
 }
 
-void settleAll(db::Connection &db)
+namespace {
+
+// The rows of a range of settleAll: SQLite keeps in memory every page a statement that
+// may fail half-way changes until it ends, PostgreSQL keeps no such journal, and each
+// statement it runs may cross a link to a branch office.
+qint64 defaultRangeRows(const db::Connection &db) { return db.dialect().isPostgres() ? 50000 : 5000; }
+
+// Writes the costs in one statement, each row whose cost differs; answers the rows written.
+// The values are keys and Decimal figures (digits, a sign and a point), written as literals.
+int writeAll(db::Connection &db, const QHash<qint64, Decimal> &costs)
 {
-    const QHash<qint64, Decimal> moved = leftat::everySaleRow(db);
-    for (auto it = moved.constBegin(); it != moved.constEnd(); ++it)
-        write(db, it.key(), it.value());
+    if (costs.isEmpty())
+        return 0;
+    QStringList values;
+    values.reserve(costs.size());
+    for (auto it = costs.constBegin(); it != costs.constEnd(); ++it)
+        values << QStringLiteral("(%1, %2)").arg(it.key()).arg(it.value().toString());
+    return db.exec(QStringLiteral("with v(id, cost) as (values %1) update ss_saledetail set costprice = v.cost from v "
+                                  "where ss_saledetail.saledetailid = v.id and ss_saledetail.costprice <> v.cost")
+                       .arg(values.join(QLatin1Char(','))));
+}
+
+// The return rows quoting a sale-out row whose own goods have not come back take that
+// row's cost, as settle gives them; answers the rows written.
+int follow(db::Connection &db, const QList<qint64> &rows)
+{
+    constexpr qsizetype kBatch = 1000;
+    int written = 0;
+    for (qsizetype at = 0; at < rows.size(); at += kBatch) {
+        const QList<qint64> batch = rows.mid(at, kBatch);
+        QVariantList params = valuesOf(batch);
+        params.prepend(kQuotesSale);
+        written += db.exec(
+            QStringLiteral("update ss_saledetail set costprice = (select q.costprice from ss_saledetail q where "
+                           "q.saledetailid = ss_saledetail.referbillid) where referbilltype = ? and saledetailid in "
+                           "(%1) and exists (select 1 from ss_saledetail q where q.saledetailid = "
+                           "ss_saledetail.referbillid and q.costprice <> ss_saledetail.costprice)")
+                .arg(db::boundMarks(batch.size())),
+            params);
+    }
+    return written;
+}
+
+} // namespace
+
+int settleAll(db::Connection &db, qint64 rangeRows)
+{
+    if (rangeRows <= 0)
+        rangeRows = defaultRangeRows(db);
+    const QVariant last = db.scalar(QStringLiteral("select max(saledetailid) from ss_saledetail"));
+    QVariant from = db.scalar(QStringLiteral("select min(saledetailid) from ss_saledetail"));
+    int written = 0;
+    QList<qint64> following;
+    while (!from.isNull()) {
+        // The first key of the next range, read from the key's index.
+        const QVariant next = db.scalar(QStringLiteral("select saledetailid from ss_saledetail where saledetailid >= ? "
+                                                       "order by saledetailid limit 1 offset %1")
+                                            .arg(rangeRows),
+                                        {from});
+        const qint64 a = from.toLongLong(), b = next.isNull() ? last.toLongLong() : next.toLongLong() - 1;
+        const QHash<qint64, Decimal> moved = leftat::saleRowsBetween(db, a, b);
+        written += writeAll(db, moved);
+        for (const auto &r : db.query(QStringLiteral("select saledetailid from ss_saledetail where referbilltype = ? "
+                                                     "and saledetailid between ? and ?"),
+                                      {kQuotesSale, a, b})
+                                 .rows)
+            if (const qint64 id = r.value(0).toLongLong(); !moved.contains(id))
+                following << id;
+        from = next;
+    }
+    // After every range: a quoted row may lie in a later range than its return's.
+    return written + follow(db, following);
 }
 
 } // namespace vendrel::server::salecost

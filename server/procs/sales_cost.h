@@ -34,7 +34,11 @@ namespace vendrel::server::salecost {
 void settle(ProcCall &p, const QList<qint64> &rows);
 
 // Every row of the account set whose goods have moved takes the value they moved at
-// (rows written before the cost followed the ledger); the others keep theirs.
-void settleAll(db::Connection &db);
+// (rows written before the cost followed the ledger), and a return's row quoting a
+// sale-out row, its own goods not back, that row's cost; the others keep theirs. Rows
+// already right are not written (run again, it writes nothing). It reads and writes
+// rangeRows consecutive rows at a time (0: the backend's default), a few statements a
+// range; answers the rows it wrote.
+int settleAll(db::Connection &db, qint64 rangeRows = 0);
 
 } // namespace vendrel::server::salecost

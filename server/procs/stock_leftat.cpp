@@ -53,26 +53,33 @@ QVariantList idsOf(const QList<qint64> &rows)
     return ids;
 }
 
-// The condition on a column naming the rows asked for: " and column in (?, ...)", or
-// nothing when every row is asked for (every is set).
-QString among(const QString &column, qsizetype n, bool every)
-{
-    return every ? QString() : QStringLiteral(" and %1 in (%2)").arg(column, db::boundMarks(n));
-}
+// The rows asked for: those of a list, or every row whose key lies from `from` to `to`.
+struct Pick {
+    const QList<qint64> *rows = nullptr;
+    qint64 from = 0, to = 0;
+
+    // The condition on a column naming the rows: " and column in (?, ...)" or a range.
+    QString on(const QString &column) const
+    {
+        return rows ? QStringLiteral(" and %1 in (%2)").arg(column, db::boundMarks(rows->size()))
+                    : QStringLiteral(" and %1 between ? and ?").arg(column);
+    }
+    QVariantList params() const { return rows ? idsOf(*rows) : QVariantList{from, to}; }
+};
 
 // The lines that moved the goods of sale rows by their own generated bills (sources a
 // and b) or by the delivery orders of source via whose rows quote them by quoteType.
 QHash<qint64, Decimal> movedBy(db::Connection &db, stockbills::Source a, stockbills::Source b, stockbills::Source via,
-                               int quoteType, const QList<qint64> &rows, bool every)
+                               int quoteType, const Pick &pick)
 {
     const QString sql =
         QStringLiteral("select t.src, sum(t.amount), sum(t.qty) from (select x.referbillid as src, j.amount, j.qty "
                        "from %1%2 union all select e.referbillid, j.amount, j.qty from %3 and e.referbilltype = %5%4) "
                        "t group by t.src")
-            .arg(outLines(a, b), among(QStringLiteral("x.referbillid"), rows.size(), every), outLines(via, via, true),
-                 among(QStringLiteral("e.referbillid"), rows.size(), every))
+            .arg(outLines(a, b), pick.on(QStringLiteral("x.referbillid")), outLines(via, via, true),
+                 pick.on(QStringLiteral("e.referbillid")))
             .arg(quoteType);
-    const QVariantList ids = every ? QVariantList() : idsOf(rows);
+    const QVariantList ids = pick.params();
     return unitValues(db, sql, ids + ids);
 }
 
@@ -86,25 +93,27 @@ QHash<qint64, Decimal> saleRows(db::Connection &db, const QList<qint64> &rows)
     if (rows.isEmpty())
         return {};
     using S = stockbills::Source;
-    return movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, rows, false);
+    return movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, {.rows = &rows});
 }
 
 QHash<qint64, Decimal> saleRows(ProcCall &p, const QList<qint64> &rows) { return saleRows(p.db, rows); }
 
-QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows)
+QHash<qint64, Decimal> returnRows(db::Connection &db, const QList<qint64> &rows)
 {
     if (rows.isEmpty())
         return {};
     using S = stockbills::Source;
-    return movedBy(p.db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, rows, false);
+    return movedBy(db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, {.rows = &rows});
 }
 
-QHash<qint64, Decimal> everySaleRow(db::Connection &db)
+QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows) { return returnRows(p.db, rows); }
+
+QHash<qint64, Decimal> saleRowsBetween(db::Connection &db, qint64 from, qint64 to)
 {
     using S = stockbills::Source;
-    QHash<qint64, Decimal> out =
-        movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, {}, true);
-    out.insert(movedBy(db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, {}, true));
+    const Pick range{.from = from, .to = to};
+    QHash<qint64, Decimal> out = movedBy(db, S::RetailSale, S::WholesaleSale, S::DeliveryOut, kDeliversSaleRow, range);
+    out.insert(movedBy(db, S::RetailReturn, S::WholesaleReturn, S::DeliveryPull, kHaulsReturnRow, range));
     return out;
 }
 

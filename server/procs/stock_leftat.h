@@ -32,13 +32,15 @@ QHash<qint64, Decimal> saleRows(db::Connection &db, const QList<qint64> &rows);
 // Sale return rows (ss_saledetail): the unit value at which their goods came back in, by
 // the return's own generated stock bill or the 拉货 orders whose rows haul the return row.
 QHash<qint64, Decimal> returnRows(ProcCall &p, const QList<qint64> &rows);
+QHash<qint64, Decimal> returnRows(db::Connection &db, const QList<qint64> &rows);
 // Sale return rows quoting sale-out rows: the value those left at, by return row.
 QHash<qint64, Decimal> quotedSaleRows(ProcCall &p, const QList<qint64> &returnRows);
 // Delivery rows of 拉货 orders hauling such return rows: the same, by delivery row.
 QHash<qint64, Decimal> hauledReturns(ProcCall &p, const QList<qint64> &deliveryRows);
-// Every sale-out and return row whose goods have moved, each as saleRows and returnRows
-// answer it (the cost prices the sale rows of an account set take from the ledger).
-QHash<qint64, Decimal> everySaleRow(db::Connection &db);
+// The sale-out and return rows whose keys lie from `from` to `to` and whose goods have
+// moved, each as saleRows and returnRows answer it (the cost prices the sale rows of an
+// account set take from the ledger, a range of keys at a time).
+QHash<qint64, Decimal> saleRowsBetween(db::Connection &db, qint64 from, qint64 to);
 // Delivery rows (ex_expressdetail) of 送货 orders: out by the order's own stock bill.
 QHash<qint64, Decimal> deliveryRows(ProcCall &p, const QList<qint64> &rows);
 

@@ -150,7 +150,9 @@ const ReferenceRegistrar refs({
 // for them (server/procs/sales_cost.h): rows written before were left at the estimate of
 // their save, the goods' average over their stores. Each such row's goods are found by the
 // journal lines of the stock bill rows (and delivery rows) that name it, so its cost is
-// taken from them (by the index of step 1522); rows whose goods have not moved keep theirs.
+// taken from them (by the index of step 1522), a range of rows at a time, a few statements
+// a range; a return's row quoting a sale-out row, its own goods not back, follows that
+// row; rows whose goods have not moved keep theirs.
 VENDREL_SCHEMA_STEP(acc_1523_sale_costs_from_the_ledger, AccountSet, "1523-sale-costs-from-the-ledger")
 {
     vendrel::server::salecost::settleAll(db);

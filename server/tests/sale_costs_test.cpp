@@ -283,6 +283,63 @@ TEST_P(SaleCosts, RowsOfEarlierAccountSetsTakeTheCostTheirGoodsLeftAt)
     EXPECT_DOUBLE_EQ(costOf(open[0]), 70);
 }
 
+// The upgrade's pass over every row gives each the cost the audits gave it live, a range
+// of rows at a time (ranges of 1 and 2 rows, and the backend's own): rows the ledger moved
+// once or again after an un-audit, a sale over two stores, a return whose goods came back,
+// a return whose goods have not and follows its sale row, rows whose goods never left,
+// an open bill and a row already right. Run again, it writes nothing.
+TEST_P(SaleCosts, AnUpgradeGivesEveryRowTheCostTheAuditsGaveIt)
+{
+    QList<qint64> split, returned, back, pending, waiting, again, open, other;
+    const qint64 s1 = sale(0, {{.qty = "1", .store = second}, {.qty = "1", .store = first}}, 1, &split);
+    keeperAudit(s1);
+    const qint64 s2 = sale(0, {{.qty = "2", .store = second}}, 1, &returned);
+    keeperAudit(s2);
+    const qint64 r2 = sale(1, {{.qty = "1", .store = second, .referType = 2, .referId = returned.value(0)}}, 1, &back);
+    keeperAudit(r2);
+    const qint64 s3 = sale(0, {{.qty = "1", .store = first}}, 1, &other);
+    keeperAudit(s3);
+    sale(1, {{.qty = "1", .store = first, .referType = 2, .referId = other.value(0)}}, 1, &pending);
+    const qint64 s4 = sale(0, {{.qty = "1", .store = second}}, 1, &again);
+    keeperAudit(s4);
+    keeperUnaudit(s4);
+    keeperAudit(s4);
+    const qint64 w = sale(0, {{.qty = "1", .store = second}}, 1, &waiting);
+    QList<qint64> waitingBack;
+    sale(1, {{.qty = "1", .store = second, .referType = 2, .referId = waiting.value(0)}}, 1, &waitingBack);
+    sale(0, {{.qty = "1", .store = first}}, 0, &open);
+    ASSERT_GT(w, 0);
+    ASSERT_EQ(pending.size(), 1);
+    ASSERT_EQ(waitingBack.size(), 1);
+    expectSound();
+
+    // What the audits gave each row.
+    QMap<qint64, double> live;
+    for (const auto &r : acc().query("select saledetailid, costprice from ss_saledetail").rows)
+        live.insert(r.value(0).toLongLong(), r.value(1).toDouble());
+    ASSERT_DOUBLE_EQ(live.value(split.value(0)), 80);
+    ASSERT_DOUBLE_EQ(live.value(split.value(1)), 60);
+    ASSERT_DOUBLE_EQ(live.value(pending.value(0)), 60);
+    // Rows whose goods have not left keep what they hold; a return quoting one follows it.
+    const QList<qint64> kept = {waiting.value(0), waitingBack.value(0), open.value(0)};
+
+    for (const qint64 range : {1, 2, 0}) {
+        SCOPED_TRACE(range);
+        // As an earlier account set holds them: every row at an estimate of its save, but
+        // for one whose cost is right already.
+        acc().exec("update ss_saledetail set costprice = costprice + 7 where saledetailid <> ?", {split.value(1)});
+        EXPECT_GT(salecost::settleAll(acc(), range), 0);
+        for (const auto &r : acc().query("select saledetailid, costprice from ss_saledetail").rows) {
+            const qint64 id = r.value(0).toLongLong();
+            EXPECT_DOUBLE_EQ(r.value(1).toDouble(), live.value(id) + (kept.contains(id) ? 7 : 0)) << "row " << id;
+        }
+        acc().exec("update ss_saledetail set costprice = costprice - 7 where saledetailid in (?, ?, ?)",
+                   {kept[0], kept[1], kept[2]});
+        EXPECT_EQ(salecost::settleAll(acc(), range), 0) << "run again";
+    }
+    expectSound();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SaleCosts, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
