@@ -86,8 +86,8 @@ VENDREL_SCHEMA_STEP(acc_1483_cash_write_off_day, AccountSet, "1483-cash-write-of
 // fee by providerinfochargedate); those posted before were dated by the order's
 // registration, so the ageing report aged them from a day they were not yet owed and the
 // reconciliation statement of their settlement left them out. They take their
-// settlement's day now; an item whose settlement holds no day keeps its own. Run again,
-// it writes the same days.
+// settlement's day now; an item whose settlement holds no day keeps its own, and one
+// dated by it already is not written (run again, the step writes no row).
 VENDREL_SCHEMA_STEP(acc_1534_service_items_settlement_day, AccountSet, "1534-service-items-settlement-day")
 {
     const struct {
@@ -106,7 +106,7 @@ VENDREL_SCHEMA_STEP(acc_1534_service_items_settlement_day, AccountSet, "1534-ser
         const QString day = QStringLiteral("(select o.%1 from %2 o where o.%3 = ac_counteract.referbillid)")
                                 .arg(QLatin1String(i.day), QLatin1String(i.table), QLatin1String(i.key));
         db.exec(QStringLiteral("update ac_counteract set billdate = %1 where billtype = %2 and chargetype = %3 and "
-                               "%1 >= '1900-01-02'")
+                               "%1 >= '1900-01-02' and (billdate is null or billdate <> %1)")
                     .arg(day)
                     .arg(i.side)
                     .arg(i.kind));

@@ -61,6 +61,8 @@ const std::vector<DataStep> kDataSteps = {
     {"1501-cash-bill-totals", {"ac_cashtotal"}},
     {"1504-staff-password-hashes", {"aa_staff"}},
     {"1507-order-open-lines", {"ss_order", "pp_order"}},
+    {"1523-sale-costs-from-the-ledger", {"ss_saledetail"}},
+    {"1534-service-items-settlement-day", {"ac_counteract"}},
 };
 // The steps that make their table anew from the bills: run again, they write it again.
 bool rebuildsItsTable(const QString &id)
@@ -288,6 +290,12 @@ protected:
         item(0, 8, partner, second, second);
         item(1, 30, partner, first, first);
         item(1, 3, sale, second, second);
+        // The service orders' settlement days, by which their items are dated.
+        for (const char *table : {"rp_repair", "is_install"})
+            db().exec(QStringLiteral("update %1 set chargedate = '2020-03-02 10:00:00', providerchargedate = "
+                                     "'2020-03-05 09:30:00', providerinfochargedate = '2020-03-06 08:00:00'")
+                          .arg(QLatin1String(table)));
+        db().exec("update ep_engineering set providerinfochargedate = '2020-03-06 08:00:00'");
 
         // Engineering orders whose customer totals were never kept: the service and goods
         // lines of their work orders count, those of a cancelled work order, those charged
