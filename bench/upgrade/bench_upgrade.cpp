@@ -10,10 +10,17 @@
 // the shrink), each step's time, and its peak memory (getrusage) are measured there;
 // after it, the bare statement of each data step's table (every row rewritten as it
 // is, nothing looked up) is timed in the same process, in a transaction rolled back.
-// The same set at a quarter of the rows is upgraded first.
+// The same set at a quarter of the rows is upgraded first. Then a set made just before
+// the newest data steps (1522 on), holding `rows` sales a row each (every 20th a return
+// quoting the row before) with the stock bills and journal lines that moved nine in ten
+// of them (every 50th row twice), 送货 orders of a tenth of the rows (a third of them
+// with units sent back), purchase and engineering rows, and `rows` repair orders, a
+// quarter as many installations and a tenth as many engineering orders with their
+// settlement days and open items, is brought through those steps the same way.
 //
-//   bench_upgrade [rows] [sqlite|postgresql]    rows: default 200000; both backends
-//                                               unless one is named
+//   bench_upgrade [rows] [sqlite|postgresql|both] [newest]
+//                                   rows: default 200000; both backends unless one is
+//                                   named; newest: only the set of the newest steps
 //
 // Targets: every data step whose table holds 1,000 rows or more takes at most 6x its
 // bare statement (and 200 ms more), and the biggest of them at most 6x; the upgrade of
@@ -71,6 +78,16 @@ const std::vector<DataStep> kDataSteps = {
     {"1501-cash-bill-totals", "ac_cash", "update ac_cash set factaramount = factaramount"},
     {"1504-staff-password-hashes", "aa_staff", "update aa_staff set loginpwd = loginpwd", true},
     {"1523-sale-costs-from-the-ledger", "ss_saledetail", "update ss_saledetail set costprice = costprice"},
+};
+// The newest data steps, on a set made just before them, with the bare statements of
+// their tables (for the index, another index of the same columns).
+const QLatin1String kNewestFrom("1522");
+const std::vector<DataStep> kNewestSteps = {
+    {"1522-stock-inout-rows-by-source", "st_inoutdetail",
+     "create index bare_inoutdetail_refer on st_inoutdetail (referbilltype, referbillid)"},
+    {"1523-sale-costs-from-the-ledger", "ss_saledetail", "update ss_saledetail set costprice = costprice"},
+    {"1530-sent-back-units-off-moved", "ss_saledetail", "update ss_saledetail set outinqty = outinqty"},
+    {"1534-service-items-settlement-day", "ac_counteract", "update ac_counteract set billdate = billdate"},
 };
 constexpr qint64 kTargetRows = 1000;
 constexpr double kStepRatio = 6, kStepSlackMs = 200, kGrowthRatio = 6, kMemorySlackMb = 32;
@@ -171,6 +188,104 @@ void fill(db::Connection &db, qint64 rows)
     tx.commit();
 }
 
+// The rows the newest data steps read and write, each table filled by one statement.
+void fillNewest(db::Connection &db, qint64 rows)
+{
+    const qint64 quarter = std::max<qint64>(1, rows / 4), tenth = std::max<qint64>(1, rows / 10);
+    // Each statement's {n} stands for the numbers to its count, {at} for a time of the
+    // years and {at3}, {at5}, {at7} for later ones, {quarter} for the quarter count.
+    const auto run = [&](QString st, qint64 count) {
+        st.replace(QStringLiteral("{n}"), numbers(count));
+        st.replace(QStringLiteral("{at}"), stamp(db, QStringLiteral("i")));
+        for (const char *d : {"3", "5", "7"})
+            st.replace(QStringLiteral("{at%1}").arg(QLatin1String(d)),
+                       stamp(db, QStringLiteral("i + ") + QLatin1String(d)));
+        st.replace(QStringLiteral("{quarter}"), QString::number(quarter));
+        db.exec(st);
+    };
+    db::Transaction tx(db);
+    const QString all[] = {
+        QStringLiteral("{n}insert into ss_sale (billcode, billdate, billtype, billstate, customerid, departmentid, "
+                       "salesmanid, opid, totalamount) select 'XS' || i, {at}, case when i % 20 = 0 then 1 else 0 end, "
+                       "1, i, 1 + i % 5, 1 + i % 60, 1 + i % 60, 100 from n"),
+        QStringLiteral("{n}insert into ss_saledetail (saleid, storeid, goodsid, qty, newprice, amount, costprice, "
+                       "referbilltype, referbillid, outinqty) select i, 1, 1 + i % 5000, 1, 100, 100, 70, case when "
+                       "i % 20 = 0 then 2 else 0 end, case when i % 20 = 0 then i - 1 else 0 end, case when i % 10 = 7 "
+                       "then 0 else 1 end from n"),
+        // The audited stock bills generated for nine sales in ten (a return's brings its goods in).
+        QStringLiteral("{n}insert into st_inout (billcode, billdate, billtype, referbilltype, referbillid, billstate) "
+                       "select 'CK' || i, {at}, case when i % 20 = 0 then 0 else 1 end, case when i % 20 = 0 then 23 "
+                       "else 3 end, i, 1 from n where i % 10 <> 7"),
+        QStringLiteral(
+            "{n}insert into rp_repair (billcode, billdate, billstate, customerid, departmentid, opid, "
+            "customertotalamount, providertotalamount, chargedate, providerchargedate, "
+            "providerinfochargedate) select 'WX' || i, {at}, 4, i, 1 + i % 5, 1 + i % 60, 150, 20, {at3}, {at5}, {at7} "
+            "from n"),
+    };
+    for (const QString &st : all)
+        run(st, rows);
+    db.exec(QStringLiteral("insert into st_inoutdetail (inoutid, goodsid, storeid, qty, price, goodsamount, "
+                           "referbilltype, referbillid) select h.inoutid, d.goodsid, 1, 1, 0, 0, h.referbilltype, "
+                           "d.saledetailid from st_inout h join ss_saledetail d on d.saleid = h.referbillid"));
+    db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, "
+                           "amount) select 2, 0, x.inoutid, x.inoutdetailid, x.goodsid, 1, %1, p, %1 * p from (select "
+                           "x.*, 60 + x.inoutdetailid % 40 + 0.1234 as p from st_inoutdetail x) x join st_inout h on "
+                           "h.inoutid = x.inoutid")
+                .arg(QStringLiteral("case when h.billtype = 1 then -1 else 1 end")));
+    // Every 50th row moved again, by a line of another value.
+    db.exec(QStringLiteral("insert into st_stockjournal (family, kind, billid, detailid, goodsid, storeid, qty, price, "
+                           "amount) select family, kind, billid, detailid, goodsid, storeid, 2 * qty, 71.3333, "
+                           "2 * qty * 71.3333 from st_stockjournal where detailid % 50 = 0"));
+    const QString some[] = {
+        QStringLiteral("{n}insert into pp_purchase (billcode, billdate, billtype, billstate, providerid, opid) select "
+                       "'CG' || i, {at}, 0, 1, 1, 1 from n"),
+        QStringLiteral("{n}insert into pp_purchasedetail (purchaseid, storeid, goodsid, qty, outinqty) select i, 1, "
+                       "1 + i % 5000, 1, 1 from n"),
+        QStringLiteral(
+            "{n}insert into is_install (billcode, billdate, billstate, customerid, departmentid, opid, "
+            "customertotalamount, providertotalamount, chargedate, providerchargedate, "
+            "providerinfochargedate) select 'AZ' || i, {at}, 4, i, 1 + i % 5, 1 + i % 60, 80, 10, {at3}, {at5}, {at7} "
+            "from n"),
+    };
+    for (const QString &st : some)
+        run(st, quarter);
+    const QString tenths[] = {
+        QStringLiteral("{n}insert into ep_engineering (billcode, billdate, billstate, customerid, departmentid, opid, "
+                       "factamount, providerinfochargedate) select 'GC' || i, {at}, 1, i, 1 + i % 5, 1 + i % 60, 1000, "
+                       "{at7} from n"),
+        QStringLiteral("{n}insert into ep_engineeringdetail (engineeringid, qty, outinqty) select i, 1, 1 from n"),
+        // 送货 orders, each of one row: of a sale row, every fourth of a purchase row, every
+        // fifth of an engineering row; a third of them with a unit sent back.
+        QStringLiteral(
+            "{n}insert into ex_express (billcode, billdate, billtype, billstate) select 'SH' || i, {at}, 0, 1 "
+            "from n"),
+        QStringLiteral("{n}insert into ex_expressdetail (expressid, storeid, goodsid, qty, referbilltype, referbillid, "
+                       "outqty, inqty) select i, 1, 1, 1, case when i % 4 = 1 then 4 when i % 5 = 2 then 5 else 1 end, "
+                       "case when i % 4 = 1 then 1 + i % {quarter} when i % 5 = 2 then i else 10 * i end, 1, case when "
+                       "i % 3 = 0 then 1 else 0 end from n"),
+    };
+    for (const QString &st : tenths)
+        run(st, tenth);
+    // Open items: the sales', and the service orders' dated by their registration.
+    const QString items[] = {
+        QStringLiteral("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
+                       "totalamount) select 0, 3, billcode, billdate, customerid, saleid, totalamount from ss_sale"),
+        QStringLiteral("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
+                       "totalamount) select %1, %2, billcode, billdate, customerid, %3, 10 from %4"),
+    };
+    db.exec(items[0]);
+    const struct {
+        int side, kind;
+        const char *table, *key;
+    } service[] = {{0, 11, "rp_repair", "repairid"},          {0, 12, "rp_repair", "repairid"},
+                   {1, 28, "rp_repair", "repairid"},          {0, 9, "is_install", "installid"},
+                   {0, 10, "is_install", "installid"},        {1, 27, "is_install", "installid"},
+                   {1, 37, "ep_engineering", "engineeringid"}};
+    for (const auto &i : service)
+        db.exec(items[1].arg(i.side).arg(i.kind).arg(QLatin1String(i.key), QLatin1String(i.table)));
+    tx.commit();
+}
+
 // One set made at the oldest point with rows, listed in a system database of its own.
 struct MadeSet {
     ServerOptions options;
@@ -178,8 +293,9 @@ struct MadeSet {
     qint64 bytes = 0;
 };
 
-MadeSet makeSet(const db::ConnectionSettings &server, const QString &home, qint64 rows)
+MadeSet makeSet(const db::ConnectionSettings &server, const QString &home, qint64 rows, bool newest = false)
 {
+    const QLatin1String madeBefore = newest ? kNewestFrom : kMadeBefore;
     MadeSet m;
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
     m.options.home = home;
@@ -192,13 +308,16 @@ MadeSet makeSet(const db::ConnectionSettings &server, const QString &home, qint6
     auto set = db::Connection::open(app.databaseSettings(m.dbName), db::uniqueConnectionName(QStringLiteral("bup")));
     SchemaRegistry before;
     for (const SchemaStep *step : SchemaRegistry::instance().steps(SchemaTarget::AccountSet))
-        if (step->id < kMadeBefore)
+        if (step->id < madeBefore)
             before.add(*step);
     const SchemaReport rep = applySchema(*set, SchemaTarget::AccountSet, before);
     bench::check(rep.ok(), QStringLiteral("the old set: %1: %2").arg(rep.failedStep, rep.error));
     set->exec(QStringLiteral("update xt_accountset set versionno = 60"));
     const auto t = Steady::now();
-    fill(*set, rows);
+    if (newest)
+        fillNewest(*set, rows);
+    else
+        fill(*set, rows);
     if (set->dialect().isPostgres()) {
         set->exec(QStringLiteral("analyze"));
         m.bytes = set->scalar(QStringLiteral("select pg_database_size(current_database())")).toLongLong();
@@ -206,7 +325,7 @@ MadeSet makeSet(const db::ConnectionSettings &server, const QString &home, qint6
         set->exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
         m.bytes = QFileInfo(app.databaseSettings(m.dbName).path).size();
     }
-    std::printf("  made the set at %s with %lld rows in its biggest tables: %.0f MB, %.1f s\n", kMadeBefore.data(),
+    std::printf("  made the set at %s with %lld rows in its biggest tables: %.0f MB, %.1f s\n", madeBefore.data(),
                 static_cast<long long>(rows), double(m.bytes) / 1048576, msSince(t) / 1000);
     std::fflush(stdout);
     app.system().insert(QStringLiteral("insert into xt_sysinfo (accountname, databasename, versionno, useflag) "
@@ -230,7 +349,7 @@ qint64 rowsOf(db::Connection &db, const char *table)
 
 // The upgrade process: the start-up upgrade of the system database of `options`, timed
 // whole and step by step, then the bare statements.
-int upgradeProcess(const ServerOptions &options, const QString &label)
+int upgradeProcess(const ServerOptions &options, const QString &label, const std::vector<DataStep> &dataSteps)
 {
     AppServer app(options);
     std::map<QString, double> took;
@@ -300,7 +419,7 @@ int upgradeProcess(const ServerOptions &options, const QString &label)
     std::vector<bench::Target> targets;
     QString biggest;
     double biggestMs = -1, biggestBare = 0;
-    for (const DataStep &d : kDataSteps) {
+    for (const DataStep &d : dataSteps) {
         const auto it = took.find(QLatin1String(d.id));
         bench::check(it != took.end(), QStringLiteral("no step %1").arg(QLatin1String(d.id)));
         const qint64 rows = rowsOf(*set, d.table);
@@ -330,6 +449,11 @@ int upgradeProcess(const ServerOptions &options, const QString &label)
             biggestBare = bareMs;
         }
     }
+    if (&dataSteps == &kNewestSteps)
+        std::printf(
+            "    sale rows at another cost than their save's after the upgrade: %lld\n",
+            static_cast<long long>(
+                set->scalar(QStringLiteral("select count(*) from ss_saledetail where costprice <> 70")).toLongLong()));
     std::printf("    the biggest data step %s: %.1f ms beside its bare statement's %.1f ms (%.2fx)\n",
                 qPrintable(biggest), biggestMs, biggestBare, biggestBare > 0 ? biggestMs / biggestBare : 0.0);
     targets.push_back({QStringLiteral("%1 the biggest data step / its bare statement").arg(label),
@@ -338,7 +462,7 @@ int upgradeProcess(const ServerOptions &options, const QString &label)
     // The parent reads the whole time less the password hashes (a cost of the staff, not
     // of the rows) from here.
     double hashesMs = 0;
-    for (const DataStep &d : kDataSteps)
+    for (const DataStep &d : dataSteps)
         if (d.hashes)
             hashesMs += took[QLatin1String(d.id)];
     std::printf("rows-ms %.3f\n", wholeMs - hashesMs);
@@ -353,7 +477,7 @@ struct Child {
 
 // Runs the upgrade of m in a process of its own (this program again), answering its
 // whole time and its peak memory.
-Child runUpgradeProcess(const MadeSet &m, const QString &label)
+Child runUpgradeProcess(const MadeSet &m, const QString &label, bool newest = false)
 {
     const db::ConnectionSettings &s = m.options.dbServer;
     const QStringList args = {QStringLiteral("--upgrade"),
@@ -365,7 +489,8 @@ Child runUpgradeProcess(const MadeSet &m, const QString &label)
                               s.user,
                               s.password,
                               m.options.home,
-                              m.options.systemDbName};
+                              m.options.systemDbName,
+                              newest ? QStringLiteral("newest") : QStringLiteral("all")};
     int out[2];
     bench::check(::pipe(out) == 0, QStringLiteral("pipe"));
     std::fflush(stdout);
@@ -406,7 +531,9 @@ Child runUpgradeProcess(const MadeSet &m, const QString &label)
     return c;
 }
 
-void runBackend(const char *name, const db::ConnectionSettings &server, qint64 rows)
+void runWhole(const char *name, const db::ConnectionSettings &s, const QString &home, qint64 rows);
+
+void runBackend(const char *name, const db::ConnectionSettings &server, qint64 rows, bool onlyNewest)
 {
     std::printf("== %s\n", name);
     const QString home = bench::benchCache(QStringLiteral("upgrade/%1").arg(QLatin1String(name)));
@@ -416,6 +543,16 @@ void runBackend(const char *name, const db::ConnectionSettings &server, qint64 r
     if (s.backend == db::Backend::SQLite)
         s.path = QDir(home).filePath(QStringLiteral("data"));
     QDir().mkpath(s.path.isEmpty() ? home : s.path);
+    if (!onlyNewest)
+        runWhole(name, s, home, rows);
+    const MadeSet newest = makeSet(s, QDir(home).filePath(QStringLiteral("newest")), rows, true);
+    runUpgradeProcess(newest, QStringLiteral("%1 %2 rows, the newest steps").arg(QLatin1String(name)).arg(rows), true);
+    dropSet(newest);
+    QDir(home).removeRecursively();
+}
+
+void runWhole(const char *name, const db::ConnectionSettings &s, const QString &home, qint64 rows)
+{
     const qint64 quarter = std::max<qint64>(1000, rows / 4);
     const MadeSet small = makeSet(s, QDir(home).filePath(QStringLiteral("small")), quarter);
     const Child a = runUpgradeProcess(small, QStringLiteral("%1 %2 rows").arg(QLatin1String(name)).arg(quarter));
@@ -429,7 +566,6 @@ void runBackend(const char *name, const db::ConnectionSettings &server, qint64 r
                           b.rowsMs / std::max(a.rowsMs, 1.0), kGrowthRatio, "x"},
                          {QStringLiteral("%1 peak memory above the quarter set's").arg(QLatin1String(name)),
                           b.peakMb - a.peakMb, kMemorySlackMb, "MB"}});
-    QDir(home).removeRecursively();
 }
 
 } // namespace
@@ -437,7 +573,7 @@ void runBackend(const char *name, const db::ConnectionSettings &server, qint64 r
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc >= 11 && qstrcmp(argv[1], "--upgrade") == 0) {
+    if (argc >= 12 && qstrcmp(argv[1], "--upgrade") == 0) {
         ServerOptions o;
         o.dbServer.backend = qstrcmp(argv[3], "pg") == 0 ? db::Backend::PostgreSQL : db::Backend::SQLite;
         o.dbServer.path = QString::fromUtf8(argv[4]);
@@ -447,21 +583,23 @@ int main(int argc, char **argv)
         o.dbServer.password = QString::fromUtf8(argv[8]);
         o.home = QString::fromUtf8(argv[9]);
         o.systemDbName = QString::fromUtf8(argv[10]);
-        return upgradeProcess(o, QString::fromUtf8(argv[2]));
+        return upgradeProcess(o, QString::fromUtf8(argv[2]),
+                              qstrcmp(argv[11], "newest") == 0 ? kNewestSteps : kDataSteps);
     }
     const qint64 rows = argc > 1 ? std::max<qint64>(4000, QByteArray(argv[1]).toLongLong()) : 200000;
     std::printf("bench_upgrade: the oldest set with %lld rows in its biggest tables, through every later step\n",
                 static_cast<long long>(rows));
     bench::printLoad();
     const QByteArray only = argc > 2 ? QByteArray(argv[2]).toLower() : QByteArray();
+    const bool onlyNewest = argc > 3 && qstrcmp(argv[3], "newest") == 0;
     db::ConnectionSettings sqlite;
     sqlite.backend = db::Backend::SQLite;
     if (only != "postgresql")
-        runBackend("SQLite", sqlite, rows);
+        runBackend("SQLite", sqlite, rows, onlyNewest);
     if (only == "sqlite")
         return 0;
     if (testing::PgCluster *pg = testing::PgCluster::shared())
-        runBackend("PostgreSQL", pg->serverSettings(), rows);
+        runBackend("PostgreSQL", pg->serverSettings(), rows, onlyNewest);
     else
         std::printf("== PostgreSQL: not run (%s)\n", qPrintable(testing::PgCluster::lastError()));
     return 0;
