@@ -143,6 +143,10 @@ VENDREL_SCHEMA_STEP(acc_1530_sent_back_units_off_moved, AccountSet, "1530-sent-b
     for (const auto &q : quoted) {
         const QString table = QString::fromLatin1(q.table), key = QString::fromLatin1(q.key);
         const QString sum = back.arg(q.referBillType).arg(table, key);
-        db.exec(QStringLiteral("update %1 set outinqty = round(outinqty - %2, 4) where %2 > 0").arg(table, sum));
+        // A range of rows at a time on SQLite: the units are a few rows of every page.
+        vendrel::server::execByKeyRanges(
+            db,
+            QStringLiteral("update %1 set outinqty = round(outinqty - %2, 4) where {keys} and %2 > 0").arg(table, sum),
+            table, key);
     }
 }

@@ -650,7 +650,9 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsMemoryDoesNotGrowWithTheTableItRewrit
     const QVariant sale =
         db().scalar("select min(saleid) from ss_sale where departmentid is not null and salesmanid is not null");
     // Rows each step rewrites: orders whose figures change, companies of more than cents,
-    // lines of a time of day, stock bills of a sale that name no party.
+    // lines of a time of day, stock bills of a sale that name no party, sale rows with a
+    // unit a 送货 order's sign-in sent back.
+    db().exec("insert into ex_express (billcode, billtype) values ('D', 0)");
     const struct {
         const char *table, *columns, *values;
     } rows[] = {{"rp_repair", "billcode, remark, customertotalamount", "'W' || i, ?, 150"},
@@ -658,7 +660,11 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsMemoryDoesNotGrowWithTheTableItRewrit
                 {"ep_engineering", "billcode, remark, factamount", "'E' || i, ?, 1000"},
                 {"aa_company", "name, remark, ar", "'C' || i, ?, 1.234"},
                 {"aa_dispatchdetail", "billtype, remark, billdate", "0, ?, '2019-04-30 17:45:12'"},
-                {"st_inout", "billcode, remark, billtype, referbilltype, referbillid", "'R' || i, ?, 1, 2, ?"}};
+                {"st_inout", "billcode, remark, billtype, referbilltype, referbillid", "'R' || i, ?, 1, 2, ?"},
+                {"ss_saledetail", "remark, saleid, goodsid, qty, outinqty", "?, ?, 1, 1, 1"},
+                {"ex_expressdetail", "remark, expressid, goodsid, qty, referbilltype, referbillid, inqty",
+                 "?, (select max(expressid) from ex_express), 1, 1, 1, (select max(saledetailid) from ss_saledetail) "
+                 "+ 1 - i, 1"}};
     const auto grow = [&] {
         for (const auto &r : rows)
             db().exec(
@@ -671,7 +677,8 @@ TEST_P(UpgradeDataStepsWorkTest, ADataStepsMemoryDoesNotGrowWithTheTableItRewrit
     };
     const char *const steps[] = {"1370-service-order-margins",        "1380-cash-figures-to-the-cent",
                                  "1481-stock-generated-bill-parties", "1482-dispatch-line-days",
-                                 "1484-engineering-customer-totals",  "1499-repair-qc-opinion-length"};
+                                 "1484-engineering-customer-totals",  "1499-repair-qc-opinion-length",
+                                 "1530-sent-back-units-off-moved"};
     // Each step's peak of SQLite's memory, in a transaction rolled back.
     const auto peaks = [&] {
         std::map<std::string, sqlite3_int64> out;
