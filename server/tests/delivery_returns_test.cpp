@@ -14,6 +14,7 @@
 #include "lives.h"
 #include "server/core/stockledger.h"
 #include "server/core/testing/methodtest.h"
+#include "server/procs/sales_cost.h"
 #include "server/tests/schema_step.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,14 @@ protected:
         return livestest::deliveryHeader(kind, mode, id, cols, vals, ins, audit, upd);
     }
 
-    // Units of the goods in the store, by an audited stock-in.
-    void stockIn(int qty)
+    // Units of the goods in the store, by an audited stock-in at price.
+    void stockIn(int qty, int price = 100)
     {
         const Answer in =
             save({"2", "0", "1", "0", "inoutid", "billdate,billtype", "'2026-03-01',0", "1", "0", "0", "1", "1", ""},
                  {"goodsid,storeid,qty,price,goodsamount,referbilltype",
-                  QStringLiteral("%1,%2,%3,100,0,0").arg(goods).arg(store).arg(qty), "inoutdetailid=0", QString(),
-                  "inoutdetailid"});
+                  QStringLiteral("%1,%2,%3,%4,0,0").arg(goods).arg(store).arg(qty).arg(price), "inoutdetailid=0",
+                  QString(), "inoutdetailid"});
         ASSERT_EQ(in.status, S_OK_) << in.result.value(0).toStdString();
     }
     // A wholesale sale (billtype 0 sale-out, 1 return) of one row, a sale-out's with
@@ -680,6 +681,32 @@ TEST_P(DeliveryReturnsTest, AReturnOfARowWithoutDeliveryComesInOnlyAfterItWentOu
     EXPECT_EQ(stock(), "10");
     EXPECT_EQ(stock::check(acc()), QStringList());
     EXPECT_EQ(log().toStdString(), "");
+}
+
+// A sale row delivered by two 送货 orders, each out bill taking its units at the store's
+// cost of its day (2 at 100, then 2 at 160): the row carries 130, and the upgrade's pass
+// over the rows of an account set that held the estimate of its save gives it the same,
+// a row at a time or all at once; run again, it writes nothing.
+TEST_P(DeliveryReturnsTest, AnUpgradeGivesARowDeliveredInPartsWhatItsGoodsLeftAt)
+{
+    stockIn(2);
+    const qint64 row = soldToDeliver("4");
+    delivered(row, "2");
+    stockIn(2, 160);
+    delivered(row, "2");
+    const auto cost = [&] {
+        return Decimal::fromVariant(acc().scalar("select costprice from ss_saledetail where saledetailid = ?", {row}))
+            .toString();
+    };
+    ASSERT_EQ(cost(), "130");
+    for (const qint64 range : {1, 0}) {
+        SCOPED_TRACE(range);
+        acc().exec("update ss_saledetail set costprice = 100 where saledetailid = ?", {row});
+        EXPECT_EQ(salecost::settleAll(acc(), range), 1);
+        EXPECT_EQ(cost(), "130");
+        EXPECT_EQ(salecost::settleAll(acc(), range), 0) << "run again";
+    }
+    EXPECT_EQ(livestest::storeProblems(acc()), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DeliveryReturnsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
