@@ -127,7 +127,9 @@ VENDREL_SCHEMA_STEP(acc_1494_delivery_engineering_audit_date_indexes, AccountSet
 // What a 送货 order's sign-in sent back is off the quoted row's outinqty once its return
 // bill brought it in. Account sets whose return bills were audited before kept those
 // units in it: the rows take them off now (the sum of the 送货 rows' inqty quoting them,
-// which only those bills raise), so that they are held again and counted out once.
+// which only those bills raise), so that they are held again and counted out once. The
+// step takes the units off what the rows hold, so it must run once: it keeps its number
+// (a step renamed runs again on the sets that ran it under the old one).
 VENDREL_SCHEMA_STEP(acc_1530_sent_back_units_off_moved, AccountSet, "1530-sent-back-units-off-moved")
 {
     const struct {
