@@ -102,15 +102,16 @@ VENDREL_SCHEMA_STEP(acc_1534_service_items_settlement_day, AccountSet, "1534-ser
         {1, 27, "is_install", "installid", "providerinfochargedate"},
         {1, 37, "ep_engineering", "engineeringid", "providerinfochargedate"},
     };
-    for (const auto &i : items) {
-        const QString day = QStringLiteral("(select o.%1 from %2 o where o.%3 = ac_counteract.referbillid)")
-                                .arg(QLatin1String(i.day), QLatin1String(i.table), QLatin1String(i.key));
-        db.exec(QStringLiteral("update ac_counteract set billdate = %1 where billtype = %2 and chargetype = %3 and "
-                               "%1 >= '1900-01-02' and (billdate is null or billdate <> %1)")
-                    .arg(day)
+    // Each item meets its order once, by the order's key (its day read once, not in the
+    // value, the condition and the comparison each).
+    for (const auto &i : items)
+        db.exec(QStringLiteral("update ac_counteract set billdate = o.day from (select %3 as id, %1 as day from %2) o "
+                               "where o.id = ac_counteract.referbillid and ac_counteract.billtype = %4 and "
+                               "ac_counteract.chargetype = %5 and o.day >= '1900-01-02' and "
+                               "(ac_counteract.billdate is null or ac_counteract.billdate <> o.day)")
+                    .arg(QLatin1String(i.day), QLatin1String(i.table), QLatin1String(i.key))
                     .arg(i.side)
                     .arg(i.kind));
-    }
 }
 
 namespace {
