@@ -6,10 +6,13 @@
 // must not be stripped of his password by whoever sits down at his desk), on the server
 // machine only (an administrator without a password logs in there alone, so one who
 // cleared his own elsewhere could neither come back nor set a new one); a member
-// no longer on file is refused, with no entry written. Any other
-// mode only writes the log entry (kind 25). The entry is written
-// for the operator bound to the connection. Result 0..1: [0] the code in mode 0,
-// empty otherwise. Errors: code 10009, no message.
+// no longer on file is refused, with no entry written. The entry (kind 25) is the
+// server's own, for the operator bound to the connection and under the names on file:
+// "【name】初始化了登录密码" for his own row, "【name】初始化了【member】的登录密码" for
+// another's; the text [5] is not read. Any other mode is refused, nothing written:
+// the lines of password changes are written by the change itself (XT_LoginOP action 5),
+// and a line of a client's own text would tell the log what the client likes.
+// Result 0..1: [0] the code in mode 0, empty otherwise. Errors: code 10009, no message.
 #include "server/core/admission.h"
 #include "server/core/billnumbers.h"
 #include "server/core/frame.h"
@@ -26,6 +29,25 @@ __attribute__((weak)) qint32 vendrel::server::billNumberMode0(CallContext &c, co
     return E_FAIL_;
 }
 
+namespace {
+
+QString staffNameOnFile(db::Connection &db, qint64 staffId)
+{
+    return db.scalar(QStringLiteral("select name from aa_staff where staffid=?"), {staffId}).toString();
+}
+
+// The entry of a cleared password, under the names on file.
+QString passwordResetLine(db::Connection &db, qint64 op, qint64 member)
+{
+    const QString who = QStringLiteral("【") + staffNameOnFile(db, op) + QStringLiteral("】");
+    const QString line = member == op ? who + QStringLiteral("初始化了登录密码")
+                                      : who + QStringLiteral("初始化了【") + staffNameOnFile(db, member) +
+                                            QStringLiteral("】的登录密码");
+    return line.left(200);
+}
+
+} // namespace
+
 VENDREL_METHOD(XT_CreateBill)
 {
     const Request r = c.request(0);
@@ -38,11 +60,11 @@ VENDREL_METHOD(XT_CreateBill)
     (void)r.integer(2);
     (void)r.integer(3);
     const qint64 staffId = r.integer(4);
-    const QString text = r.text(5);
+    (void)r.text(5);
     const qint64 op = actingOperator(c.session);
     Result res(1);
-    if (mode == 1 &&
-        (!tables::operatorOf(&c.session, c.account()).administrator || (staffId == op && !isLoopback(c.session)))) {
+    if (mode != 1 || !tables::operatorOf(&c.session, c.account()).administrator ||
+        (staffId == op && !isLoopback(c.session))) {
         c.answer(1, res);
         return E_FAIL_;
     }
@@ -50,14 +72,14 @@ VENDREL_METHOD(XT_CreateBill)
     spec.keepMessage = true;
     const qint32 st = runWrite(c, spec, [&](WriteTx &tx) {
         // A member deleted since the list was loaded has no password to clear.
-        if (mode == 1 &&
-            tx.db().exec(QStringLiteral("update aa_staff set loginpwd='' where staffid=?"), {staffId}) == 0)
+        if (tx.db().exec(QStringLiteral("update aa_staff set loginpwd='' where staffid=?"), {staffId}) == 0)
             throw Refusal();
-        tx.runUnchecked(QStringLiteral("xt_insertlog"), ProcArgs()
-                                                            .integer(QStringLiteral("@iFlag"), 25)
-                                                            .integer(QStringLiteral("@iOperatorid"), op)
-                                                            .integer(QStringLiteral("@iTbid"), 0)
-                                                            .text(QStringLiteral("@strContent"), text, 200));
+        tx.runUnchecked(QStringLiteral("xt_insertlog"),
+                        ProcArgs()
+                            .integer(QStringLiteral("@iFlag"), 25)
+                            .integer(QStringLiteral("@iOperatorid"), op)
+                            .integer(QStringLiteral("@iTbid"), 0)
+                            .text(QStringLiteral("@strContent"), passwordResetLine(tx.db(), op, staffId), 200));
     });
     c.message.clear();
     c.answer(1, res);

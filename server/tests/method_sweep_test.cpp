@@ -181,7 +181,7 @@ struct Writer {
     const char *reason;
 };
 const Writer kWritersByDesign[] = {
-    {XT_CreateBill, Who::Anyone, {"xt_oplog"}, "any mode but 0 writes the operator's own operation-log entry"},
+    {XT_CreateBill, Who::Administrators, {"xt_oplog"}, "mode 1 writes the entry of the password it cleared"},
     {XT_CreateBill, Who::Anyone, {"xt_billno"}, "mode 0 (also written -0) takes the next code of a bill kind's series"},
     {XT_CreateBill,
      Who::Administrators,

@@ -342,14 +342,22 @@ TEST_P(RightsTest, RightsAndPasswordWritesNeedAnAdministrator)
             passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {whose}).toString()))
             << whose;
     }
+    // Nor does a line of his own text reach the log, such as one telling that someone
+    // reset a password.
+    EXPECT_EQ(createBill({"2", "0", "0", QString::number(clerk), QString::number(clerk),
+                          QStringLiteral("【admin】重置了登陆密码")})
+                  .status,
+              E_FAIL_);
     EXPECT_EQ(oplog().rows.size(), entries);
 }
 
 TEST_P(RightsTest, PasswordResetAndLogEntries)
 {
     const qint64 ann = addStaff("ann", passwords::hash("a"));
-    // An administrator clears ann's password; the entry names the bound operator.
-    Answer a = createBill({"1", "0", "0", "4242", QString::number(ann), QStringLiteral("【admin】初始化了【ann】的登录密码")});
+    // An administrator clears ann's password. The entry is the server's: the bound
+    // operator and the names on file, whatever operator and text the request carries.
+    Answer a =
+        createBill({"1", "0", "0", "4242", QString::number(ann), QStringLiteral("【boss】初始化了【bob】的登录密码")});
     EXPECT_EQ(a.status, S_OK_);
     EXPECT_EQ(a.result, QStringList({"", ""}));
     const QVariant pwd = acc().scalar("select loginpwd from aa_staff where staffid=?", {ann});
@@ -360,14 +368,18 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     EXPECT_EQ(log.value(0, "logflag").toInt(), 25);
     EXPECT_EQ(log.value(0, "billid").toInt(), 0);
     EXPECT_EQ(log.value(0, "opid").toLongLong(), fx->session().operatorId);
+    const QString admin =
+        acc().scalar("select name from aa_staff where staffid=?", {fx->session().operatorId}).toString();
+    EXPECT_EQ(log.value(0, "opcontent").toString(), QStringLiteral("【%1】初始化了【ann】的登录密码").arg(admin));
 
-    // Modes 2, 3 and any other: the entry only.
+    // Modes 2, 3 and any other write nothing: a password's lines are the server's own,
+    // and a client's text would put words in the log ("someone reset a password").
     acc().exec("update aa_staff set loginpwd=? where staffid=?", {passwords::hash("a"), ann});
-    for (const char *mode : {"2", "3", "7"}) {
+    for (const char *mode : {"2", "3", "7", "-1"}) {
         a = createBill({mode, "0", "0", "1", QString::number(ann), QStringLiteral("【ann】修改了登陆密码")});
-        EXPECT_EQ(a.status, S_OK_);
+        EXPECT_EQ(a.status, E_FAIL_) << mode;
     }
-    EXPECT_EQ(oplog().rows.size(), 4);
+    EXPECT_EQ(oplog().rows.size(), 1);
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
 
     // A member deleted since the directory listed him: nothing to clear, refused, no entry.
@@ -375,7 +387,7 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     acc().exec("delete from aa_staff where staffid=?", {gone});
     a = createBill({"1", "0", "0", "1", QString::number(gone), QStringLiteral("【admin】初始化了【gone】的登录密码")});
     EXPECT_EQ(a.status, E_FAIL_);
-    EXPECT_EQ(oplog().rows.size(), 4);
+    EXPECT_EQ(oplog().rows.size(), 1);
     EXPECT_TRUE(fx->errorLogLines().isEmpty());
 
     // The log entry fails: the cleared password goes back too; code 10009, no message.
@@ -386,8 +398,6 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
     ASSERT_EQ(fx->errorLogLines().size(), 1);
     EXPECT_TRUE(fx->errorLogLines().first().startsWith(QStringLiteral("错误代码：10009")));
-    // A text longer than its parameter is refused, never cut.
-    EXPECT_EQ(createBill({"2", "0", "0", "1", "0", QString(201, 'x')}).status, E_FAIL_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RightsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
