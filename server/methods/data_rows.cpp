@@ -192,9 +192,17 @@ VENDREL_METHOD(AA_Insert1)
     return st;
 }
 
+// The log kinds whose lines the server alone writes, in the calls that do what they
+// tell: the clearing of the account set (0), the rights groups (23) and the passwords
+// (25). A line of a client's text under them would be read as the server's.
+namespace {
+bool serverLogKind(qint32 kind) { return kind == 0 || kind == 23 || kind == 25; }
+} // namespace
+
 // AA_Update1: [0] table, [1] SET list, [2] own-row condition, [3] duplicate
 // condition, [4] update condition, [5] log flag; with [5] = 1 also [6] log kind,
-// [7] operator (the session's operator is written), [8] record id, [9] log text.
+// [7] operator (the session's operator is written), [8] record id, [9] log text; a
+// kind the server alone writes is refused (serverLogKind), nothing written.
 // A lone change: a table may limit what it assigns by the kind of the rows
 // (tables::LoneChange).
 // A batch of marked rows changed alike adds [10] their keys ("5,8,13"), with [2] and
@@ -223,6 +231,9 @@ VENDREL_METHOD(AA_Update1)
         text = r.text(9);
     }
     Result res(1);
+    if (logged && serverLogKind(kind))
+        return refuse(c, res, 1, 10003, QStringLiteral("log line of kind %1 refused: the server writes them").arg(kind),
+                      kSaveFailed, QString());
     std::optional<qint64> read;
     if (!bills::versionOf(r.elements(), billversion::kRowChangeElement, &read))
         return refuse(c, res, 1, 10003, QStringLiteral("row version refused"), kSaveFailed, QString());

@@ -400,5 +400,31 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     EXPECT_TRUE(fx->errorLogLines().first().startsWith(QStringLiteral("错误代码：10009")));
 }
 
+// The lines of the clearing (kind 0), the rights groups (23) and the passwords (25) are
+// written by the calls that do what they tell; a generic change with a line of its
+// own under those kinds is refused whole, while its other kinds log as ever.
+TEST_P(RightsTest, AGenericChangeWritesNoLineOfTheKindsTheServerKeeps)
+{
+    const qint64 g = addGroup("G");
+    const QString id = QString::number(g);
+    const auto rename = [&](const QString &name, int kind) {
+        return call(AA_Update1, {texts({"xt_authority", "name='" + name + "'", "authorityid=" + id,
+                                        "name='" + name + "'", "authorityid=" + id, "1", QString::number(kind), "1", id,
+                                        QStringLiteral("【ann】修改了登陆密码")}),
+                                 {}});
+    };
+    for (const int kind : {0, 23, 25}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(rename("H", kind).status, E_FAIL_);
+        EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(), "G");
+        EXPECT_TRUE(oplog().rows.isEmpty());
+    }
+    EXPECT_EQ(rename("H", 4).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select name from xt_authority where authorityid=?", {g}).toString(), "H");
+    const RowPacket log = oplog();
+    ASSERT_EQ(log.rows.size(), 1);
+    EXPECT_EQ(log.value(0, "logflag").toInt(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RightsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
