@@ -52,6 +52,9 @@ QList<LoginLogRow> loadLoginLog(db::Connection &system, qint64 beforeLogId, int 
     return out;
 }
 
-void clearLoginLog(db::Connection &system) { system.exec(QStringLiteral("delete from xt_log")); }
+void clearLoginLog(db::Connection &system)
+{
+    system.exec(QStringLiteral("delete from xt_log where not (loginstate <> 0 and logouttime is null)"));
+}
 
 } // namespace vendrel::server::admin

@@ -9,6 +9,7 @@
 #include "platform/net/socketconnection.h"
 #include "platform/testing/serverthread.h"
 #include "schema_step.h"
+#include "server/admin/loginlog.h"
 #include "server/core/admission.h"
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
@@ -811,6 +812,35 @@ TEST_P(LoginTest, LogoutChangeUnlockAndResume)
     r = op(*c, {"-1", QString::number(ann), QString::number(ann), "", "", "", "", "{NONE}", "", ""});
     EXPECT_EQ(r.status, S_OK_);
     EXPECT_EQ(r.result.value(0), "0");
+}
+
+// Emptying the login log (the server window's 清空) takes the logins that ended. The
+// open ones are the server's record of who is logged in now: their operator resumes
+// on a new connection after it, as a client does after every reconnect, and his logout
+// closes his own row.
+TEST_P(LoginTest, EmptyingTheLoginLogKeepsTheLoginsStillOpen)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    auto a = entered();
+    const Answer in = login(*a, ann, "a", "{ANN}");
+    ASSERT_EQ(in.status, S_OK_);
+    auto b = entered();
+    ASSERT_EQ(login(*b, bob, "b", "{BOB}").status, S_OK_);
+    const QString bobId = QString::number(bob);
+    ASSERT_EQ(op(*b, {"-1", bobId, bobId, "", "", "", "", "{BOB}", "", ""}).status, S_OK_);
+
+    admin::clearLoginLog(sys());
+    EXPECT_EQ(sys().scalar("select count(*) from xt_log").toLongLong(), 1);
+    EXPECT_EQ(openRecords("{ANN}"), 1);
+    auto r = entered();
+    const Answer resumed = op(*r, {"4", QString::number(ann), "0", "", "", "", "", "{ANN}", in.result.value(7), ""});
+    EXPECT_EQ(resumed.status, S_OK_);
+    EXPECT_EQ(r->operatorId, ann);
+    const QString annId = QString::number(ann);
+    EXPECT_EQ(op(*r, {"-1", annId, annId, "", "", "", "", "{ANN}", "", ""}).status, S_OK_);
+    EXPECT_EQ(openRecords("{ANN}"), 0);
+    EXPECT_EQ(sys().scalar("select count(*) from xt_log where logouttime is not null").toLongLong(), 1);
 }
 
 // The client makes a new connection for every unlock and reconnect: the discount

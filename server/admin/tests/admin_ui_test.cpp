@@ -341,7 +341,13 @@ TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
     EXPECT_EQ(w.grid->item(2, 0)->foreground().color().rgb(), QColor(Qt::red).rgb());
     EXPECT_NE(w.grid->item(1, 0)->foreground().color().rgb(), QColor(Qt::red).rgb());
 
+    // 清空 takes the ended logins; 乙's, still open, stays.
     answer = true;
+    w.clearLog();
+    ASSERT_EQ(w.grid->rowCount(), 1);
+    EXPECT_EQ(w.grid->item(0, 0)->text(), QStringLiteral("乙"));
+    sys->exec(QStringLiteral("update xt_log set logouttime='2024-01-01 11:00:00', loginstate=0"));
+    w.reload();
     w.clearLog();
     EXPECT_EQ(w.grid->rowCount(), 0);
     questions.clear();
