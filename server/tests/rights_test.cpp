@@ -382,6 +382,14 @@ TEST_P(RightsTest, PasswordResetAndLogEntries)
     EXPECT_EQ(oplog().rows.size(), 1);
     EXPECT_TRUE(passwords::isHash(acc().scalar("select loginpwd from aa_staff where staffid=?", {ann}).toString()));
 
+    // His own row (the fixture is on the server machine): the entry names him once.
+    const QString me = QString::number(fx->session().operatorId);
+    EXPECT_EQ(createBill({"1", "0", "0", me, me, QStringLiteral("【ann】初始化了登录密码")}).status, S_OK_);
+    log = oplog();
+    ASSERT_EQ(log.rows.size(), 2);
+    EXPECT_EQ(log.value(1, "opcontent").toString(), QStringLiteral("【%1】初始化了登录密码").arg(admin));
+    acc().exec("delete from xt_oplog where oplogid = (select max(oplogid) from xt_oplog)");
+
     // A member deleted since the directory listed him: nothing to clear, refused, no entry.
     const qint64 gone = addStaff("gone", passwords::hash("g"));
     acc().exec("delete from aa_staff where staffid=?", {gone});
