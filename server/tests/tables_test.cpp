@@ -77,6 +77,9 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
     const qint64 w = acc().insert("insert into aa_worktype (name) values ('上门')", {}, "worktypeid");
     acc().exec("update aa_company set name='散客' where companyid=1");
     const QString wt = QString::number(w), staff = QString::number(nobody);
+    const QString admins = QString::number(count("select authorityid from xt_authority where sysflag = 1"));
+    const QString group = QString::number(
+        acc().insert("insert into xt_authority (name, sysflag) values ('录入组', 0)", {}, "authorityid"));
     struct Case {
         qint64 op;
         int dispid;
@@ -130,6 +133,25 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
         {admin, AA_Update1, {"aa_staff", "loginflag=0", "", "", "staffid=1", "0"}, false, nullptr},
         {admin, AA_Delete1, {"aa_staff", "staffid=1"}, false, nullptr, "不能删除当前登录的员工！"},
         {admin, AA_Delete1, {"aa_staffauthority", "staffid=1"}, false, nullptr},
+        // Groups and memberships: administrators only, the staff editor's change right
+        // gives neither (nobody puts himself into the administrators' group).
+        {changer,
+         AA_Insert1,
+         {"aa_staffauthority", "staffid,authorityid", QString::number(changer) + "," + admins, "", "",
+          "staffauthorityid"},
+         false,
+         "may not add rows of aa_staffauthority"},
+        {changer,
+         AA_Update1,
+         {"xt_authority", "name='管理组'", "", "", "authorityid=" + group, "0"},
+         false,
+         "may not change"},
+        {changer, AA_Delete1, {"xt_authority", "authorityid=" + group}, false, "may not delete"},
+        {admin,
+         AA_Update1,
+         {"xt_authority", "sysflag=1", "", "", "authorityid=" + group, "0"},
+         false,
+         "kept by the server"},
         // Grid layouts: everyone but holders of the restriction.
         {nobody, AA_Insert1, {"xt_grid", "formid,name", "1,'布局'", "", "", "gridid"}, true, nullptr},
         {restricted, AA_Insert1, {"xt_grid", "formid,name", "2,'布局'", "", "", "gridid"}, false, "may not add"},
@@ -162,6 +184,8 @@ TEST_P(TablesTest, RightsDecideWhoWritesWhichTable)
     EXPECT_EQ(count("select count(*) from aa_worktype"), 1) << "one insert, one delete";
     EXPECT_EQ(count("select count(*) from aa_staff where staffid = 1 and useflag = 0 and loginflag = 1"), 1);
     EXPECT_EQ(count("select count(*) from aa_staffauthority where staffid = 1"), 1);
+    EXPECT_EQ(count("select count(*) from aa_staffauthority where staffid = ?", {changer}), 1);
+    EXPECT_EQ(count("select count(*) from xt_authority where name = '录入组' and sysflag = 0"), 1);
     EXPECT_EQ(count("select count(*) from xt_oplog"), 0);
     EXPECT_EQ(count("select count(*) from xt_grid where gridid >= 100"), 1);
 
