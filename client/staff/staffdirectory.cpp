@@ -80,7 +80,8 @@ QString operatorName()
 }
 
 // 初始化登陆密码: administrators only; XT_CreateBill mode 1 empties the member's
-// password and logs the text in one transaction.
+// password and writes the log line in one transaction (the server's own line, with the
+// names on file: the text sent along is what the request has always carried).
 void resetPassword(frames::FrameWindow &form)
 {
     auto &list = static_cast<frames::PagedList &>(form);
