@@ -84,7 +84,7 @@ QList<ListRead> sessionSettingsReads()
     company.args = companyArgs();
     company.bringsRows = false;
     company.thenFetch = QString::fromLatin1(kProviderSrv);
-    return {queryRead(settingsRequest()), company};
+    return {queryRead(settingsRequest()), company, serverTodayRead()};
 }
 
 LoadOutcome LoadSessionSettings(const QDate &today)
@@ -152,7 +152,11 @@ LoadOutcome LoadSessionSettings(const QDate &today)
     }
     companyRecord() = c;
 
-    if (s.initializationdate.left(10) != today.toString(QStringLiteral("yyyy-MM-dd"))) {
+    // The work date is a day of the server's: it is behind when it is not the server's
+    // today, whatever the workstation's clock says (a workstation a day behind left the
+    // work date on yesterday's, one a day ahead refreshed it at every login).
+    const QDate day = ctx.server ? serverToday().value_or(today) : today;
+    if (s.initializationdate.left(10) != day.toString(QStringLiteral("yyyy-MM-dd"))) {
         out.workDateRefreshed = true;
         RefreshWorkDate();
     }

@@ -63,8 +63,9 @@ struct LoadOutcome {
 };
 
 // Query 107 into the shared row set CltCDS2 and the settings, XT_LoginSrv 1 and the
-// company row of "DSPSrv", then the work date when initializationdate is not today.
-// Replaces every value (nothing is merged).
+// company row of "DSPSrv", then the work date when initializationdate is not the
+// server's today (query 1330; `today`, the workstation's, only when the server does not
+// tell its day). Replaces every value (nothing is merged).
 LoadOutcome LoadSessionSettings(const QDate &today = workstationToday());
 // The reads of LoadSessionSettings as it makes them, the company row with its call (for
 // a ReadAhead).

@@ -21,6 +21,7 @@
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -186,7 +187,7 @@ struct MainFixture {
     Messages msgs;
     ScriptedCallerIdDevice *device = nullptr;
     // The workstation's clock reads it while the fixture lives (tests move it across
-    // midnight).
+    // midnight); the server's clock stands on the same moment until a test moves it.
     QDateTime clock{QDate(2013, 11, 13), QTime(9, 0, 0)};
     ClockStandsStill standing{clock};
     QStringList registered;
@@ -195,6 +196,7 @@ struct MainFixture {
     explicit MainFixture(LiveServer &s) : server(s)
     {
         workstationClock() = [this] { return clock; };
+        server.clock().set(clock);
         files = std::make_unique<LocalFiles>(dir.path(), dir.filePath(QStringLiteral("secrets")));
         server.pointAt(session);
         settingsRow({});

@@ -542,6 +542,7 @@ TEST_P(MainWindowRealServer, OpensInOneRoundTripAndReadsAgainAfterTheWorkDateIsR
     vendrel::client::testing::Messages msgs;
     const QDate today(2013, 11, 13);
     const ClockStandsStill standing(QDateTime(today, QTime(9, 0)));
+    server->clock().set(QDateTime(today, QTime(9, 0)));
     net::CallRecorder &rec = session->callRecorder();
     rec.keepDetail = true;
     struct Case {
@@ -574,7 +575,8 @@ TEST_P(MainWindowRealServer, OpensInOneRoundTripAndReadsAgainAfterTheWorkDateIsR
         }
         const bool again = c.workDate != today;
         EXPECT_EQ(rec.requestsOf(RE_AllReport), again ? 2 : 1) << rec.text().toStdString();
-        EXPECT_EQ(rec.requestsOf(AA_Query), again ? 3 : 2) << rec.text().toStdString();
+        // The settings, the server's day and the tool bar; the tool bar again after a refresh.
+        EXPECT_EQ(rec.requestsOf(AA_Query), again ? 4 : 3) << rec.text().toStdString();
         if (again) {
             EXPECT_GT(refreshed, 1);
             EXPECT_GT(reminders, refreshed);

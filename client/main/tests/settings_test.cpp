@@ -81,6 +81,35 @@ TEST_P(SettingsTest, WorkDateIsRefreshedOnlyWhenNotToday)
     }
 }
 
+// The work date is a day of the server's: a workstation whose clock is a day behind
+// the server's leaves no work date on yesterday's, one a day ahead refreshes nothing.
+TEST_P(SettingsTest, TheWorkDateFollowsTheServersDayNotTheWorkstations)
+{
+    const QDate day(2013, 11, 13);
+    struct Case {
+        const char *what;
+        QDate workstation, server, workDate;
+        int calls;
+    } cases[] = {
+        {"the workstation a day behind", day, day.addDays(1), day, 1},
+        {"the workstation a day ahead", day.addDays(1), day, day, 0},
+        {"both on the day after the work date", day, day, day.addDays(-1), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MainFixture f(*server);
+        f.clock = QDateTime(c.workstation, QTime(9, 0));
+        server->clock().set(QDateTime(c.server, QTime(9, 0)));
+        f.settingsRow({{QStringLiteral("initializationdate"), c.workDate.toString(QStringLiteral("yyyy-MM-dd"))}});
+        const LoadOutcome o = LoadSessionSettings(f.clock.date());
+        EXPECT_EQ(f.calls.count(AA_UpdateDate), c.calls);
+        EXPECT_EQ(o.workDateRefreshed, c.calls > 0);
+        EXPECT_EQ(server->scalar(QStringLiteral("select initializationdate from xt_accountset")).toString(),
+                  c.server.toString(QStringLiteral("yyyy-MM-dd")));
+        EXPECT_TRUE(f.msgs.texts().isEmpty()) << f.msgs.texts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST_P(SettingsTest, FailedReadsLeaveDefaultsAndWarnOnce)
 {
     MainFixture f(*server);
