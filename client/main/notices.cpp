@@ -73,6 +73,8 @@ QList<QWidget *> replyWindows()
 // and shows no next message; so do the replies its pop-ups opened.
 NoticeCenter::~NoticeCenter()
 {
+    // The question out uses the window's connection: it ends before the window goes.
+    joinPoll();
     if (QWidget *w = m_open.data()) {
         disconnect(w, nullptr, this, nullptr);
         delete w;
@@ -81,21 +83,50 @@ NoticeCenter::~NoticeCenter()
         delete w;
 }
 
+void NoticeCenter::joinPoll()
+{
+    if (m_poll.joinable())
+        m_poll.join();
+}
+
 bool NoticeCenter::poll()
 {
     ClientContext &ctx = clientContext();
-    if (!ctx.server)
+    if (!ctx.server || m_polling)
         return false;
+    joinPoll(); // the last question's thread, which has answered
+    ServerCalls *server = ctx.server;
     const QString me = QString::number(ctx.currentStaffId());
-    QVariantList request{QStringLiteral("2"), me, QString(), QString(), QStringLiteral("1"), QStringLiteral("0")};
-    QVariantList recipients{me};
-    QVariantList args{QVariant(request), QVariant(recipients), QVariant()};
-    QString err;
-    const CallStatus st = ctx.server->call(OA_OPnotice, args, &err);
+    const quint64 generation = m_generation;
+    m_polling = true;
+    m_poll = std::thread([this, server, me, generation] {
+        QVariantList request{QStringLiteral("2"), me, QString(), QString(), QStringLiteral("1"), QStringLiteral("0")};
+        QVariantList recipients{me};
+        QVariantList args{QVariant(request), QVariant(recipients), QVariant()};
+        QString err;
+        const CallStatus st = server->call(OA_OPnotice, args, &err);
+        const int status = int(st);
+        const QVariantList result = args;
+        // Dropped with the centre when it has gone meanwhile (it waits for this thread).
+        QMetaObject::invokeMethod(
+            this, [this, generation, status, result] { answered(generation, status, result); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void NoticeCenter::answered(quint64 generation, int status, const QVariantList &args)
+{
+    m_polling = false;
+    joinPoll();
+    // Asked for a login that has gone since (the re-login tear-down reset the centre).
+    if (generation != m_generation)
+        return;
+    ClientContext &ctx = clientContext();
+    const CallStatus st = CallStatus(status);
     ctx.lastSrvResult = statusCode(st);
     ctx.srvResult = args.value(2);
     if (st != CallStatus::Ok)
-        return false;
+        return;
     const QVariantList r = args.value(2).toList();
     Notice n;
     n.title = r.value(0).toString();
@@ -105,7 +136,6 @@ bool NoticeCenter::poll()
     n.sendTime = r.value(4).toString();
     n.id = r.value(5).toString().toLongLong();
     deliver(n);
-    return true;
 }
 
 bool NoticeCenter::pending(qint64 noticeId) const
@@ -157,6 +187,7 @@ QList<QPointer<QWidget>> NoticeCenter::hideReplies()
 
 void NoticeCenter::reset(bool closeReplies)
 {
+    ++m_generation;
     if (closeReplies)
         for (QWidget *w : replyWindows())
             w->close();

@@ -1,6 +1,9 @@
 // Internal messages for the operator: the main window asks the server every 30 s
 // (OA_OPnotice, mode 2) for the next message and pops it up in the lower right corner
-// of the screen without taking the keyboard focus. One pop-up is open at a time;
+// of the screen without taking the keyboard focus. The question goes out on a thread of
+// its own, so that a slow server never holds the window up; while it is out no further
+// poll goes, and an answer that comes after the login it was asked for has gone is
+// dropped. One pop-up is open at a time;
 // messages that arrive meanwhile wait in a queue and show one after the other. The
 // office area's prompt (TForm_OA_Notice_Prompt) marks a message read by its buttons
 // only; the stand-in used without it marks it read (mode 1) when it opens. A message
@@ -15,6 +18,7 @@
 #include <QQueue>
 #include <QWidget>
 #include <functional>
+#include <thread>
 
 class QLabel;
 class QPlainTextEdit;
@@ -52,9 +56,12 @@ public:
     explicit NoticeCenter(QObject *parent = nullptr);
     ~NoticeCenter() override;
 
-    // MailTMTimer: asks for the next message; a failure or an empty mailbox is
-    // silent. Answers whether a message came.
+    // MailTMTimer: asks for the next message, without waiting for the answer (a
+    // failure or an empty mailbox is silent; a message is delivered when it comes).
+    // Answers whether a question went out: none while one is still out.
     bool poll();
+    // A question of poll() is out.
+    bool polling() const { return m_polling; }
     // A message from the server: shown now when no pop-up is open, else queued;
     // dropped when the same message is open or waiting already.
     void deliver(const Notice &n);
@@ -82,12 +89,17 @@ signals:
 
 private:
     void showNext();
+    void answered(quint64 generation, int status, const QVariantList &result);
+    void joinPoll();
     bool pending(qint64 noticeId) const;
     // OA_OPnotice mode 1 for the operator's own received message.
     void markRead(qint64 noticeId);
     QQueue<Notice> m_queue;
     QPointer<QWidget> m_open;
     qint64 m_openId = 0;
+    std::thread m_poll;
+    bool m_polling = false;
+    quint64 m_generation = 0; // moves on at every reset: older answers are dropped
 };
 
 // The screen position of the pop-up: 302 pixels from the right edge, 201 above the

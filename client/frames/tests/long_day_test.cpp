@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -455,6 +456,9 @@ TEST_P(LongDay, MessagesAnsweredAllDayLeaveNoPromptsBehind)
             ASSERT_EQ(session->call(OA_OPnotice, send), CallStatus::Ok);
             const QList<QWidget *> before = QApplication::topLevelWidgets();
             w->MailTMTimer();
+            // The poll's question goes out on a thread of its own: its answer comes as an event.
+            for (QDeadlineTimer patience(60000); w->notices()->polling() && !patience.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
             QWidget *prompt = w->notices()->openPrompt();
             ASSERT_NE(prompt, nullptr) << "round " << round;
             auto *button = prompt->findChild<QPushButton *>(QString::fromLatin1(c.button));

@@ -15,6 +15,7 @@
 #include "client/login/shell.h"
 #include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
+#include "client/main/notices.h"
 #include "client/main/scripteddevice.h"
 #include "client/session/clientsession.h"
 #include "client/session/localfiles.h"
@@ -24,6 +25,7 @@
 #include "server/core/clock.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,6 +38,16 @@
 #include <memory>
 
 namespace vendrel::client::testing {
+
+// Runs the main window's notice poll and lets the event loop run until its answer has
+// been taken in (the question goes out on a thread of its own).
+inline void pollNotices(TForm_main &w)
+{
+    w.MailTMTimer();
+    QDeadlineTimer patience(60000);
+    while (w.notices()->polling() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
 
 // The main window's controls, by their object names.
 inline QMdiArea *mdiArea(const QWidget &w) { return w.findChild<QMdiArea *>(QStringLiteral("MDIClient")); }

@@ -23,7 +23,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -442,7 +444,7 @@ TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
         return out;
     };
     TForm_main &w = f.open();
-    w.MailTMTimer();
+    pollNotices(w);
     auto *shown = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->notice().title, QStringLiteral("第一条"));
@@ -458,14 +460,14 @@ TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     // The same message again, as a server answers it until the mark reaches it: not queued.
     f.calls.answer(OA_OPnotice, {QStringLiteral("第一条"), QStringLiteral("<b>内容</b>"), QString::number(wang),
                                  QStringLiteral("王五"), QStringLiteral("2013-11-13 08:00:00"), first, QString()});
-    w.MailTMTimer();
+    pollNotices(w);
     EXPECT_EQ(w.notices()->openPrompt(), shown);
     EXPECT_EQ(w.notices()->queued(), 0);
-    w.MailTMTimer();
+    pollNotices(w);
     EXPECT_EQ(w.notices()->queued(), 1);
     // A failed poll shows nothing and asks nothing.
     f.calls.refuse(OA_OPnotice, QString());
-    w.MailTMTimer();
+    pollNotices(w);
     EXPECT_TRUE(f.msgs.shown.isEmpty());
     shown->findChild<QPushButton *>(QStringLiteral("BtnKnown"))->click();
     MainFixture::settle();
@@ -484,6 +486,110 @@ TEST_P(MainWindowTest, NoticesPopOneAtATimeAreMarkedReadAndNeverQueuedTwice)
     EXPECT_TRUE(left.isNull());
     EXPECT_TRUE(reply.isNull());
     delete reply.data();
+}
+
+namespace {
+// The window's calls, with the notice polls held on the server's side until the test
+// lets them go (a server slow to answer).
+class HeldPolls : public ServerCalls {
+public:
+    explicit HeldPolls(ServerCalls &to) : m_to(to) {}
+    CallStatus call(int dispid, QVariantList &args, QString *error = nullptr) override
+    {
+        if (dispid == OA_OPnotice && args.value(0).toList().value(0).toString() == QLatin1String("2")) {
+            std::unique_lock lock(m_mutex);
+            ++m_polls;
+            m_inside = true;
+            m_cv.notify_all();
+            m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; });
+            m_released = false;
+            m_inside = false;
+        }
+        return m_to.call(dispid, args, error);
+    }
+    bool fetch(const QString &provider, RowPacket *out, QString *error = nullptr) override
+    {
+        return m_to.fetch(provider, out, error);
+    }
+    // Whether a poll is held now, waiting for it to come a while.
+    bool holding()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_inside; });
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+    int polls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_polls;
+    }
+
+private:
+    ServerCalls &m_to;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_inside = false, m_released = false;
+    int m_polls = 0;
+};
+} // namespace
+
+// A server slow to answer the notice poll holds the window up no longer: the timer's
+// question goes out and the window goes on; no further poll goes while it is out, and
+// the message shows when the answer comes. An answer that comes after the login it was
+// asked for was torn down shows nothing.
+TEST_P(MainWindowTest, ASlowNoticePollNeitherHoldsTheWindowNorStacks)
+{
+    MainFixture f(*server);
+    TForm_main &w = f.open();
+    HeldPolls held(f.calls);
+    clientContext().server = &held;
+    const QString op = QString::number(f.operatorId());
+    const QVariantList notice{QStringLiteral("盘点"),
+                              QStringLiteral("下午三点"),
+                              op,
+                              QStringLiteral("张三"),
+                              QStringLiteral("2013-11-13 08:00:00"),
+                              QStringLiteral("77"),
+                              QString()};
+    auto answered = [&] {
+        for (QDeadlineTimer patience(60000); w.notices()->polling() && !patience.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        return !w.notices()->polling();
+    };
+
+    f.calls.answer(OA_OPnotice, notice);
+    w.MailTMTimer();
+    ASSERT_TRUE(held.holding()) << "the timer came back while the server still holds the poll";
+    EXPECT_TRUE(w.notices()->polling());
+    w.MailTMTimer();
+    w.MailTMTimer();
+    EXPECT_EQ(held.polls(), 1) << "no poll stacked behind the one out";
+    EXPECT_EQ(w.notices()->openPrompt(), nullptr);
+    held.release();
+    ASSERT_TRUE(answered());
+    auto *shown = qobject_cast<NoticePrompt *>(w.notices()->openPrompt());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->notice().title, QStringLiteral("盘点"));
+    EXPECT_TRUE(f.msgs.shown.isEmpty());
+    w.notices()->reset();
+    MainFixture::settle();
+
+    f.calls.answer(OA_OPnotice, notice);
+    w.MailTMTimer();
+    ASSERT_TRUE(held.holding());
+    w.notices()->reset(); // the re-login tear-down
+    held.release();
+    ASSERT_TRUE(answered());
+    MainFixture::settle();
+    EXPECT_EQ(w.notices()->openPrompt(), nullptr);
+    EXPECT_EQ(w.notices()->queued(), 0);
+    EXPECT_EQ(held.polls(), 2);
+    clientContext().server = &f.calls;
 }
 
 TEST_P(MainWindowTest, CallerDeviceRunsWhenSwitchedOnAndOpensTheDesk)

@@ -50,7 +50,7 @@ TEST_P(MainWindowRealServer, OpensAfterARealLogin)
         ASSERT_NE(w->navigationPage(), nullptr);
         EXPECT_TRUE(w->itemVisible(QStringLiteral("N225")));
         // No message waits: the poll is silent.
-        w->MailTMTimer();
+        pollNotices(*w);
         EXPECT_TRUE(msgs.texts().isEmpty());
         EXPECT_EQ(session->checkConnection(), true);
     }
@@ -74,12 +74,12 @@ TEST_P(MainWindowRealServer, ANoticeIsShownOnceAndMarkedRead)
     };
     ASSERT_EQ(unread(), 1);
 
-    w->MailTMTimer();
+    pollNotices(*w);
     QWidget *prompt = w->notices()->openPrompt();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(unread(), 0) << "marked read when it opened";
     for (int i = 0; i < 3; ++i)
-        w->MailTMTimer();
+        pollNotices(*w);
     EXPECT_EQ(w->notices()->openPrompt(), prompt);
     EXPECT_EQ(w->notices()->queued(), 0);
     EXPECT_TRUE(msgs.texts().isEmpty());
