@@ -53,8 +53,9 @@ struct ListRead {
 };
 
 // How many calls this process has sent that may write (every method but the reads
-// AA_Query and RE_AllReport, and a bill code's preview): what was read before such a
-// call may be stale after it (ReadAhead). Counted by the session as the calls go out.
+// AA_Query and RE_AllReport, a bill code's preview and the notice poll): what was read
+// before such a call may be stale after it (ReadAhead). Counted by the session as the
+// calls go out.
 inline std::atomic<quint64> &callsThatMayWrite()
 {
     static std::atomic<quint64> n{0};
@@ -62,11 +63,18 @@ inline std::atomic<quint64> &callsThatMayWrite()
 }
 // args: the call's parameters as sent. XT_CreateBill in mode 0 with post 2 previews the
 // next code and moves no counter; any other mode or post takes a number or writes the
-// log, and a request in any other shape counts as one that may write.
+// log, and a request in any other shape counts as one that may write. OA_OPnotice in
+// mode 2 fetches the operator's next unread notice and changes nothing (the poll, sent
+// from a thread of its own at any moment, leaves the reads ahead of a form kept).
 inline bool mayWrite(int dispid, const QVariantList &args)
 {
     if (dispid == AA_Query || dispid == RE_AllReport)
         return false;
+    if (dispid == OA_OPnotice && !args.isEmpty() && args[0].typeId() == QMetaType::QVariantList) {
+        const QVariantList request = args[0].toList();
+        return !(!request.isEmpty() && request[0].typeId() == QMetaType::QString &&
+                 request[0].toString() == QLatin1String("2"));
+    }
     if (dispid == XT_CreateBill && !args.isEmpty() && args[0].typeId() == QMetaType::QVariantList) {
         const QVariantList request = args[0].toList();
         const auto is = [&](int i, QLatin1String text) {

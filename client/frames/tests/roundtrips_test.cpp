@@ -903,6 +903,25 @@ TEST_P(FormRoundTrips, ABillCodesPreviewKeepsTheReadsAheadAndACodeTakenClearsThe
     EXPECT_NE(next, taken);
 }
 
+// The notice poll, which the main window sends from a thread of its own at any moment,
+// changes nothing: a form's reads ahead stay kept over it.
+TEST_P(FormRoundTrips, ANoticePollKeepsTheReadsAhead)
+{
+    net::CallRecorder &rec = session->callRecorder();
+    const QVariantList departments = queryRequest(0, 0, 25, 1, QStringLiteral(" 1=1"));
+    ReadAhead ahead({queryRead(departments), billCodePreviewRead(22)});
+    ASSERT_EQ(ahead.waiting(), 2);
+    const QString me = QString::number(session->currentStaffId());
+    QVariantList poll{
+        QVariant(QVariantList{QStringLiteral("2"), me, QString(), QString(), QStringLiteral("1"), QStringLiteral("0")}),
+        QVariant(QVariantList{me}), QVariant()};
+    EXPECT_EQ(session->call(OA_OPnotice, poll), CallStatus::Refused) << "no notice waits";
+    rec.clear();
+    RowSet rows;
+    ASSERT_TRUE(OpenQuery(rows, departments));
+    EXPECT_EQ(rec.rounds(), 0) << "answered from the read ahead";
+}
+
 // mayWrite: which calls leave the answers read before them fresh.
 TEST(CallsThatMayWrite, APreviewOfABillCodeIsAReadAndEverythingElseOfItsMethodMayWrite)
 {
@@ -925,6 +944,10 @@ TEST(CallsThatMayWrite, APreviewOfABillCodeIsAReadAndEverythingElseOfItsMethodMa
         {XT_CreateBill, request({0, 5}), true},
         {XT_CreateBill, {QStringLiteral("0")}, true},
         {XT_CreateBill, {}, true},
+        {OA_OPnotice, request({2, 5, QString(), QString(), 1, 0}), false}, // the poll
+        {OA_OPnotice, request({1, 5, QString(), QString(), 1, 9}), true},  // a notice marked read
+        {OA_OPnotice, request({0, 5, QStringLiteral("t"), QStringLiteral("c"), 1, 0}), true},
+        {OA_OPnotice, {}, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(mayWrite(c.dispid, c.args), c.mayWrite) << c.dispid;
