@@ -95,6 +95,7 @@ bool NoticeCenter::poll()
     if (!ctx.server || m_polling)
         return false;
     joinPoll(); // the last question's thread, which has answered
+    m_closedDuringPoll.clear();
     ServerCalls *server = ctx.server;
     const QString me = QString::number(ctx.currentStaffId());
     const quint64 generation = m_generation;
@@ -135,6 +136,11 @@ void NoticeCenter::answered(quint64 generation, int status, const QVariantList &
     n.senderName = r.value(3).toString();
     n.sendTime = r.value(4).toString();
     n.id = r.value(5).toString().toLongLong();
+    // A message whose pop-up closed while the question was out (its 我知道啦 marked it
+    // read after the server had fetched it) is not shown again; one closed unread by its
+    // timer comes again at a later poll.
+    if (m_closedDuringPoll.contains(n.id))
+        return;
     deliver(n);
 }
 
@@ -231,7 +237,15 @@ void NoticeCenter::showNext()
     m_open = w;
     m_openId = n.id;
     // The next waiting message shows when this one has gone.
-    connect(w, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { showNext(); }, Qt::QueuedConnection); });
+    // A poll out meanwhile may have fetched it before it was marked read: its answer is
+    // no news.
+    const qint64 id = n.id;
+    connect(w, &QObject::destroyed, this, [this, id] {
+        if (m_polling && id != 0)
+            m_closedDuringPoll.insert(id);
+        QMetaObject::invokeMethod(
+            this, [this] { showNext(); }, Qt::QueuedConnection);
+    });
     w->move(position);
     w->show();
     if (standIn)

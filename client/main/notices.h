@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QQueue>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <thread>
@@ -99,6 +100,7 @@ private:
     qint64 m_openId = 0;
     std::thread m_poll;
     bool m_polling = false;
+    QSet<qint64> m_closedDuringPoll; // the messages whose pop-ups closed while the poll was out
     quint64 m_generation = 0; // moves on at every reset: older answers are dropped
 };
 

@@ -540,8 +540,9 @@ private:
 
 // A server slow to answer the notice poll holds the window up no longer: the timer's
 // question goes out and the window goes on; no further poll goes while it is out, and
-// the message shows when the answer comes. An answer that comes after the login it was
-// asked for was torn down shows nothing.
+// the message shows when the answer comes. An answer that brings a message the operator
+// closed while it was out, or that comes after the login it was asked for was torn down,
+// shows nothing.
 TEST_P(MainWindowTest, ASlowNoticePollNeitherHoldsTheWindowNorStacks)
 {
     MainFixture f(*server);
@@ -576,8 +577,19 @@ TEST_P(MainWindowTest, ASlowNoticePollNeitherHoldsTheWindowNorStacks)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->notice().title, QStringLiteral("盘点"));
     EXPECT_TRUE(f.msgs.shown.isEmpty());
-    w.notices()->reset();
+    // A poll that goes out while the pop-up is open fetches the message before the
+    // operator's 我知道啦 has marked it read: the late answer does not show it again.
+    f.calls.answer(OA_OPnotice, notice);
+    w.MailTMTimer();
+    ASSERT_TRUE(held.holding());
+    shown->findChild<QPushButton *>(QStringLiteral("BtnKnown"))->click();
     MainFixture::settle();
+    ASSERT_EQ(w.notices()->openPrompt(), nullptr);
+    held.release();
+    ASSERT_TRUE(answered());
+    MainFixture::settle();
+    EXPECT_EQ(w.notices()->openPrompt(), nullptr) << "the message already read came again";
+    EXPECT_EQ(w.notices()->queued(), 0);
 
     f.calls.answer(OA_OPnotice, notice);
     w.MailTMTimer();
@@ -588,7 +600,14 @@ TEST_P(MainWindowTest, ASlowNoticePollNeitherHoldsTheWindowNorStacks)
     MainFixture::settle();
     EXPECT_EQ(w.notices()->openPrompt(), nullptr);
     EXPECT_EQ(w.notices()->queued(), 0);
-    EXPECT_EQ(held.polls(), 2);
+    EXPECT_EQ(held.polls(), 3);
+    // A later poll brings a message again as the server answers it (one closed unread).
+    f.calls.answer(OA_OPnotice, notice);
+    w.MailTMTimer();
+    ASSERT_TRUE(held.holding());
+    held.release();
+    ASSERT_TRUE(answered());
+    EXPECT_NE(w.notices()->openPrompt(), nullptr);
     clientContext().server = &f.calls;
 }
 
