@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct LoginState {
     // approvals given for the windows it keeps open go on with the login.
     std::mutex approvalsMutex;
     QHash<QString, QVariantMap> approvals;
+    // Counts the login records closed (loginRecordClosed): a connection bound under a
+    // token looks its record up again when the count moved since it last looked.
+    std::atomic<quint64> loginsClosed{0};
 };
 
 std::mutex g_statesMutex;
@@ -122,6 +126,38 @@ bool operatorBarred(Session &s)
     }
 }
 
+const QString kLoginsClosedSeenKey = QStringLiteral("login.closedSeen");
+
+// Whether the login record the session's operator works under was closed since he was
+// bound (his logout or a change of operator sent on another connection): his token
+// then names no login, and the connection holds none. Looked up in the system
+// database only when some login record was closed since the session last looked.
+bool loginEnded(Session &s)
+{
+    const QString token = sessionLoginToken(s);
+    if (token.isEmpty())
+        return false;
+    const quint64 closed = stateOf(s.app).loginsClosed.load();
+    if (s.values.value(kLoginsClosedSeenKey).toULongLong() == closed)
+        return false;
+    try {
+        const bool open = s.app.system()
+                              .scalar(QStringLiteral("select count(*) from xt_log where guid=? and sysinfoid=? and "
+                                                     "staffid=? and loginstate=1 and logouttime is null"),
+                                      {token, s.accountId(), s.operatorId})
+                              .toLongLong() > 0;
+        if (open) {
+            s.values.insert(kLoginsClosedSeenKey, closed);
+            return false;
+        }
+    } catch (const std::exception &) {
+        // The system database cannot be read now: looked up again at the next call.
+        return false;
+    }
+    dropOperator(s);
+    return true;
+}
+
 // What the connection of a barred operator still serves: the liveness probe and the
 // login calls, through which he logs out or another operator logs in.
 bool servedWhileBarred(int dispid)
@@ -140,7 +176,7 @@ std::optional<QString> admitCall(Session &s, int dispid)
     if (s.badConnectionPassword)
         return defaultFailureText(dispid);
     if (s.stage == Session::Stage::OperatorIn) {
-        if (!servedWhileBarred(dispid) && operatorBarred(s))
+        if (!servedWhileBarred(dispid) && (loginEnded(s) || operatorBarred(s)))
             return defaultFailureText(dispid);
         return std::nullopt;
     }
@@ -585,6 +621,7 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.isAdministrator = administrator;
     s.rightsGeneration = readAt != 0 ? readAt : tables::rightsGeneration();
     s.values.insert(kTokenKey, loginToken);
+    s.values.insert(kLoginsClosedSeenKey, stateOf(s.app).loginsClosed.load());
     dropApprovals(s);
     s.app.setLoggedIn(&s, s.accountDbName(), name);
 }
@@ -602,6 +639,7 @@ void dropOperator(Session &s)
     s.operatorName.clear();
     s.isAdministrator = false;
     s.values.remove(kTokenKey);
+    s.values.remove(kLoginsClosedSeenKey);
     dropApprovals(s);
     dropProvidedRows(s);
     s.app.clearLoggedIn(&s);
@@ -652,6 +690,8 @@ bool claimedByNewestSmsAgent(const Session &s, qint64 smsId)
 }
 
 QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).toString(); }
+
+void loginRecordClosed(AppServer &app) { ++stateOf(app).loginsClosed; }
 
 qint64 actingOperator(const Session &s) { return s.stage == Session::Stage::OperatorIn ? s.operatorId : -1; }
 

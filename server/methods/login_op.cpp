@@ -244,6 +244,7 @@ void LoginOp::closeRecord(const OpenRecord &rec)
 {
     sys().exec(QStringLiteral("update xt_log set logouttime=?, loginstate=0 where logid=?"),
                {c.app.clock().nowSeconds(), rec.logId});
+    loginRecordClosed(c.app);
 }
 
 // The host name or address the client reports as the login record can hold it: without NULs (a login is not

@@ -843,6 +843,64 @@ TEST_P(LoginTest, EmptyingTheLoginLogKeepsTheLoginsStillOpen)
     EXPECT_EQ(sys().scalar("select count(*) from xt_log where logouttime is not null").toLongLong(), 1);
 }
 
+// One login on two connections (the first left open by the workstation when it resumed
+// on the second): the login's end on one of them, by its logout or a change of operator,
+// leaves the other serving nobody but the login calls. A connection of another login
+// goes on.
+TEST_P(LoginTest, ALoginEndedOnOneConnectionServesNobodyOnAnother)
+{
+    const qint64 ann = addStaff("ann", passwords::hash("a"));
+    const qint64 bob = addStaff("bob", passwords::hash("b"));
+    const qint64 cid = addStaff("cid", passwords::hash("c"));
+    join(ann, addGroup("A", 0, {"0200102"}));
+    const QString a = QString::number(ann), b = QString::number(bob);
+    auto readWorkTypes = [&](Session &s) {
+        return call(s, AA_Query, {QVariantList{"0", "0", "20", "1", ""}, {}}).status;
+    };
+    const struct {
+        const char *what;
+        std::function<void(Session &, const QString &token)> end;
+    } ends[] = {
+        {"logout",
+         [&](Session &s, const QString &token) {
+             op(s, {"-1", a, a, "", "", "", "", token, "", ""});
+         }},
+        {"change of operator",
+         [&](Session &s, const QString &token) {
+             op(s, {"2", a, b, "b", "pc", "ip", "bob", token, token + "B", "set"});
+         }},
+    };
+    auto other = entered();
+    ASSERT_EQ(login(*other, cid, "c", "{CID}").status, S_OK_);
+    int n = 0;
+    for (const auto &e : ends) {
+        SCOPED_TRACE(e.what);
+        const QString token = QStringLiteral("{ANN%1}").arg(++n);
+        auto first = entered();
+        const Answer in = login(*first, ann, "a", token);
+        ASSERT_EQ(in.status, S_OK_);
+        auto second = entered();
+        ASSERT_EQ(op(*second, {"4", a, "0", "", "", "", "", token, in.result.value(7), ""}).status, S_OK_);
+        ASSERT_EQ(readWorkTypes(*first), S_OK_);
+
+        e.end(*second, token);
+        EXPECT_EQ(openRecords(token), 0);
+        const int lines = logLines();
+        EXPECT_EQ(readWorkTypes(*first), E_FAIL_);
+        EXPECT_EQ(first->stage, Session::Stage::AccountOpen);
+        EXPECT_EQ(first->operatorId, -1);
+        EXPECT_EQ(logLines(), lines);
+        // The login calls are still served there: a login anew works as ever.
+        EXPECT_EQ(login(*first, ann, "a").status, S_OK_);
+        EXPECT_EQ(readWorkTypes(*first), S_OK_);
+        // Another operator's connection is not touched.
+        EXPECT_EQ(readWorkTypes(*other), S_OK_);
+        EXPECT_EQ(other->operatorId, cid);
+        op(*first, {"-1", a, a, "", "", "", "", "", "", ""});
+        op(*second, {"-1", b, b, "", "", "", "", token + "B", "", ""});
+    }
+}
+
 // The client makes a new connection for every unlock and reconnect: the discount
 // approvals given for the sales windows it keeps open go on with the login there, still
 // once each (the login's connections share them), and no other login finds them.
