@@ -94,6 +94,11 @@ void LocalFiles::storeServerAddress(const QString &address)
 
 void LocalFiles::writeSrvConfig(const SrvConfigRow &row)
 {
+    // The row and the secrets go together or not at all: the row's change waits in its
+    // transaction until the secrets file took both values, and a row that then fails to
+    // commit puts the secrets back.
+    const QString oldPwd = m_secrets->value(kConnPwd);
+    const QString oldCode = m_secrets->value(kAuthCode);
     db::Transaction tx(*m_config);
     const QVariant id = m_config->scalar(QStringLiteral("select min(rowid) from SrvConfig"));
     const QVariantList v{row.srvAdr, row.port.value_or(3002), row.ipService ? 1 : 0, row.userId};
@@ -105,9 +110,14 @@ void LocalFiles::writeSrvConfig(const SrvConfigRow &row)
         m_config->exec(QStringLiteral("update SrvConfig set SrvAdr = ?, iPort = ?, ConnPwd = '', bIPService = ?, "
                                       "UserID = ?, AuthCode = '' where rowid = ?"),
                        v + QVariantList{id});
-    tx.commit();
-    if (!m_secrets->setValue(kConnPwd, row.connPwd) || !m_secrets->setValue(kAuthCode, row.authCode))
+    if (!m_secrets->setValues({{kConnPwd, row.connPwd}, {kAuthCode, row.authCode}}))
         throw db::DbError(db::DbError::Kind::Other, QStringLiteral("the secrets file cannot be written"));
+    try {
+        tx.commit();
+    } catch (const db::DbError &) {
+        m_secrets->setValues({{kConnPwd, oldPwd}, {kAuthCode, oldCode}});
+        throw;
+    }
 }
 
 int LocalFiles::dbid() { return m_ini->value(QStringLiteral("Other/dbid"), 0).toInt(); }

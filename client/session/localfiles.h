@@ -51,7 +51,9 @@ public:
     int ensurePort();
     // The directory service's answer becomes SrvAdr.
     void storeServerAddress(const QString &address);
-    // The settings dialog saves all six fields (after a passing server check).
+    // The settings dialog saves all six fields (after a passing server check). Throws
+    // db::DbError when config.db or the secrets file cannot take them: then neither
+    // holds any of them.
     void writeSrvConfig(const SrvConfigRow &row);
 
     // ---- config.ini

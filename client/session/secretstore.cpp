@@ -46,13 +46,17 @@ QString SecretStore::value(const QString &key) const
     return readAll(m_path).value(scopedKey(key)).toString();
 }
 
-bool SecretStore::setValue(const QString &key, const QString &value)
+bool SecretStore::setValue(const QString &key, const QString &value) { return setValues({{key, value}}); }
+
+bool SecretStore::setValues(const QList<QPair<QString, QString>> &values)
 {
     QJsonObject all = readAll(m_path);
-    if (value.isEmpty())
-        all.remove(scopedKey(key));
-    else
-        all.insert(scopedKey(key), value);
+    for (const auto &[key, value] : values) {
+        if (value.isEmpty())
+            all.remove(scopedKey(key));
+        else
+            all.insert(scopedKey(key), value);
+    }
     const QByteArray bytes = QJsonDocument(all).toJson(QJsonDocument::Compact);
 
     const QString dir = QFileInfo(m_path).absolutePath();

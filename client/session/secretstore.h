@@ -5,6 +5,8 @@
 // logged.
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace vendrel::client {
@@ -18,8 +20,11 @@ public:
     static QString defaultPath();
 
     QString value(const QString &key) const;
-    // Writes the whole file again with mode 0600; false when it could not be written.
+    // Writes the whole file again with mode 0600; false when it could not be written
+    // (the file then holds what it held). An empty value removes the key.
     bool setValue(const QString &key, const QString &value);
+    // The same for several keys in one write: all of them or none.
+    bool setValues(const QList<QPair<QString, QString>> &values);
     QString path() const { return m_path; }
 
 private:

@@ -93,6 +93,55 @@ TEST(LocalFiles, SrvConfigPortRulesAndSecretsStayOutOfTheSharedFiles)
     EXPECT_TRUE(other.readSrvConfig()->connPwd.isEmpty());
 }
 
+// A save of the settings that the secrets file does not take keeps config.db as it was:
+// the new address and port never go with the old password.
+TEST(LocalFiles, SettingsTheSecretsFileRefusesAreNotSavedInPart)
+{
+    QTemporaryDir dir;
+    const QString secrets = dir.path() + "/home/client-secrets";
+    LocalFiles f(dir.path() + "/clt", secrets);
+    f.open();
+    SrvConfigRow first;
+    first.srvAdr = QStringLiteral("10.0.0.1");
+    first.port = 4100;
+    first.connPwd = QStringLiteral("old-pwd");
+    first.userId = QStringLiteral("shop1");
+    first.authCode = QStringLiteral("old-code");
+    f.writeSrvConfig(first);
+
+    // The secrets file's new copy cannot be made: a folder stands where it goes.
+    ASSERT_TRUE(QDir().mkpath(secrets + ".new/in-the-way"));
+    SrvConfigRow second;
+    second.srvAdr = QStringLiteral("10.0.0.2");
+    second.port = 4200;
+    second.connPwd = QStringLiteral("new-pwd");
+    second.ipService = true;
+    second.userId = QStringLiteral("shop2");
+    second.authCode = QStringLiteral("new-code");
+    EXPECT_THROW(f.writeSrvConfig(second), db::DbError);
+
+    {
+        LocalFiles again(dir.path() + "/clt", secrets);
+        again.open();
+        const auto row = again.readSrvConfig();
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->srvAdr, "10.0.0.1");
+        EXPECT_EQ(row->port.value_or(0), 4100);
+        EXPECT_FALSE(row->ipService);
+        EXPECT_EQ(row->userId, "shop1");
+        EXPECT_EQ(row->connPwd, "old-pwd");
+        EXPECT_EQ(row->authCode, "old-code");
+    }
+    // Once the way is clear, the save goes through whole.
+    ASSERT_TRUE(QDir(secrets + ".new").removeRecursively());
+    f.writeSrvConfig(second);
+    const auto row = f.readSrvConfig();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->srvAdr, "10.0.0.2");
+    EXPECT_EQ(row->connPwd, "new-pwd");
+    EXPECT_EQ(row->authCode, "new-code");
+}
+
 // The directory's address is written into config.ini by hand; one with a comma reads,
 // without quotes, as a list. It reads as the address, also after the client wrote its
 // own settings into the file.
