@@ -6,6 +6,10 @@
 #include "client/common/readahead.h"
 #include "common/protocol.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace vendrel::client {
 
 SessionSettings &sessionSettings()
@@ -43,20 +47,33 @@ bool asBool(const QVariant &v)
     return v.toBool();
 }
 
+// A number beyond an int reads as the nearest one (an idle limit of 2^32 + 1 minutes is
+// no limit of one minute); a text that is no finite number reads as 0.
 int asInt(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return 0;
-    if (v.typeId() == QMetaType::QString)
-        return int(v.toString().trimmed().toDouble());
-    return int(v.toLongLong());
+    double d = 0;
+    if (v.typeId() == QMetaType::QString) {
+        d = v.toString().trimmed().toDouble();
+    } else {
+        bool ok = false;
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok)
+            return int(std::clamp<qlonglong>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        d = v.toDouble();
+    }
+    if (!std::isfinite(d))
+        return 0;
+    return int(std::clamp<double>(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 double asReal(const QVariant &v)
 {
     if (v.isNull() || !v.isValid())
         return 0;
-    return v.toString().trimmed().toDouble();
+    const double d = v.toString().trimmed().toDouble();
+    return std::isfinite(d) ? d : 0;
 }
 
 QString asText(const QVariant &v)

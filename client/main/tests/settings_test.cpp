@@ -4,13 +4,14 @@
 #include "client/main/weblinks.h"
 #include "mainfixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -58,6 +59,37 @@ TEST_P(SettingsTest, ColumnsAreReadAndNullsReadAsDefaults)
     LoadSessionSettings(f.clock.date());
     EXPECT_FALSE(sessionSettings().hidezerostock);
     EXPECT_EQ(sessionSettings().repairtimelimit, 0);
+}
+
+// Numbers the settings row holds beyond what the client keeps, or texts that are no
+// number: the nearest value it can keep, or 0, never a wrapped one.
+TEST_P(SettingsTest, NumbersOutOfRangeOrMalformedReadAsSoundValues)
+{
+    MainFixture f(*server);
+    const struct {
+        QVariant sysidlemin, salerate;
+        int idle;
+        double rate;
+    } cases[] = {
+        {qlonglong(4294967297LL), 0.17, std::numeric_limits<int>::max(), 0.17},
+        {qlonglong(-4294967295LL), QStringLiteral("nan"), std::numeric_limits<int>::min(), 0},
+        {QStringLiteral("1e12"), QStringLiteral("inf"), std::numeric_limits<int>::max(), 0},
+        {QStringLiteral("五分钟"), QStringLiteral("-inf"), 0, 0},
+        {QStringLiteral(" 5 "), QStringLiteral("0.13"), 5, 0.13},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sysidlemin.toString().toStdString());
+        RowPacket row;
+        row.fields = {
+            {"sysidlemin", c.sysidlemin.typeId() == QMetaType::QString ? FieldType::String : FieldType::Integer, 0},
+            {"salerate", c.salerate.typeId() == QMetaType::QString ? FieldType::String : FieldType::Float, 0},
+            {"initializationdate", FieldType::String, 0}};
+        row.rows = {{c.sysidlemin, c.salerate, f.clock.date().toString(QStringLiteral("yyyy-MM-dd"))}};
+        f.calls.answer(AA_Query, {QString()}, row);
+        LoadSessionSettings(f.clock.date());
+        EXPECT_EQ(sessionSettings().sysidlemin, c.idle);
+        EXPECT_DOUBLE_EQ(sessionSettings().salerate, c.rate);
+    }
 }
 
 TEST_P(SettingsTest, WorkDateIsRefreshedOnlyWhenNotToday)
