@@ -399,6 +399,39 @@ TEST_P(LoginFixture, ChangeOfOperator)
     EXPECT_TRUE(loginRecords()[0].open);
 }
 
+// A change of operator whose reads of the new operator's record fail: he does not work
+// with the department, scopes and store read for the operator who left.
+TEST_P(LoginFixture, AChangeOfOperatorKeepsNothingOfTheOldOperatorsRecord)
+{
+    const qint64 store = server->insert(QStringLiteral("insert into aa_store (name, typeflag) values (?, 0)"),
+                                        {QStringLiteral("一号库")}, QStringLiteral("storeid"));
+    server->exec(QStringLiteral("insert into aa_staffstore (staffid, storeid) values (?, ?)"), {zhang, store});
+    server->exec(QStringLiteral("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)"),
+                 {zhang, department(QStringLiteral("售后"))});
+    loginAs(zhang, "it's");
+    ASSERT_EQ(s.state().op.departmentName, QStringLiteral("销售部"));
+    ASSERT_TRUE(s.state().op.storeScoped);
+    ASSERT_EQ(s.state().op.storeId, store);
+
+    UserLoginDialog d(s, *files, UserLoginDialog::ChangeOperator);
+    d.show();
+    for (const int query : {35, 153, 146})
+        s.calls().refuseQuery(query, QString());
+    d.operatorBox()->setCurrentIndex(d.operatorBox()->findData(li));
+    d.passwordEdit()->setText("pw4");
+    d.okButton()->click();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << msgs.last().toStdString();
+    const OperatorState &op = s.state().op;
+    EXPECT_EQ(op.staffId, li);
+    EXPECT_EQ(op.departmentId, 0);
+    EXPECT_TRUE(op.departmentName.isEmpty());
+    EXPECT_EQ(op.lowDiscount1, 0);
+    EXPECT_FALSE(op.departmentScoped);
+    EXPECT_FALSE(op.storeScoped);
+    EXPECT_EQ(op.storeId, 0);
+    EXPECT_TRUE(op.storeName.isEmpty());
+}
+
 // 更换操作员 after the server started again (it ended the logins open): the list of
 // operators is read on a new connection, and the operator who stays (cancelling, or
 // choosing himself) logs in again rather than being told his password is wrong and
