@@ -59,10 +59,13 @@ struct LoginState {
     // approvals given for the windows it keeps open go on with the login.
     std::mutex approvalsMutex;
     QHash<QString, QVariantMap> approvals;
-    // Counts the login records closed (loginRecordClosed): a connection bound under a
-    // token looks its record up again when the count moved since it last looked.
-    std::atomic<quint64> loginsClosed{0};
 };
+
+// Counts the login records closed (loginRecordClosed), by every server of the process:
+// a connection bound under a token looks its record up again when the count moved
+// since it last looked. One count for all keeps the check of a call free of locks; a
+// record closed by another server costs a look-up, never a wrong answer.
+std::atomic<quint64> g_loginsClosed{0};
 
 std::mutex g_statesMutex;
 std::map<const AppServer *, std::unique_ptr<LoginState>> g_states;
@@ -127,26 +130,33 @@ bool operatorBarred(Session &s)
 }
 
 const QString kLoginsClosedSeenKey = QStringLiteral("login.closedSeen");
+// The count no connection has seen: its login record is looked up at its next call.
+constexpr quint64 kLoginNotLookedUp = ~quint64(0);
 
-// Whether the login record the session's operator works under was closed since he was
-// bound (his logout or a change of operator sent on another connection): his token
-// then names no login, and the connection holds none. Looked up in the system
-// database only when some login record was closed since the session last looked.
+// Whether the login the session's operator works under was ended by his logout or a
+// change of operator, sent on another connection: his token then names no login, and
+// the connection holds none. Looked up in the system database at the operator's first
+// call and then only when some login was ended so since the session last looked.
 bool loginEnded(Session &s)
 {
+    const quint64 closed = g_loginsClosed.load();
+    const auto seen = s.values.constFind(kLoginsClosedSeenKey);
+    if (seen == s.values.constEnd() || seen->toULongLong() == closed)
+        return false;
     const QString token = sessionLoginToken(s);
-    if (token.isEmpty())
+    if (token.isEmpty()) {
+        s.values.insert(kLoginsClosedSeenKey, closed);
         return false;
-    const quint64 closed = stateOf(s.app).loginsClosed.load();
-    if (s.values.value(kLoginsClosedSeenKey).toULongLong() == closed)
-        return false;
+    }
     try {
-        const bool open = s.app.system()
-                              .scalar(QStringLiteral("select count(*) from xt_log where guid=? and sysinfoid=? and "
-                                                     "staffid=? and loginstate=1 and logouttime is null"),
-                                      {token, s.accountId(), s.operatorId})
-                              .toLongLong() > 0;
-        if (open) {
+        // His newest record under the token: a logout time is his logout's or a change's.
+        // (A record the server's start or the administration ended has none: it leaves
+        // the connection as it was.)
+        const RowPacket last =
+            s.app.system().query(QStringLiteral("select logouttime from xt_log where guid=? and sysinfoid=? and "
+                                                "staffid=? order by logid desc"),
+                                 {token, s.accountId(), s.operatorId}, 1);
+        if (last.rows.isEmpty() || last.rows[0][0].isNull()) {
             s.values.insert(kLoginsClosedSeenKey, closed);
             return false;
         }
@@ -621,7 +631,8 @@ void bindOperator(Session &s, qint64 staffId, const QString &name, bool administ
     s.isAdministrator = administrator;
     s.rightsGeneration = readAt != 0 ? readAt : tables::rightsGeneration();
     s.values.insert(kTokenKey, loginToken);
-    s.values.insert(kLoginsClosedSeenKey, stateOf(s.app).loginsClosed.load());
+    // Looked up at his first call: a record closed while the login ran is found too.
+    s.values.insert(kLoginsClosedSeenKey, kLoginNotLookedUp);
     dropApprovals(s);
     s.app.setLoggedIn(&s, s.accountDbName(), name);
 }
@@ -691,7 +702,7 @@ bool claimedByNewestSmsAgent(const Session &s, qint64 smsId)
 
 QString sessionLoginToken(const Session &s) { return s.values.value(kTokenKey).toString(); }
 
-void loginRecordClosed(AppServer &app) { ++stateOf(app).loginsClosed; }
+void loginRecordClosed(AppServer &) { ++g_loginsClosed; }
 
 qint64 actingOperator(const Session &s) { return s.stage == Session::Stage::OperatorIn ? s.operatorId : -1; }
 

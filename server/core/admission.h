@@ -250,9 +250,10 @@ void forgetSmsClaim(const Session &s, qint64 smsId);
 bool claimedByNewestSmsAgent(const Session &s, qint64 smsId);
 // The login token of the session's login record (empty when none).
 QString sessionLoginToken(const Session &s);
-// A login record was closed (a logout, a change of operator): a connection still bound
-// under its token, as one the client left open elsewhere, serves its operator no more
-// from its next call on (only the login calls, as after a logout there).
+// A login record was closed by a logout or a change of operator (its logout time set): a
+// connection still bound under its token, as one the client left open elsewhere, serves
+// its operator no more from its next call on (only the login calls, as after a logout
+// there). Counted for the whole process.
 void loginRecordClosed(AppServer &app);
 
 // The operator a call acts for: always the operator bound to the session, whatever
