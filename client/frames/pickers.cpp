@@ -279,8 +279,8 @@ void PickerCombo::hidePopup() { hideFrame(); }
 
 bool listGrowsWithoutBound(int query)
 {
-    constexpr int goods = 43, companies = 44, devices = 74;
-    return query == goods || query == companies || query == devices;
+    constexpr int goods = 43, companies = 44, devices = 74, models = 49, formModels = 76;
+    return query == goods || query == companies || query == devices || query == models || query == formModels;
 }
 
 void PickerCombo::query(const QString &condition)

@@ -113,7 +113,8 @@ inline constexpr int kStoresQuery = 24;
 // condition; unchanged otherwise.
 QString withOwnStores(const QString &condition);
 
-// The lists of a picker that grow with the years (goods 43, companies 44, devices 74):
+// The lists of a picker that grow with the years (goods 43, companies 44, devices 74,
+// and the machine models 49 and 76, which the data import fills by the ten thousand):
 // a drop-down or a search fetches their first page only (the account set's page size,
 // uncounted), so that a million customers never reach one combo box, and the next page
 // when the clerk reaches the last row; typing narrows the list. Every other picker list

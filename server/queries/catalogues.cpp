@@ -58,8 +58,9 @@ const Registrar reg({
      .orderBy = "a.repairmodalid",
      .columns = {"repairmodalid", "name", "namecode", "brandid", "by_brand", "repairtypeid", "by_repairtype",
                  "by_performancepoint", "providerdays", "infoamount", "useflag", "selectflag"}},
-    // The model box of the repair forms: every row of its condition at once (the
-    // box narrows to models in use of the chosen brand and type).
+    // The model box of the repair forms (narrowed to the models in use of the chosen
+    // brand and type): a page at a time, as the box asks, since with neither chosen its
+    // condition holds every model in use.
     {.number = 76,
      .select = "a.*, coalesce(c.name, '') as by_brand, coalesce(b.name, '') as by_repairtype, "
                "coalesce(b.performancepoint, 0) as by_performancepoint",
@@ -67,7 +68,6 @@ const Registrar reg({
              "left join aa_brand c on c.brandid = a.brandid",
      .aliases = {{"a", "aa_repairmodal"}, {"b", "aa_repairtype"}, {"c", "aa_brand"}},
      .orderBy = "a.repairmodalid",
-     .paged = false,
      .columns = {"repairmodalid", "name", "namecode", "brandid", "by_brand", "repairtypeid", "by_repairtype",
                  "by_performancepoint", "useflag"}},
     {.number = 52,

@@ -388,6 +388,72 @@ TEST_P(PickerFrame, CustomerListsFetchOnePageSmallListsComeWhole)
     EXPECT_EQ(goods->rows().rowCount(), page);
 }
 
+// The machine-model boxes (the device editor's over the catalogue's list 49, the repair
+// forms' over 76) list the models in use, which the data import brings by the ten
+// thousand: a drop-down, a search and the way down the list each ask for one page, never
+// for the whole catalogue; a stopped model is not offered. A model chosen before shows
+// as chosen.
+TEST_P(PickerFrame, MachineModelListsComeAPageAtATime)
+{
+    const QVariant set = server->scalar("select pagecount from xt_accountset order by accountsetid");
+    const int page = set.toInt() > 0 ? set.toInt() : 30;
+    const int total = 2 * page + 5;
+    for (int i = 0; i < total; ++i)
+        server->exec("insert into aa_repairmodal (name, namecode, useflag) values (?, ?, ?)",
+                     {QStringLiteral("型号%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("XH%1").arg(i),
+                      i % 10 == 3 ? 1 : 0});
+    const int inUse = total - (total + 6) / 10;
+    for (const int query : {49, 76}) {
+        SCOPED_TRACE(query);
+        PickerProfile models = PickerProfile::oneColumn(query, QStringLiteral("repairmodalid"),
+                                                        QStringLiteral("该机器型号不存在，请重新选择！"));
+        models.baseCondition = QStringLiteral(" a.useflag=0");
+        models.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%')");
+        PickerCombo box(models, host.get());
+        box.show();
+        box.setFocus();
+        ScriptedCalls calls(*session);
+        const auto stoppedListed = [&box] {
+            for (int r = 0; r < box.rows().rowCount(); ++r)
+                if (box.rows().value(r, u"useflag").toBool())
+                    return true;
+            return false;
+        };
+
+        box.showPopup();
+        ASSERT_EQ(calls.count(AA_Query), 1);
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "1") << "a paged request";
+        EXPECT_EQ(box.rows().rowCount(), page);
+        EXPECT_FALSE(stoppedListed());
+        // Down to the end of the list: a page a request, every model in use once.
+        for (int n = 0; n < total + 5; ++n)
+            QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+        EXPECT_EQ(box.rows().rowCount(), inUse);
+        EXPECT_FALSE(stoppedListed());
+        EXPECT_EQ(calls.count(AA_Query), inUse / page + 1);
+        box.showPopup(); // closes the list
+
+        // A search: page 1 of the models in use that match.
+        calls.clear();
+        box.lineEdit()->setText(QStringLiteral("型号"));
+        emit box.lineEdit()->textEdited(QStringLiteral("型号"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(AA_Query) == 1 && box.rows().isActive(); }, 10000));
+        QApplication::processEvents();
+        EXPECT_EQ(calls.lastRequest(AA_Query).value(0), "1");
+        EXPECT_EQ(box.rows().rowCount(), page);
+        EXPECT_FALSE(stoppedListed());
+        QTest::keyClick(box.lineEdit(), Qt::Key_Escape);
+
+        // A stopped model a device names already shows as its choice.
+        const qint64 stopped =
+            server->scalar("select repairmodalid from aa_repairmodal where name=?", {QStringLiteral("型号0003")})
+                .toLongLong();
+        box.setChosen(stopped, QStringLiteral("型号0003"));
+        EXPECT_EQ(box.currentText(), QStringLiteral("型号0003"));
+        EXPECT_EQ(box.chosenId(), stopped);
+    }
+}
+
 // The customer drop-down pages on as the clerk goes down the list: scrolling to its
 // bottom or moving to its last row (End, Down) fetches the next page of the same
 // condition and appends it, the current row and the text staying, until a short page;
