@@ -171,6 +171,9 @@ using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::Rule;
 
+// A storage place where goods are kept, changed to a place of another store.
+const QString kPlaceInUse = QStringLiteral("仓位【%1】已有商品存放，不能改为其他仓库的仓位！");
+
 // The editors' messages of a text too long for its column, by table and column; the
 // names of the lookup window's lists have one message for all.
 struct TextCheck {
@@ -278,13 +281,25 @@ Rule stockTypes()
 
 // A storage place belongs to a store on file, or to none (NULL or 0: the lookup
 // window's places): a place left naming a store that is not there is offered for it
-// by no list and would hand that store's id to the goods' rows.
+// by no list and would hand that store's id to the goods' rows. A place where goods of
+// a store are kept (aa_partstore) stays a place of that store or of none: moved to
+// another store, those goods would be kept at a place of another store.
 QString storeAreaAfter(const vendrel::server::tables::RowWrite &w)
 {
     if (const QString why = textsFit(w); !why.isEmpty())
         return why;
     if (!w.keys.isEmpty() && vendrel::server::tables::namesAMissingRow(w, "aa_storearea", "storeid", "aa_store"))
         throw vendrel::server::tables::WriteRefused(QStringLiteral("aa_storearea: storeid names no row of aa_store"));
+    if (w.op == vendrel::server::tables::Op::Change && !w.keys.isEmpty() &&
+        w.names.contains(QStringLiteral("storeid"), Qt::CaseInsensitive)) {
+        const vendrel::RowPacket moved = w.p.db.query(
+            QStringLiteral("select a.name from aa_storearea a where a.storeareaid in (%1) and coalesce(a.storeid, 0) "
+                           "<> 0 and exists (select 1 from aa_partstore r where r.storeareaid = a.storeareaid and "
+                           "r.storeid <> a.storeid) order by a.storeareaid")
+                .arg(vendrel::server::tables::keyList(w.keys)));
+        if (!moved.rows.isEmpty())
+            return kPlaceInUse.arg(moved.rows.first().value(0).toString());
+    }
     return QString();
 }
 

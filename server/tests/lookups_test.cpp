@@ -255,6 +255,51 @@ TEST_P(LookupsTest, AStoragePlaceNamesAStoreOnFile)
     EXPECT_EQ(logLines(), before + 4);
 }
 
+// A storage place where goods of its store are kept stays that store's: moved to
+// another store it would leave those goods at a place of another store, which their
+// rows may never name. Refused in the operator's words, nothing written, no log line;
+// a place no goods name moves, and one the goods name may become a place of every store.
+TEST_P(LookupsTest, AStoragePlaceInUseStaysWithItsStore)
+{
+    const qint64 store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
+    const qint64 other = acc().insert("insert into aa_store (name) values ('分仓')", {}, "storeid");
+    const qint64 used =
+        acc().insert("insert into aa_storearea (name, storeid) values ('A区', ?)", {store}, "storeareaid");
+    const qint64 free =
+        acc().insert("insert into aa_storearea (name, storeid) values ('B区', ?)", {store}, "storeareaid");
+    const qint64 goods =
+        acc().insert("insert into aa_goods (tablecode, name, useflag) values ('G1', '冰箱', 0)", {}, "goodsid");
+    acc().exec("insert into aa_partstore (goodsid, storeid, storeareaid) values (?, ?, ?)", {goods, store, used});
+    const auto move = [&](qint64 place, const QString &to) {
+        const QString own = "storeareaid=" + QString::number(place);
+        return simple(AA_Update1, {"aa_storearea", "storeid=" + to, own, "storeareaid<0", own, "0"});
+    };
+    const int before = logLines();
+    const struct {
+        const char *what;
+        qint64 place;
+        QString to;
+        bool done;
+        qint64 storeAfter;
+    } cases[] = {
+        {"the place in use to another store", used, QString::number(other), false, store},
+        {"the place no goods name to another store", free, QString::number(other), true, other},
+        {"the place in use to its own store", used, QString::number(store), true, store},
+        {"the place in use to every store", used, "0", true, 0},
+        {"and from every store to another store", used, QString::number(other), false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = move(c.place, c.to);
+        EXPECT_EQ(a.status, c.done ? S_OK_ : E_FAIL_);
+        if (!c.done)
+            EXPECT_EQ(a.result.value(0), QStringLiteral("仓位【A区】已有商品存放，不能改为其他仓库的仓位！"));
+        EXPECT_EQ(count("select coalesce(storeid, 0) from aa_storearea where storeareaid=" + QString::number(c.place)),
+                  c.storeAfter);
+    }
+    EXPECT_EQ(logLines(), before);
+}
+
 // A row still named by another table is not deleted, alone or by 全部删除: the whole
 // request fails with its message and no log line. Once the naming row is gone it goes.
 TEST_P(LookupsTest, ReferencedRowsAreNotDeleted)
