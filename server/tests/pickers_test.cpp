@@ -877,3 +877,56 @@ TEST_P(PickersServer, TwoClerksAddingOneCodeAtOnceAddItOnce)
         t.join();
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
+
+// Two clerks adding at the same moment, each a class of his own code under one parent
+// and a service item whose code the server draws, get classes with path codes of
+// their own under that parent and items with codes of their own: the next path code and
+// the next number of the series are each read and taken inside one write.
+TEST_P(PickersServer, TwoClerksAddingAtOnceGetPathsAndCodesOfTheirOwn)
+{
+    ASSERT_EQ(insertNode("aa_servicetype", "servicetypeid", "维修", "W").status, S_OK_);
+    const qint64 parent = idOf("aa_servicetype", "servicetypeid", "W");
+    constexpr int kRounds = 12;
+    std::barrier<> start(3), done(3);
+    std::array<std::array<qint32, 2>, 2> status{};
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < 2; ++i)
+        clerks.emplace_back([&, i] {
+            std::unique_ptr<Session> s = fx->newSession();
+            s->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+            server::bindOperator(*s, 1, QStringLiteral("管理员"), true, QString());
+            for (int r = 0; r < kRounds; ++r) {
+                start.arrive_and_wait();
+                const QString code = QStringLiteral("'W%1%2'").arg(r).arg(QChar(u'a' + i));
+                QVariantList node{
+                    0,
+                    texts({"aa_servicetype", QStringLiteral("'类%1','L',%2,%3").arg(i).arg(code).arg(parent),
+                           "tablecode=" + code, "servicetypeid", QString::number(parent), ""}),
+                    texts(QStringList(8)), texts(QStringList(2)), QVariant()};
+                status[i][0] = fx->dispatcher().invoke(*s, AA_Tree1, node).status;
+                QVariantList item{texts({"aa_service", "name,namecode,servicetypeid,tablecode",
+                                         QStringLiteral("'项目%1%2','XM',%3").arg(r).arg(i).arg(parent), "tablecode=''",
+                                         "编号", "serviceid", "1", "14", "1", ""}),
+                                  QVariant()};
+                status[i][1] = fx->dispatcher().invoke(*s, AA_Insert2, item).status;
+                done.arrive_and_wait();
+            }
+            s.reset();
+        });
+    for (int r = 0; r < kRounds; ++r) {
+        SCOPED_TRACE(r);
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(status[i][0], S_OK_) << "class of clerk " << i;
+            EXPECT_EQ(status[i][1], S_OK_) << "item of clerk " << i;
+        }
+    }
+    for (auto &t : clerks)
+        t.join();
+    EXPECT_EQ(count("select count(*) from aa_servicetype where parentid = ?", {parent}), 2 * kRounds);
+    EXPECT_EQ(count("select count(distinct levelcode) from aa_servicetype where parentid = ?", {parent}), 2 * kRounds);
+    EXPECT_EQ(count("select count(*) from aa_service"), 2 * kRounds);
+    EXPECT_EQ(count("select count(distinct tablecode) from aa_service"), 2 * kRounds);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
