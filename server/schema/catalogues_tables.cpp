@@ -165,7 +165,8 @@ QString storeHolds(const RowWrite &w)
 }
 
 // A machine type's brand and a model's brand and type are rows on file: a model made
-// on the fly under a brand or type that is gone would hand its ids to the orders.
+// on the fly under a brand or type that is gone would hand its ids to the orders. A
+// model's warranty days and information fee are not below 0.
 QString typeNamesHold(const RowWrite &w)
 {
     if (holdsNoName(w))
@@ -180,6 +181,12 @@ QString modelNamesHold(const RowWrite &w)
 {
     if (holdsNoName(w))
         return QStringLiteral("型号不能为空！");
+    // The editor makes a negative warranty or fee 0; an import's or another client's is
+    // refused rather than kept.
+    if (holdsA(w, "providerdays", "%1 < 0"))
+        return QStringLiteral("保修期不能小于0！");
+    if (holdsA(w, "infoamount", "%1 < 0"))
+        return QStringLiteral("信息费不能小于0！");
     if (namesAMissingRow(w, "aa_repairmodal", "brandid", "aa_brand"))
         return QStringLiteral("该机器品牌不存在，请重新选择！");
     if (namesAMissingRow(w, "aa_repairmodal", "repairtypeid", "aa_repairtype"))

@@ -630,7 +630,7 @@ TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
 
 // What the editors check is checked again on the server, whoever sends the row: a name
 // (a code for troubles and service items) that is none or the empty text, an attribute
-// that is not one of its list's items, and a machine type or service-item class that
+// that is not one of its list's items, a model's warranty or fee below 0, and a machine type or service-item class that
 // no row holds are refused with a message, added or changed, and nothing is written;
 // a name of blanks is the operator's.
 TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
@@ -659,6 +659,12 @@ TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
          "'空调',1,'KT',null,0", "name=''", "类别内容不能为空！"},
         {"aa_repairmodal", "repairmodalid", "name,brandid,repairtypeid,namecode,useflag", "'',null,null,'',0",
          "'KFR-35',null,null,'KFR-35',0", "name=''", "型号不能为空！"},
+        // A model's warranty and information fee are never below 0 (the editor makes a
+        // negative one 0).
+        {"aa_repairmodal", "repairmodalid", "name,namecode,providerdays,infoamount", "'KFR-35','KFR-35',-30,0",
+         "'KFR-35','KFR-35',0,0", "providerdays=-1", "保修期不能小于0！"},
+        {"aa_repairmodal", "repairmodalid", "name,namecode,providerdays,infoamount", "'KFR-35','KFR-35',0,-5",
+         "'KFR-35','KFR-35',365,20", "infoamount=-0.01", "信息费不能小于0！"},
         {"aa_trouble", "troubleid", "name,namecode,tablecode", "'','','G1'", "'不制冷','BZL','G1'", "name=''",
          "故障名称不能为空！"},
         {"aa_trouble", "troubleid", "name,namecode,tablecode", "'不制冷','BZL',''", "'不制冷','BZL','G1'",
