@@ -287,6 +287,9 @@ void PickerCombo::query(const QString &condition)
 {
     ++m_list;
     m_pages = 0;
+    m_broughtForward.clear();
+    m_searched.clear();
+    m_moved = false;
     m_busy = true;
     m_rows->disableControls();
     const QString c = m_profile.ownStoresOnly ? withOwnStores(condition) : condition;
@@ -368,8 +371,10 @@ void PickerCombo::appendPage(const RowSet &page)
     const int scroll = bar ? bar->value() : 0;
     const int current = m_rows->currentRow();
     m_rows->disableControls();
+    const int id = page.fieldIndex(m_profile.idField);
     for (int r = 0; r < page.rowCount(); ++r)
-        m_rows->appendRow(page.storageValues(page.storageRow(r)));
+        if (id < 0 || !m_broughtForward.contains(page.value(r, id).toLongLong()))
+            m_rows->appendRow(page.storageValues(page.storageRow(r)));
     // The server holds these rows: the list keeps them as loaded, out of the change log.
     m_rows->acceptChanges();
     m_rows->setCurrentRow(current);
@@ -382,6 +387,7 @@ void PickerCombo::moveBy(int rows)
 {
     if (m_rows->isEmpty())
         return;
+    m_moved = true;
     m_rows->setCurrentRow(std::clamp(m_rows->currentRow() + rows, 0, m_rows->rowCount() - 1));
     reachedRow(m_rows->currentRow());
 }
@@ -440,13 +446,58 @@ void PickerCombo::runSearch()
             query(listCondition(typed, 0));
         }
         currentOnExactMatch(typed);
+        m_searched = typed;
     } while (m_pending);
 }
 
-void PickerCombo::currentOnExactMatch(const QString &typed)
+namespace {
+
+// The condition of the rows that are the typed text in full: the search's condition
+// with each pattern of the text anywhere ('%t%') made the text itself ('t', its escape
+// kept); empty when the condition holds no such pattern.
+QString exactCondition(const QString &search, const QString &typed)
+{
+    const QString t = likeText(typed);
+    QString c = search;
+    c.replace(QStringLiteral("'%") + t + QStringLiteral("%'"), QLatin1Char('\'') + t + QLatin1Char('\''));
+    return c == search ? QString() : c;
+}
+
+} // namespace
+
+void PickerCombo::bringExactRowsForward(const QString &condition, const QString &typed)
+{
+    const QString exact = exactCondition(m_profile.ownStoresOnly ? withOwnStores(condition) : condition, typed);
+    const int id = m_rows->fieldIndex(m_profile.idField);
+    if (exact.isEmpty() || id < 0)
+        return;
+    m_busy = true;
+    RowSet found;
+    ListPageKeys keys;
+    if (RunListPage(0, m_profile.query, 1, exact, QString(), QString(), PageStep::Offset, QString(), &found, &keys) &&
+        !found.isEmpty() && found.fields() == m_rows->fields()) {
+        // The rows of the name first, then the page's other rows as they came.
+        RowPacket list;
+        list.fields = found.fields();
+        for (int r = 0; r < found.rowCount(); ++r) {
+            list.rows << found.storageValues(found.storageRow(r));
+            m_broughtForward.insert(found.value(r, id).toLongLong());
+        }
+        for (int r = 0; r < m_rows->rowCount(); ++r)
+            if (!m_broughtForward.contains(m_rows->value(r, id).toLongLong()))
+                list.rows << m_rows->storageValues(m_rows->storageRow(r));
+        m_rows->disableControls();
+        m_rows->load(std::move(list));
+        m_rows->enableControls();
+        currentOnExactMatch(typed);
+    }
+    m_busy = false;
+}
+
+bool PickerCombo::currentOnExactMatch(const QString &typed)
 {
     if (typed.isEmpty() || m_rows->isEmpty())
-        return;
+        return false;
     // The code first: what the clerk typed as a code is never taken for a name.
     for (const QString &field : {QStringLiteral("tablecode"), m_profile.textField, QStringLiteral("namecode")}) {
         const int f = m_rows->fieldIndex(field);
@@ -458,9 +509,10 @@ void PickerCombo::currentOnExactMatch(const QString &typed)
             m_rows->setCurrentRow(r);
             if (m_grid)
                 m_grid->view()->scrollTo(m_grid->view()->currentIndex());
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void PickerCombo::pick()
@@ -469,6 +521,11 @@ void PickerCombo::pick()
         m_timer->stop();
         runSearch();
     }
+    // Enter on the row a search of a long list made current, none of its rows loaded
+    // so far being the typed text in full: the rows that are come first and the first
+    // of them is taken (one question more, at the pick, never at a keystroke).
+    if (m_pages > 0 && !m_moved && !m_searched.isEmpty() && !currentOnExactMatch(m_searched))
+        bringExactRowsForward(listCondition(m_searched, 0), m_searched);
     takeCurrent();
 }
 

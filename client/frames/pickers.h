@@ -22,7 +22,10 @@
 // - a list that grows without bound comes a page at a time: scrolling or moving to
 //   its last row fetches the next page of the same condition and appends it, the
 //   current row and the typed text staying, until a page comes back short; a new list
-//   (a search, a drop-down) starts again at page 1;
+//   (a search, a drop-down) starts again at page 1; Enter on a search's list whose
+//   rows loaded so far hold none that is the typed text in full, more pages following
+//   and the clerk not having moved in it, asks once for the rows that are, lists them
+//   first and takes the first;
 // - a pick with no row shows the profile's message (none: the frame hides and the
 //   focus moves on); leaving with no choice clears the text, unless the text is the
 //   value (freeText) or the profile checks the typed name itself (leftUnchosen);
@@ -33,6 +36,7 @@
 
 #include <QComboBox>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 #include <optional>
@@ -181,8 +185,12 @@ private:
     void takeCurrent();
     // A code, name or pinyin initials typed in full (letter case aside) names its row:
     // that row is made current, so that Enter takes it rather than the list's first row
-    // (冰箱门 listed before 冰箱 when 冰箱 is typed). Without such a row the first stays.
-    void currentOnExactMatch(const QString &typed);
+    // (冰箱门 listed before 冰箱 when 冰箱 is typed). Without such a row the first stays
+    // and the answer is false.
+    bool currentOnExactMatch(const QString &typed);
+    // A paged search's rows that are the typed text in full, fetched when Enter finds
+    // none loaded, and listed first (their own pages skip them later).
+    void bringExactRowsForward(const QString &condition, const QString &typed);
     void query(const QString &condition);
     // The next page of the list shown, appended, when the last row is reached.
     void reachedRow(int row);
@@ -216,6 +224,11 @@ private:
     QString m_lastKey;
     qint64 m_records = -1;
     quint64 m_list = 0;
+    // The ids of the rows a search listed first (bringExactRowsForward), the text the
+    // list was searched for, and whether the clerk moved in the list since it came.
+    QSet<qint64> m_broughtForward;
+    QString m_searched;
+    bool m_moved = false;
     bool m_pageQueued = false;
     bool m_pending = false;
     bool m_settingText = false;

@@ -454,6 +454,74 @@ TEST_P(PickerFrame, MachineModelListsComeAPageAtATime)
     }
 }
 
+// A name typed in full is taken from a long list whatever stands before it: Enter on a
+// search whose loaded rows only contain the name (KFR-35GW/0 ...) asks once more, for
+// the rows of that very name, lists them first and takes KFR-35. A keystroke asks for
+// one page only, and a row the clerk moved to is taken as it is.
+TEST_P(PickerFrame, ANameTypedInFullIsTakenFromALongList)
+{
+    const QVariant set = server->scalar("select pagecount from xt_accountset order by accountsetid");
+    const int page = set.toInt() > 0 ? set.toInt() : 30;
+    for (int i = 0; i < page + 5; ++i)
+        server->exec("insert into aa_repairmodal (name, namecode, useflag) values (?, 'KFR', 0)",
+                     {QStringLiteral("KFR-35GW/%1").arg(i)});
+    const qint64 wanted = server->insert(
+        "insert into aa_repairmodal (name, namecode, useflag) values ('KFR-35', 'KFR', 0)", {}, "repairmodalid");
+    addCustomers(page + 5);
+    server->exec(
+        "insert into aa_company (tablecode, name, namecode, customer, useflag) values ('Z9', '客户', 'KH', 1, 0)");
+    const qint64 customer = server->scalar("select companyid from aa_company where tablecode='Z9'").toLongLong();
+    struct Case {
+        const char *what;
+        PickerProfile profile;
+        QString typed;
+        qint64 id;
+    };
+    PickerProfile models =
+        PickerProfile::oneColumn(49, QStringLiteral("repairmodalid"), QStringLiteral("该机器型号不存在，请重新选择！"));
+    models.baseCondition = QStringLiteral(" a.useflag=0");
+    models.searchCondition = QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%')");
+    PickerProfile formModels = models;
+    formModels.query = 76;
+    const Case cases[] = {
+        {"the device editor's models", models, QStringLiteral("KFR-35"), wanted},
+        {"the repair forms' models", formModels, QStringLiteral("KFR-35"), wanted},
+        {"the customers", customers(), QStringLiteral("客户"), customer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PickerCombo box(c.profile, host.get());
+        box.show();
+        box.setFocus();
+        ScriptedCalls calls(*session);
+        const auto search = [&] {
+            calls.clear();
+            box.setFocus();
+            box.lineEdit()->setText(c.typed);
+            emit box.lineEdit()->textEdited(c.typed);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return calls.count(AA_Query) == 1 && box.rows().isActive(); }, 10000));
+            QApplication::processEvents();
+            EXPECT_EQ(box.rows().rowCount(), page) << "a keystroke asks for one page";
+        };
+        search();
+        QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(calls.count(AA_Query), 2) << "the page and, at Enter, the rows of the name";
+        EXPECT_EQ(box.chosenId(), c.id);
+        EXPECT_EQ(box.currentText(), c.typed);
+        EXPECT_EQ(box.rows().value(0, u"name").toString(), c.typed);
+        EXPECT_EQ(box.rows().rowCount(), page + 1);
+        EXPECT_FALSE(box.rows().hasChanges());
+
+        // A row the clerk moved to is his choice, even with the name further down.
+        search();
+        QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Up);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(calls.count(AA_Query), 1);
+        EXPECT_NE(box.chosenId(), c.id);
+    }
+}
+
 // The customer drop-down pages on as the clerk goes down the list: scrolling to its
 // bottom or moving to its last row (End, Down) fetches the next page of the same
 // condition and appends it, the current row and the text staying, until a short page;
