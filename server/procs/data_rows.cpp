@@ -611,6 +611,12 @@ QString treeTable(const gate::Gate &g, const tables::Rule &rule, const QString &
 // A parent whose three digits are all taken by its children.
 struct LevelFull {};
 
+// The longest path code a class keeps (levelcode varchar(200)): 66 levels of three
+// digits. A deeper class is refused on both backends alike (PostgreSQL would fail the
+// statement, SQLite keep the longer code).
+constexpr int kLevelCodeWidth = 200;
+const QString kTooDeep = QStringLiteral("类别层次太多，不能再增加！");
+
 // The next path code under a parent: the parent's code followed by three digits, one
 // above the highest a child holds; past 999 the lowest number no child holds (a fourth
 // digit would make the code of a child read as the start of another's, and the next
@@ -712,6 +718,8 @@ int insertNode(ProcCall &p)
     } catch (const LevelFull &) {
         return p.refuse(kLevelFull);
     }
+    if (level.size() > kLevelCodeWidth)
+        return p.refuse(kTooDeep);
     const qint64 id = p.db.insert(QStringLiteral("insert into %1 (name, namecode, tablecode, parentid, levelcode) values (%2, ?)")
                                       .arg(table, values.sql),
                                   row.params + QVariantList{level}, key);
@@ -800,6 +808,15 @@ int updateNode(ProcCall &p)
         } catch (const LevelFull &) {
             return p.refuse(kLevelFull);
         }
+        // The deepest class of the subtree moves with it.
+        const qsizetype deepest =
+            oldLevel.isEmpty()
+                ? 0
+                : p.db.scalar(QStringLiteral("select max(length(levelcode)) from %1 where levelcode like ?").arg(table),
+                              {oldLevel + QLatin1Char('%')})
+                      .toLongLong();
+        if (level.size() + std::max<qsizetype>(0, deepest - oldLevel.size()) > kLevelCodeWidth)
+            return p.refuse(kTooDeep);
         p.db.exec(QStringLiteral("update %1 set parentid = ?, levelcode = ? where %2 = ?").arg(table, key),
                   {parent > 0 ? parent : -1, level, id});
         if (!oldLevel.isEmpty()) {

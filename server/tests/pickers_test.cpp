@@ -930,3 +930,42 @@ TEST_P(PickersServer, TwoClerksAddingAtOnceGetPathsAndCodesOfTheirOwn)
     EXPECT_EQ(count("select count(distinct tablecode) from aa_service"), 2 * kRounds);
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
+
+// A class's path code holds 66 levels: a class added below the 66th, or a subtree moved
+// so that its deepest class would lie below it, is refused in the operator's words on
+// both backends, nothing written, no log line; a move that stays within 66 levels is done.
+TEST_P(PickersServer, ClassesGoNoDeeperThanTheirPathCodesHold)
+{
+    const QString tooDeep = QStringLiteral("类别层次太多，不能再增加！");
+    qint64 parent = -1;
+    QList<qint64> chain;
+    for (int level = 1; level <= 66; ++level) {
+        const QString code = QStringLiteral("L%1").arg(level);
+        ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "层", code, parent).status, S_OK_) << level;
+        parent = idOf("aa_goodstype", "goodstypeid", code);
+        chain << parent;
+    }
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "顶", "T").status, S_OK_);
+    const qint64 top = idOf("aa_goodstype", "goodstypeid", "T");
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "子", "T1", top).status, S_OK_);
+    ASSERT_EQ(insertNode("aa_goodstype", "goodstypeid", "叶", "Y").status, S_OK_);
+    const qint64 leaf = idOf("aa_goodstype", "goodstypeid", "Y");
+    const auto move = [&](qint64 node, qint64 under) {
+        return tree(1, {"1", "aa_goodstype", "namecode='M'", "'~'", "goodstypeid", QString::number(node),
+                        QString::number(under), ""});
+    };
+    const int lines = logLines();
+    const qint64 rows = count("select count(*) from aa_goodstype");
+    Answer a = insertNode("aa_goodstype", "goodstypeid", "层", "L67", chain.last());
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), tooDeep);
+    a = move(top, chain[64]); // its child would be the 67th level
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), tooDeep);
+    EXPECT_EQ(count("select parentid from aa_goodstype where goodstypeid=?", {top}), -1);
+    EXPECT_EQ(count("select count(*) from aa_goodstype"), rows);
+    EXPECT_EQ(logLines(), lines);
+    // A single class under the 65th is the 66th level.
+    EXPECT_EQ(move(leaf, chain[64]).status, S_OK_);
+    EXPECT_EQ(acc().scalar("select length(levelcode) from aa_goodstype where goodstypeid=?", {leaf}).toInt(), 198);
+}
