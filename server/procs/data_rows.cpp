@@ -680,7 +680,8 @@ const QString kLevelFull = QStringLiteral("该类别的下级分类已满，不�
 // pinyin initials, code and parent id; refuses a code that @strCondition finds
 // already, or that another class holds (tables::codeRefusal: "01 " is "01"). The
 // node's path code is its parent's followed by the next free three digits among its
-// siblings. A value beyond its column is answered as for aa_insert1.
+// siblings; none below the 66th level (kTooDeep). A value beyond its column is
+// answered as for aa_insert1.
 VENDREL_PROCEDURE(aa_inserttree) { return answeringOperatorsFaults(p, insertNode); }
 
 namespace {
@@ -740,7 +741,8 @@ int insertNode(ProcCall &p)
 // refuses when another node has the code @strCheckFld (a quoted literal) or the code
 // the list assigns (tables::codeRefusal: "01 " is "01"). With @iFlag 1 the node moves
 // under @iParentid (not under itself or its own subtree) and the path codes of its
-// whole subtree follow; under the parent it has already it keeps them. A value beyond
+// whole subtree follow (none of them below the 66th level); under the parent it has
+// already it keeps them. A value beyond
 // its column is answered as for aa_update1.
 VENDREL_PROCEDURE(aa_updatetree) { return answeringOperatorsFaults(p, updateNode); }
 
