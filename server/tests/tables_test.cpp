@@ -241,10 +241,10 @@ TEST_P(TablesTest, FlagsAreStoredAsZeroOrOne)
     ASSERT_EQ(simple(AA_Update1, {"aa_worktype", "useflag=-1", "", "", "useflag=0", "0"}).status, S_OK_);
     EXPECT_EQ(count("select count(*) from aa_worktype where useflag = 1"), 10);
     EXPECT_EQ(simple(AA_Update1, {"aa_worktype", "useflag='yes'", "", "", "useflag=1", "0"}).status, E_FAIL_);
-    // A column that is no flag keeps its number.
-    const Answer a = simple(AA_Insert1, {"aa_repairmodal", "name,providerdays", "'三型',-1", "", "", "repairmodalid"});
-    ASSERT_EQ(a.status, S_OK_);
-    EXPECT_EQ(count("select providerdays from aa_repairmodal where repairmodalid = ?", {a.result[1]}), -1);
+    // A column that is no flag keeps its number (a flag's 2 is stored as 1).
+    const Answer a = simple(AA_Insert1, {"aa_repairmodal", "name,providerdays", "'三型',2", "", "", "repairmodalid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select providerdays from aa_repairmodal where repairmodalid = ?", {a.result[1]}), 2);
 }
 
 // Update and delete refuse a condition that bounds nothing by its form; a condition on
