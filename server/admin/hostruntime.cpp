@@ -423,7 +423,12 @@ QString HostRuntime::administrationRefusal() const
         return m_claimLost;
     // Without the core the windows would work on no database, or on one that no
     // schedule backs up.
-    return m_coreUp ? QString() : coreDownRefusal(m_error);
+    return m_coreUp ? QString() : downRefusal();
+}
+
+QString HostRuntime::downRefusal() const
+{
+    return m_failure == Failure::Port ? portDownRefusal(m_error) : coreDownRefusal(m_error);
 }
 
 void HostRuntime::startScheduler()
@@ -458,6 +463,16 @@ bool HostRuntime::openHost(quint16 port)
         return false;
     }
     return true;
+}
+
+bool HostRuntime::listenOn(quint16 keep)
+{
+    if (!keep && !m_options.port && (m_storedPort < 1 || m_storedPort > 65535)) {
+        m_failure = Failure::Port;
+        m_error = QStringLiteral("the port %1 of srvlocal.db is not one of 1 to 65535").arg(m_storedPort);
+        return false;
+    }
+    return openHost(keep ? keep : m_app->options().port);
 }
 
 bool HostRuntime::start()
@@ -507,12 +522,7 @@ bool HostRuntime::start()
     refreshAddress();
 
     step(QStringLiteral("listen"));
-    if (!m_options.port && (m_storedPort < 1 || m_storedPort > 65535)) {
-        m_failure = Failure::Port;
-        m_error = QStringLiteral("the port %1 of srvlocal.db is not one of 1 to 65535").arg(m_storedPort);
-        return false;
-    }
-    if (!openHost(m_app->options().port))
+    if (!listenOn(0))
         return false;
 
     step(QStringLiteral("service"));
@@ -529,7 +539,7 @@ bool HostRuntime::setServiceStarted(bool on, QString *refusal)
 {
     if (on && !m_coreUp) {
         if (refusal)
-            *refusal = coreDownRefusal(m_error);
+            *refusal = downRefusal();
         return false;
     }
     if (!m_app)
@@ -575,6 +585,7 @@ bool HostRuntime::restartCore()
         return false;
     const quint16 keepPort = port();
     m_coreUp = false;
+    m_failure = Failure::None;
     m_daily.stop();
     m_claimCheck.stop();
     m_scheduler.reset();
@@ -585,7 +596,7 @@ bool HostRuntime::restartCore()
     m_claim.reset(); // the new login may reach other data
     if (!openCore())
         return false;
-    if (!openHost(keepPort ? keepPort : m_app->options().port))
+    if (!listenOn(keepPort))
         return false;
     startScheduler();
     m_daily.start();
@@ -627,6 +638,11 @@ QString startedRefusal(bool serviceStarted)
 }
 
 QString coreDownRefusal(const QString &why) { return QStringLiteral("连接数据库失败！详细信息：") + why; }
+
+QString portDownRefusal(const QString &why)
+{
+    return QStringLiteral("通讯端口错误，请先关闭其他使用该端口的程序！（%1）").arg(why);
+}
 
 QString exitRefusal(int clients)
 {

@@ -162,9 +162,13 @@ public:
     AddressStatus refreshAddress();
     void setHttpSender(std::unique_ptr<HttpSender> s) { m_http = std::move(s); }
     // After the system-database settings changed: the server core again on the new
-    // login (only while the service is stopped). When it fails, the administration and
-    // the start of the service are refused until a restart works.
+    // login (only while the service is stopped), on the port it listened on, or on the
+    // stored one when it listened on none. When it fails, the administration and the
+    // start of the service are refused until a restart works.
     bool restartCore();
+    // Why the server core is not up: the database (coreDownRefusal) or the port
+    // (portDownRefusal).
+    QString downRefusal() const;
     // Stops serving: waits up to waitMs (-1: for ever) for the running calls, whose
     // statements are interrupted. False when some call did not end in time.
     bool stop(int waitMs = -1);
@@ -188,6 +192,10 @@ private:
     void adoptClaim(std::unique_ptr<ServingClaim> claim);
     void startScheduler();
     bool openHost(quint16 port);
+    // The socket on keep, or (keep 0) on the port of the options or of srvlocal.db,
+    // which must be one of 1 to 65535: 0 would listen on any free port, where no client
+    // looks for the server.
+    bool listenOn(quint16 keep);
     void step(const QString &name)
     {
         m_steps << name;
@@ -226,6 +234,8 @@ inline const QString kWindowTitle = QStringLiteral("Norvale服务器v3.3");
 QString startedRefusal(bool serviceStarted);
 // The refusal while the server core is not up, with why it is not.
 QString coreDownRefusal(const QString &why);
+// The refusal while the server core could not open its port, with why.
+QString portDownRefusal(const QString &why);
 // "退出系统": refused while clients are connected, else the question.
 QString exitRefusal(int clients);
 QString exitQuestion();

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUuid>
@@ -577,6 +578,65 @@ TEST_P(HostAppTest, AFailedRestartOnNewSettingsRefusesTheAdministrationUntilOneW
     EXPECT_EQ(rt.scheduler().armedCount(), 0);
     ASSERT_TRUE(rt.setServiceStarted(true, &refusal)) << refusal.toStdString();
     EXPECT_TRUE(rt.serviceStarted());
+}
+
+// The core started again on new database settings listens on the port it had, or,
+// when it had none (the restart before failed), on the port of srvlocal.db. One no
+// socket can have is not taken as "any free port", where no client would look for the
+// server, and one another program holds is told as the port, not as the database.
+TEST_P(HostAppTest, ARestartWithoutAPortTakesTheStoredOneOrSaysThePortIsWrong)
+{
+    quint16 stored = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        stored = probe.serverPort();
+    }
+    LocalConfig(m_home.path()).savePortAndPassword(stored, QString());
+    HostRuntime::Options o = options();
+    o.port.reset();
+    HostRuntime rt(o);
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    ASSERT_EQ(rt.port(), stored);
+    QString refusal;
+    ASSERT_TRUE(rt.setServiceStarted(false, &refusal)) << refusal.toStdString();
+
+    // A restart that fails before its port (a folder in place of srvlocal.db) leaves none.
+    const QString file = QDir(m_home.path()).filePath(QStringLiteral("srvlocal.db"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        if (QFile::exists(file + QLatin1String(suffix)))
+            ASSERT_TRUE(QFile::rename(file + QLatin1String(suffix), file + QLatin1String(suffix) + QStringLiteral(".aside")));
+    ASSERT_TRUE(QDir().mkpath(file));
+    EXPECT_FALSE(rt.restartCore());
+    EXPECT_EQ(rt.port(), 0);
+    ASSERT_TRUE(QDir().rmdir(file));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        if (QFile::exists(file + QLatin1String(suffix) + QStringLiteral(".aside")))
+            ASSERT_TRUE(QFile::rename(file + QLatin1String(suffix) + QStringLiteral(".aside"), file + QLatin1String(suffix)));
+
+    struct Case {
+        const char *what;
+        int port;
+        bool held;
+    };
+    for (const Case &c : {Case{"out of range", 70000, false}, Case{"held by another program", stored, true}}) {
+        SCOPED_TRACE(c.what);
+        LocalConfig(m_home.path()).savePortAndPassword(c.port, QString());
+        QTcpServer other;
+        if (c.held)
+            ASSERT_TRUE(other.listen(QHostAddress::LocalHost, stored));
+        EXPECT_FALSE(rt.restartCore());
+        EXPECT_EQ(rt.failure(), HostRuntime::Failure::Port);
+        EXPECT_EQ(rt.port(), 0);
+        const QString said = portDownRefusal(rt.error());
+        EXPECT_EQ(rt.administrationRefusal(), said);
+        EXPECT_FALSE(rt.setServiceStarted(true, &refusal));
+        EXPECT_EQ(refusal, said);
+    }
+    LocalConfig(m_home.path()).savePortAndPassword(stored, QString());
+    ASSERT_TRUE(rt.restartCore()) << rt.error().toStdString();
+    EXPECT_EQ(rt.port(), stored);
+    EXPECT_EQ(rt.administrationRefusal(), QString());
 }
 
 // A port in srvlocal.db that no socket can have (a file edited by hand, or written by an

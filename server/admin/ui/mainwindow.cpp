@@ -305,7 +305,7 @@ void MainWindow::openDbConfig()
     if (!d.saved())
         return;
     if (!m_runtime.restartCore()) {
-        info(this, QStringLiteral("连接数据库失败！详细信息：") + m_runtime.error());
+        info(this, m_runtime.downRefusal());
         return;
     }
     if (ask(this, QStringLiteral("是否同步数据库连接？同步后，所有的子帐套将与服务器连接数据库信息同步！"), QStringLiteral("请确定")))
