@@ -1,6 +1,7 @@
 #include "netutil.h"
 
 #include "platform/net/boundedreply.h"
+#include "platform/net/serviceurl.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -114,6 +115,10 @@ DirectoryAnswer RequestServerAddress(const HttpPoster &post, const QString &base
 {
     DirectoryAnswer a;
     if (baseUrl.trimmed().isEmpty() || !post)
+        return a;
+    // The verification code goes out in the address: never in the clear across the
+    // network.
+    if (!net::isPrivateServiceUrl(QUrl(join(baseUrl, QString()))))
         return a;
     const QString url = join(baseUrl, QStringLiteral("/ip/RequestIP.asp?UserID=")) +
                         QString::fromLatin1(QUrl::toPercentEncoding(userId)) + QStringLiteral("&AuthCode=") +

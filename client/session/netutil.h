@@ -43,7 +43,9 @@ struct DirectoryAnswer {
     QString address; // when kind == Address
 };
 // "/ip/RequestIP.asp?UserID=...&AuthCode=..." of the directory at baseUrl. The
-// identity and code are percent-encoded. An empty or malformed reply is a failure.
+// identity and code are percent-encoded, and sent only to an https directory (or plain
+// http on this computer): any other is a failure, asked nothing. An empty or malformed
+// reply is a failure.
 DirectoryAnswer RequestServerAddress(const HttpPoster &post, const QString &baseUrl, const QString &userId,
                                      const QString &authCode);
 // "/GetIP.asp": the caller's public address as the directory sees it; empty when the

@@ -3,6 +3,7 @@
 #include "server/core/schema.h"
 
 #include "common/inifile.h"
+#include "platform/net/serviceurl.h"
 
 #include <QDir>
 #include <QHostAddress>
@@ -48,14 +49,7 @@ bool HostPrefs::save(const QString &home) const
                                          {QStringLiteral("Network/DefaultUserId"), defaultUserId}});
 }
 
-bool acceptableServiceUrl(const QUrl &u)
-{
-    if (!u.isValid() || u.host().isEmpty())
-        return false;
-    if (u.scheme() == QLatin1String("https"))
-        return true;
-    return u.scheme() == QLatin1String("http") && QHostAddress(u.host()).isLoopback();
-}
+bool acceptableServiceUrl(const QUrl &u) { return net::isPrivateServiceUrl(u); }
 
 PortSave savePortSettings(LocalConfig &local, const PortForm &f)
 {

@@ -715,7 +715,7 @@ TEST_P(LoginFixture, AServerFoundThroughTheDirectoryIsLookedUpAgainWhereItDoesNo
     st.ipServiceOn = true;
     st.ipServiceUserId = QStringLiteral("U1");
     st.ipServiceAuthCode = QStringLiteral("c");
-    st.directoryUrl = QStringLiteral("http://directory.test");
+    st.directoryUrl = QStringLiteral("https://directory.test");
 
     EXPECT_TRUE(ConnectAndCheckServer(s));
     EXPECT_TRUE(asked.isEmpty()) << "the address in use answers";
@@ -734,7 +734,7 @@ TEST_P(LoginFixture, AServerFoundThroughTheDirectoryIsLookedUpAgainWhereItDoesNo
         EXPECT_EQ(d.result(), QDialog::Accepted) << msgs.texts().join("|").toStdString();
     }
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0], "http://directory.test/ip/RequestIP.asp?UserID=U1&AuthCode=c");
+    EXPECT_EQ(asked[0], "https://directory.test/ip/RequestIP.asp?UserID=U1&AuthCode=c");
     EXPECT_EQ(st.serverAddress, "127.0.0.1");
     ASSERT_EQ(loginOps().size(), 1);
     EXPECT_EQ(loginOps()[0][0].toString(), "4") << "the login continued at the new address";
@@ -810,7 +810,7 @@ TEST_P(LoginFixture, ServerSettingsAreSavedOnlyAfterAPassingCheck)
 
 TEST_P(LoginFixture, ServerSettingsWithTheDirectoryService)
 {
-    files->ini().setValue("Service/DirectoryUrl", "http://dir.example.com");
+    files->ini().setValue("Service/DirectoryUrl", "https://dir.example.com");
     QString reply;
     SrvConfigDialog d(s, *files, [&](const QString &) { return reply; });
     d.show();
@@ -839,7 +839,7 @@ TEST_P(LoginFixture, ServerSettingsWithTheDirectoryService)
     EXPECT_TRUE(files->readSrvConfig()->ipService);
     // Where a reconnect asks again should the server not answer there.
     EXPECT_TRUE(s.state().ipServiceOn);
-    EXPECT_EQ(s.state().directoryUrl, "http://dir.example.com");
+    EXPECT_EQ(s.state().directoryUrl, "https://dir.example.com");
 }
 
 TEST_P(LoginFixture, DiscountAuthorisationModes)

@@ -243,7 +243,7 @@ TEST_P(Startup, NoServerAddressReachesNoServer)
         row.ipService = c.directory;
         row.userId = QStringLiteral("shop1");
         files->writeSrvConfig(row);
-        files->ini().setValue(QStringLiteral("Service/DirectoryUrl"), QStringLiteral("http://ip.example.com"));
+        files->ini().setValue(QStringLiteral("Service/DirectoryUrl"), QStringLiteral("https://ip.example.com"));
         files->ini().sync();
         msgs.shown.clear();
         drive.then(cancel());
@@ -253,7 +253,7 @@ TEST_P(Startup, NoServerAddressReachesNoServer)
         EXPECT_FALSE(s.connected());
         EXPECT_EQ(main, nullptr);
         EXPECT_TRUE(drive.idle());
-        EXPECT_EQ(s.state().directoryUrl, "http://ip.example.com") << "where a reconnect would ask";
+        EXPECT_EQ(s.state().directoryUrl, "https://ip.example.com") << "where a reconnect would ask";
         s.calls().clear();
     }
 }

@@ -266,17 +266,24 @@ TEST(NetUtil, DirectoryAnswersAreUsedOnlyWhenTheyAreAddresses)
         {"::1", DirectoryAnswer::Address},
     };
     for (const Case &c : cases) {
-        const auto a = RequestServerAddress(poster(QString::fromUtf8(c.reply)), "http://dir.example.com/",
+        const auto a = RequestServerAddress(poster(QString::fromUtf8(c.reply)), "https://dir.example.com/",
                                             QStringLiteral("shop 1&x=2"), QStringLiteral("c#d"));
         EXPECT_EQ(a.kind, c.kind) << c.reply;
         if (c.kind == DirectoryAnswer::Address)
             EXPECT_EQ(a.address, QString::fromUtf8(c.reply).trimmed());
     }
-    EXPECT_EQ(asked, "http://dir.example.com/ip/RequestIP.asp?UserID=shop%201%26x%3D2&AuthCode=c%23d");
-    // No directory configured: a failure, nothing is asked.
-    asked.clear();
-    EXPECT_EQ(RequestServerAddress(poster("1.2.3.4"), "", "u", "c").kind, DirectoryAnswer::Failed);
-    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(asked, "https://dir.example.com/ip/RequestIP.asp?UserID=shop%201%26x%3D2&AuthCode=c%23d");
+    // No directory configured, or one the verification code would reach in the clear: a
+    // failure, nothing is asked. Plain http on this computer is asked.
+    for (const char *base :
+         {"", "http://dir.example.com/", "http://203.0.113.5", "ftp://dir.example.com", "https://"}) {
+        asked.clear();
+        EXPECT_EQ(RequestServerAddress(poster("1.2.3.4"), base, "u", "c").kind, DirectoryAnswer::Failed) << base;
+        EXPECT_TRUE(asked.isEmpty()) << base;
+    }
+    EXPECT_EQ(RequestServerAddress(poster("1.2.3.4"), "http://127.0.0.1:8080", "u", "c").kind,
+              DirectoryAnswer::Address);
+    EXPECT_EQ(asked, "http://127.0.0.1:8080/ip/RequestIP.asp?UserID=u&AuthCode=c");
     EXPECT_EQ(RequestPublicAddress(poster("198.51.100.7"), "http://dir.example.com"), "198.51.100.7");
     EXPECT_EQ(asked, "http://dir.example.com/GetIP.asp");
     EXPECT_EQ(RequestPublicAddress(poster("oops"), "http://dir.example.com"), "");
