@@ -605,14 +605,16 @@ TEST_P(HostAppTest, ARestartWithoutAPortTakesTheStoredOneOrSaysThePortIsWrong)
     const QString file = QDir(m_home.path()).filePath(QStringLiteral("srvlocal.db"));
     for (const char *suffix : {"", "-wal", "-shm"})
         if (QFile::exists(file + QLatin1String(suffix)))
-            ASSERT_TRUE(QFile::rename(file + QLatin1String(suffix), file + QLatin1String(suffix) + QStringLiteral(".aside")));
+            ASSERT_TRUE(
+                QFile::rename(file + QLatin1String(suffix), file + QLatin1String(suffix) + QStringLiteral(".aside")));
     ASSERT_TRUE(QDir().mkpath(file));
     EXPECT_FALSE(rt.restartCore());
     EXPECT_EQ(rt.port(), 0);
     ASSERT_TRUE(QDir().rmdir(file));
     for (const char *suffix : {"", "-wal", "-shm"})
         if (QFile::exists(file + QLatin1String(suffix) + QStringLiteral(".aside")))
-            ASSERT_TRUE(QFile::rename(file + QLatin1String(suffix) + QStringLiteral(".aside"), file + QLatin1String(suffix)));
+            ASSERT_TRUE(
+                QFile::rename(file + QLatin1String(suffix) + QStringLiteral(".aside"), file + QLatin1String(suffix)));
 
     struct Case {
         const char *what;
