@@ -485,6 +485,32 @@ bool HostRuntime::start()
     if (!openCore())
         return false;
     step(QStringLiteral("system-database"));
+    prepareData();
+
+    if (m_options.checkUpdates && prefs().autoUpdate != 0) {
+        step(QStringLiteral("update-check"));
+        m_update = checkForUpdate(prefs(), *m_http);
+    }
+
+    step(QStringLiteral("address"));
+    refreshAddress();
+
+    step(QStringLiteral("listen"));
+    if (!listenOn(0))
+        return false;
+
+    step(QStringLiteral("service"));
+    startScheduler();
+    m_daily.start();
+    m_claimCheck.start();
+    m_coreUp = true;
+    m_app->setServiceStarted(true);
+    emit serviceChanged(true);
+    return true;
+}
+
+void HostRuntime::prepareData()
+{
     const AdminEnv env = adminEnv();
     restrictServerFiles(*m_app, env);
     removeUnfinishedBackups(*m_app, env);
@@ -512,27 +538,6 @@ bool HostRuntime::start()
         resetLoginStates(*sys, m_app->errorLog());
     sys.reset();
     resetStaffLoginStates(env);
-
-    if (m_options.checkUpdates && prefs().autoUpdate != 0) {
-        step(QStringLiteral("update-check"));
-        m_update = checkForUpdate(prefs(), *m_http);
-    }
-
-    step(QStringLiteral("address"));
-    refreshAddress();
-
-    step(QStringLiteral("listen"));
-    if (!listenOn(0))
-        return false;
-
-    step(QStringLiteral("service"));
-    startScheduler();
-    m_daily.start();
-    m_claimCheck.start();
-    m_coreUp = true;
-    m_app->setServiceStarted(true);
-    emit serviceChanged(true);
-    return true;
 }
 
 bool HostRuntime::setServiceStarted(bool on, QString *refusal)
@@ -586,6 +591,9 @@ bool HostRuntime::restartCore()
     const quint16 keepPort = port();
     m_coreUp = false;
     m_failure = Failure::None;
+    m_steps.clear();
+    m_firstSet = {};
+    m_upgrade = {};
     m_daily.stop();
     m_claimCheck.stop();
     m_scheduler.reset();
@@ -594,8 +602,14 @@ bool HostRuntime::restartCore()
     m_host.reset();
     m_app.reset();
     m_claim.reset(); // the new login may reach other data
+    step(QStringLiteral("settings"));
     if (!openCore())
         return false;
+    step(QStringLiteral("system-database"));
+    // The data reached now is served by no other server (the claim) and, its connections
+    // all closed, by this one neither: it is made ready as at the start.
+    prepareData();
+    step(QStringLiteral("listen"));
     if (!listenOn(keepPort))
         return false;
     startScheduler();

@@ -12,6 +12,7 @@
 //      cannot read srvlocal.db, the password of step 1 stays in force)
 //   7. the socket port, with the stopped-service gate in front of every call
 //   8. the backup schedule and the daily address refresh; the service starts
+// A restart on new database settings (restartCore) runs steps 1 to 5 and 7 again.
 // Single instance: a lock file in the server's folder.
 #pragma once
 
@@ -162,9 +163,10 @@ public:
     AddressStatus refreshAddress();
     void setHttpSender(std::unique_ptr<HttpSender> s) { m_http = std::move(s); }
     // After the system-database settings changed: the server core again on the new
-    // login (only while the service is stopped), on the port it listened on, or on the
-    // stored one when it listened on none. When it fails, the administration and the
-    // start of the service are refused until a restart works.
+    // login (only while the service is stopped), its data made ready as at the start
+    // (firstSet() and upgradeReport() tell of it), on the port it listened on, or on
+    // the stored one when it listened on none. When it fails, the administration and
+    // the start of the service are refused until a restart works.
     bool restartCore();
     // Why the server core is not up: the database (coreDownRefusal) or the port
     // (portDownRefusal).
@@ -184,6 +186,10 @@ signals:
 
 private:
     bool openCore();
+    // The start's work on the data, before any client is served: what cut-off saves
+    // and backups left, the first account set, the upgrade of the sets in use, the end
+    // of every login left open.
+    void prepareData();
     bool claimData(const ServerOptions &opt);
     std::unique_ptr<ServingClaim> takeClaim(QString *refusal);
     // Whether the claim stands, taken again when its connection dropped (*holder: the

@@ -580,6 +580,34 @@ TEST_P(HostAppTest, AFailedRestartOnNewSettingsRefusesTheAdministrationUntilOneW
     EXPECT_TRUE(rt.serviceStarted());
 }
 
+// The core started again on new database settings reaches data that no server serves
+// now (the claim), and whose connections to this one all closed: the logins left open
+// there (by a server killed on it, or by this one's own clients) are ended as at a start,
+// and no client resumes one of them on the data it then reaches.
+TEST_P(HostAppTest, ARestartOnNewSettingsEndsTheLoginsLeftOpenAsAStartDoes)
+{
+    HostRuntime rt(options());
+    ASSERT_TRUE(rt.start()) << rt.error().toStdString();
+    QString refusal;
+    ASSERT_TRUE(rt.setServiceStarted(false, &refusal)) << refusal.toStdString();
+    rt.adminEnv().openAccount(m_sample)->exec(QStringLiteral("update aa_staff set loginstate=1"));
+    rt.adminEnv().openSystem()->exec(
+        QStringLiteral("insert into xt_log (username, guid, loginstate) values ('zhang', '{left-open}', 1)"));
+
+    ASSERT_TRUE(rt.restartCore()) << rt.error().toStdString();
+    EXPECT_EQ(rt.steps(), (QStringList{"settings", "system-database", "first-account-set", "upgrade",
+                                       "reset-login-states", "listen"}));
+    EXPECT_FALSE(rt.firstSet().created);
+    EXPECT_TRUE(rt.upgradeReport().ok());
+    EXPECT_EQ(loggedOn(rt), 0);
+    EXPECT_EQ(rt.adminEnv()
+                  .openSystem()
+                  ->scalar(QStringLiteral("select count(*) from xt_log where loginstate<>0 and logouttime is null"))
+                  .toInt(),
+              0);
+    ASSERT_TRUE(rt.setServiceStarted(true, &refusal)) << refusal.toStdString();
+}
+
 // The core started again on new database settings listens on the port it had, or,
 // when it had none (the restart before failed), on the port of srvlocal.db. One no
 // socket can have is not taken as "any free port", where no client would look for the

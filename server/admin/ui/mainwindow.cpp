@@ -304,10 +304,14 @@ void MainWindow::openDbConfig()
     d.exec();
     if (!d.saved())
         return;
-    if (!m_runtime.restartCore()) {
+    const bool restarted = m_runtime.restartCore();
+    tellFirstSet();
+    if (!restarted) {
         info(this, m_runtime.downRefusal());
         return;
     }
+    if (const QStringList problems = upgradeProblems(m_runtime.upgradeReport()); !problems.isEmpty())
+        info(this, problems.join(QLatin1Char('\n')));
     if (ask(this, QStringLiteral("是否同步数据库连接？同步后，所有的子帐套将与服务器连接数据库信息同步！"), QStringLiteral("请确定")))
         info(this, AccountSetAdmin(m_runtime.adminEnv()).synchroniseLogins().message);
 }
