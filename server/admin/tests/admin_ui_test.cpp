@@ -618,6 +618,32 @@ TEST_F(UiTest, TheAccountSetsWindowAsksBeforeItChangesASet)
     unchanged();
 }
 
+// The address dialog says when the service will not be used whatever is stored: no
+// directory address, or one the identity and code would reach in the clear.
+TEST_F(UiTest, TheAddressDialogSaysWhyTheServiceWillNotBeUsed)
+{
+    LocalConfig local(home.path());
+    struct Case {
+        const char *url;
+        const char *note; // empty: none shown
+    };
+    for (const Case &c : {Case{"", "未设置解析服务地址"}, Case{"http://directory.example", "不是 https 地址"},
+                          Case{"ftp://directory.example", "不是 https 地址"}, Case{"https://directory.example", ""},
+                          Case{"http://127.0.0.1:8080", ""}}) {
+        SCOPED_TRACE(c.url);
+        HostPrefs prefs;
+        prefs.directoryUrl = QString::fromUtf8(c.url);
+        AddressServiceDialog d(local, prefs);
+        if (*c.note == 0) {
+            EXPECT_EQ(d.directoryNote, nullptr);
+            continue;
+        }
+        ASSERT_NE(d.directoryNote, nullptr);
+        EXPECT_TRUE(d.directoryNote->text().contains(QString::fromUtf8(c.note)))
+            << d.directoryNote->text().toStdString();
+    }
+}
+
 // The button of a dialog's button box with the given caption.
 QPushButton *button(QDialog &d, const QString &caption)
 {

@@ -393,7 +393,12 @@ AddressServiceDialog::AddressServiceDialog(LocalConfig &local, const HostPrefs &
         gl->addWidget(link);
     }
     if (prefs.directoryUrl.isEmpty())
-        gl->addWidget(redNote(QStringLiteral("未设置解析服务地址（config.ini 的 Network/DirectoryUrl），服务不会启用。")));
+        gl->addWidget(directoryNote = redNote(
+                          QStringLiteral("未设置解析服务地址（config.ini 的 Network/DirectoryUrl），服务不会启用。")));
+    else if (!acceptableServiceUrl(QUrl(prefs.directoryUrl)))
+        // The report carries the identity and code in its address: never in the clear.
+        gl->addWidget(directoryNote = redNote(QStringLiteral(
+                          "解析服务地址（config.ini 的 Network/DirectoryUrl）不是 https 地址，服务不会启用。")));
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("识别码："), idBox = box());
     form->addRow(QStringLiteral("验证码："), codeBox = box(true));

@@ -173,6 +173,9 @@ public:
     AddressServiceDialog(LocalConfig &local, const HostPrefs &prefs, QWidget *parent = nullptr);
     bool saved() const { return m_saved; }
     QLineEdit *idBox, *codeBox;
+    // Why the service will not be used whatever is stored (no directory address, or one
+    // the code would reach in the clear); null when it will.
+    QLabel *directoryNote = nullptr;
     void enableService();
     void disableService();
 
