@@ -469,7 +469,7 @@ bool HostRuntime::listenOn(quint16 keep)
 {
     if (!keep && !m_options.port && (m_storedPort < 1 || m_storedPort > 65535)) {
         m_failure = Failure::Port;
-        m_error = QStringLiteral("the port %1 of srvlocal.db is not one of 1 to 65535").arg(m_storedPort);
+        m_error = QStringLiteral("srvlocal.db 中的端口 %1 不在 1 到 65535 之间").arg(m_storedPort);
         return false;
     }
     return openHost(keep ? keep : m_app->options().port);
