@@ -567,4 +567,14 @@ UserQuery checkUserQuery(const gate::Gate &g, const QString &text)
     return Checker(g, text).run();
 }
 
+QString statementRefusal(db::Connection &db, const QString &text)
+{
+    try {
+        checkUserQuery(*gatecache::forConnection(db), text);
+    } catch (const FragmentRefused &e) {
+        return e.text();
+    }
+    return QString();
+}
+
 } // namespace vendrel::server::office

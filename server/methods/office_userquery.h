@@ -20,6 +20,10 @@
 
 #include "server/gate/gate.h"
 
+namespace vendrel::db {
+class Connection;
+}
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -35,5 +39,12 @@ struct UserQuery {
 
 // Throws FragmentRefused with a short reason (never the client's whole text).
 UserQuery checkUserQuery(const gate::Gate &g, const QString &text);
+
+// Whether a statement may be saved: one that no operator could run (a write, a second
+// statement, a table or column the deny list hides from everyone, anything outside the
+// accepted form) is refused when it is written, against the account set's catalogue as
+// an administrator reads it. What one operator's lists keep from him is his run's
+// check, not the writer's. Empty when it may; otherwise the short reason.
+QString statementRefusal(db::Connection &db, const QString &text);
 
 } // namespace vendrel::server::office

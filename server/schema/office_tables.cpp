@@ -6,6 +6,7 @@
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
+#include "server/methods/office_userquery.h"
 
 #include <QHash>
 
@@ -140,6 +141,9 @@ using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
 using vendrel::server::tables::TextLimit;
 
+// A saved statement that could not run: not one select of the business tables.
+const QString kStatementRefused = QStringLiteral("SQL语句有误，只能保存查询业务数据的SELECT语句，请重新输入！");
+
 // The texts of a vehicle.
 const TextLimit kVehicleTexts[] = {
     {"carno", 50, "车牌号码太长！"},
@@ -222,12 +226,25 @@ QString vehicleAfter(const RowWrite &w)
 }
 
 // After an insert or change of a saved statement: its name within 50 bytes and its SQL
-// within 2000, as the editor counts them.
+// within 2000, as the editor counts them; and an SQL written is one that could run
+// (office::statementRefusal), so that a write, a second statement or a reach beyond the
+// business tables is refused as it is saved, not first when someone runs it. A change
+// of the name alone leaves the statement as it was kept.
 QString statementAfter(const RowWrite &w)
 {
     static const TextLimit limits[] = {{"name", 50, "方案名称太长，请重新输入！"},
                                        {"mysql", 2000, "SQL语句太长，请重新输入！"}};
-    return overTextLimit(w, limits);
+    if (const QString why = overTextLimit(w, limits); !why.isEmpty())
+        return why;
+    if (!w.names.contains(QStringLiteral("mysql"), Qt::CaseInsensitive))
+        return QString();
+    for (const QVariant &k : w.keys) {
+        const QString sql =
+            w.p.db.scalar(QStringLiteral("select mysql from oa_myquery where myqueryid = ?"), {k}).toString();
+        if (!vendrel::server::office::statementRefusal(w.p.db, sql).isEmpty())
+            return kStatementRefused;
+    }
+    return QString();
 }
 
 // After an insert or change of a note: its title within 50 bytes and its text within

@@ -327,8 +327,9 @@ TEST_P(IntegrationTest, SavedStatementsAreWrittenOnlyWithTheirRights)
     // Each of 新增, 修改 and 删除 with its own right, and that right alone.
     const char *codes[] = {"2403003", "2403004", "2403005"};
     const QList<QStringList> own = {
-        {"oa_myquery", "name,namecode,mysql", "'周销售','ZXS','select 1'", "name='周销售'", "方案名称", "myqueryid"},
-        {"oa_myquery", "mysql='select 2'", "myqueryid=" + id, "myqueryid<0", "myqueryid=" + id, "0"},
+        {"oa_myquery", "name,namecode,mysql", "'周销售','ZXS','select name from aa_store'", "name='周销售'", "方案名称",
+         "myqueryid"},
+        {"oa_myquery", "mysql='select name from aa_goods'", "myqueryid=" + id, "myqueryid<0", "myqueryid=" + id, "0"},
         {"oa_myquery", "myqueryid=" + id},
     };
     for (int i = 0; i < 3; ++i) {
@@ -352,9 +353,13 @@ TEST_P(IntegrationTest, SavedStatementsKeepTheirNameAndSqlWithinTheirLimits)
 {
     actAs(operatorWith({"2403003", "2403004"}));
     const QString name25 = QString(25, QChar(0x65B9)), name26 = QString(26, QChar(0x65B9));
-    const QString sql1000 = QString(1000, QChar(0x8868)), sql1001 = QString(1001, QChar(0x8868));
+    // A statement of 2000 bytes: 41 of ASCII around 979 Chinese characters and one letter.
+    const QString sql1000 = QStringLiteral("select name from aa_staff where name = '") + QString(979, QChar(0x8868)) +
+                            QStringLiteral("x'"),
+                  sql1001 = sql1000 + QStringLiteral(" ");
+    const auto quoted = [](QString sql) { return sql.replace(QLatin1Char('\''), QStringLiteral("''")); };
     const auto insert = [&](const QString &name, const QString &sql) {
-        return simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'" + name + "','','" + sql + "'",
+        return simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'" + name + "','','" + quoted(sql) + "'",
                                    "name='" + name + "'", "方案名称", "myqueryid"});
     };
     const struct {
@@ -377,11 +382,69 @@ TEST_P(IntegrationTest, SavedStatementsKeepTheirNameAndSqlWithinTheirLimits)
 
     const Answer a = insert(name25, sql1000);
     ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
-    const Answer longer = simple(AA_Update1, {"oa_myquery", "mysql='" + sql1001 + "'", "myqueryid=" + a.result[1],
-                                              "myqueryid<0", "myqueryid=" + a.result[1], "0"});
+    const Answer longer =
+        simple(AA_Update1, {"oa_myquery", "mysql='" + quoted(sql1001) + "'", "myqueryid=" + a.result[1], "myqueryid<0",
+                            "myqueryid=" + a.result[1], "0"});
     EXPECT_EQ(longer.status, E_FAIL_);
     EXPECT_EQ(longer.result[0], "SQL语句太长，请重新输入！");
     EXPECT_EQ(fx->account().scalar("select mysql from oa_myquery").toString(), sql1000);
+}
+
+// A statement that could never run is refused as it is saved, added or changed, with the
+// editor's message and no log line, nothing written: a write, a second statement, what
+// the deny list hides, the database's own catalogue, files and other databases. A
+// change of the name alone keeps a statement saved before as it stands.
+TEST_P(IntegrationTest, SavedStatementsThatCouldNeverRunAreRefusedAsTheyAreSaved)
+{
+    actAs(operatorWith({"2403003", "2403004"}));
+    const QString refusal = QStringLiteral("SQL语句有误，只能保存查询业务数据的SELECT语句，请重新输入！");
+    const auto quoted = [](QString sql) { return sql.replace(QLatin1Char('\''), QStringLiteral("''")); };
+    Answer a = simple(AA_Insert1, {"oa_myquery", "name,namecode,mysql", "'可用','KY','select name from aa_store'",
+                                   "name='可用'", "方案名称", "myqueryid"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    const QString id = a.result[1];
+    const char *refused[] = {
+        "delete from aa_staff",
+        "update aa_staff set name = 'x'",
+        "select name from aa_staff; delete from aa_staff",
+        "select loginpwd from aa_staff",
+        "select name from xt_authority",
+        "select name from sqlite_master",
+        "select relname from pg_catalog.pg_class",
+        "select name from main.aa_staff",
+        "attach database 'x.db' as y",
+        "pragma table_info(aa_staff)",
+        "select name from aa_staff where load_extension('x') is null",
+        "select pg_read_file('/etc/passwd') from aa_staff",
+        "select name from aa_staff where exists (select 1 from dblink('dbname=x', 'select 1'))",
+        "copy aa_staff to '/tmp/x'",
+        "set role postgres",
+        "select 1",
+    };
+    for (const char *sql : refused) {
+        SCOPED_TRACE(sql);
+        const int lines = int(fx->errorLogLines().size());
+        a = simple(AA_Insert1,
+                   {"oa_myquery", "name,namecode,mysql", "'坏','H','" + quoted(QString::fromUtf8(sql)) + "'",
+                    "name='坏'", "方案名称", "myqueryid"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], refusal);
+        a = simple(AA_Update1, {"oa_myquery", "mysql='" + quoted(QString::fromUtf8(sql)) + "'", "myqueryid=" + id,
+                                "myqueryid<0", "myqueryid=" + id, "0"});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], refusal);
+        EXPECT_EQ(fx->errorLogLines().size(), lines);
+    }
+    EXPECT_EQ(count("select count(*) from oa_myquery"), 1);
+    EXPECT_EQ(fx->account().scalar("select mysql from oa_myquery").toString(),
+              QStringLiteral("select name from aa_store"));
+
+    // A statement kept from before that no longer runs is renamed as it stands.
+    fx->account().exec("update oa_myquery set mysql = 'select nosuchcolumn from aa_store'");
+    a = simple(AA_Update1,
+               {"oa_myquery", "name='改名',namecode='GM'", "myqueryid=" + id, "name='改名'", "myqueryid=" + id, "0"});
+    EXPECT_EQ(a.status, S_OK_) << a.result[0].toStdString();
+    EXPECT_EQ(fx->account().scalar("select name from oa_myquery").toString(), QStringLiteral("改名"));
 }
 
 TEST_P(IntegrationTest, OfficeListsAnswerTheirRows)

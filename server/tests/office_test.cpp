@@ -678,6 +678,16 @@ TEST_P(OfficeTest, SavedStatementsRunReadOnlyThroughTheGate)
         "select name from aa_staff a join oa_notice b",
         "select x.* from aa_staff a",
         "select name from aa_staff where (staffid = 1",
+        // Nothing reaches past the account set's business tables: other databases, the
+        // database's own catalogue, files, extensions, roles.
+        "attach database 'x.db' as y",
+        "select name from main.aa_staff",
+        "select relname from pg_catalog.pg_class",
+        "select name from aa_staff where load_extension('x') is null",
+        "select pg_read_file('/etc/passwd') from aa_staff",
+        "select name from aa_staff where exists (select 1 from dblink('dbname=x', 'select 1'))",
+        "copy aa_staff to '/tmp/x'",
+        "set role postgres",
     };
     for (const char *sql : refused) {
         const int lines = logLines();

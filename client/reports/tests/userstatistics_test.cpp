@@ -3,7 +3,8 @@
 // SQL, 查询 runs the stored statement on the server into a grid of its own columns (a
 // refused statement says "查询失败！" and the next good one shows again), nothing runs
 // without a scheme, 删除's question refills the list whatever the answer, and the editor
-// saves a changed statement, for an operator too by the right of 修改.
+// saves a changed statement, for an operator too by the right of 修改, and shows the
+// server's refusal of one that could never run.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -126,6 +127,32 @@ TEST_P(UserStatisticsForm, TheEditorSavesAChangedStatement)
               "select count(*) as 职员数 from aa_staff");
     press(w.get(), "SpeedButton3");
     EXPECT_EQ(titles(*w), QStringList{"职员数/80"});
+}
+
+// A statement that could never run is refused as the editor saves it: the server's
+// message shows, the editor stays open with the typed text, and the scheme keeps its
+// statement.
+TEST_P(UserStatisticsForm, TheEditorShowsTheRefusalOfAStatementThatCouldNeverRun)
+{
+    auto w = open<QWidget>("TForm_RE_MY_Query");
+    ASSERT_TRUE(w);
+    choose(*w, "人数");
+    bool stayed = false;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *sql = d->findChild<QPlainTextEdit *>("mysql");
+        sql->setPlainText("select count(*) as n from aa_staff; delete from aa_staff");
+        d->findChild<QPushButton *>("saveExit")->click();
+        stayed = d->result() != QDialog::Accepted && sql->toPlainText().endsWith("delete from aa_staff");
+        d->findChild<QPushButton *>("cancelExit")->click();
+        return int(QDialog::Rejected);
+    });
+    trigger(w.get(), "edit");
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(h.shown.isEmpty());
+    EXPECT_EQ(h.shown[0].text, "SQL语句有误，只能保存查询业务数据的SELECT语句，请重新输入！");
+    EXPECT_EQ(server->scalar("select mysql from oa_myquery where myqueryid = ?", {count}).toString(),
+              "select count(*) as 人数 from aa_staff");
+    EXPECT_GT(server->scalar("select count(*) from aa_staff").toInt(), 0);
 }
 
 // What the editor saved shows in the list at once: a new scheme among the others, the
