@@ -1552,6 +1552,62 @@ TEST_P(DataTest, CompanyRecordAndMaintenance)
     EXPECT_EQ(logLines(), before2);
 }
 
+// Each repair task of the account set changes what it repairs the first time and nothing
+// the second: the name codes, the store rows of the goods, the key counters and the
+// machine models of complete machines (two goods of one model, one of them with blanks
+// around it, give one model).
+TEST_P(DataTest, ARepairTaskRunTwiceChangesNothingTheSecondTime)
+{
+    auto &db = fx->account();
+    const bool pg = db.dialect().isPostgres();
+    db.exec("insert into aa_store (name) values ('主仓'), ('分仓')");
+    db.exec("insert into aa_goods (name, namecode, goodsflag, goodsmodal) values ('格力冰箱', 'XX', 1, ' KFR-35 '), "
+            "('美的冰箱', '', 1, 'KFR-35'), ('配件', null, 0, 'P1')");
+    db.exec("insert into aa_worktype (name) values ('上门'), ('送修')");
+    db.exec("delete from aa_worktype where name = '送修'");
+    const auto snapshot = [&] {
+        QStringList out;
+        const char *reads[] = {"select goodsid, namecode from aa_goods order by goodsid",
+                               "select name, namecode from aa_worktype order by name",
+                               "select goodsid, storeid from aa_partstore order by goodsid, storeid",
+                               "select name, goodsid from aa_repairmodal order by name, goodsid"};
+        for (const char *sql : reads)
+            for (const auto &r : db.query(QString::fromLatin1(sql)).rows)
+                out << r.value(0).toString() + QLatin1Char('|') + r.value(1).toString();
+        if (pg) {
+            for (const auto &r : db.query(QStringLiteral("select sequencename from pg_sequences where schemaname = "
+                                                         "current_schema() order by sequencename"))
+                                     .rows) {
+                const RowPacket v = db.query(QStringLiteral("select last_value, is_called from %1")
+                                                 .arg(db.dialect().quoteIdent(r.value(0).toString())));
+                out << r.value(0).toString() + QLatin1Char('=') + v.rows[0].value(0).toString() +
+                           v.rows[0].value(1).toString();
+            }
+        } else {
+            for (const auto &r : db.query(QStringLiteral("select name, seq from sqlite_sequence order by name")).rows)
+                out << r.value(0).toString() + QLatin1Char('=') + r.value(1).toString();
+        }
+        return out;
+    };
+    const struct {
+        int flag;
+        const char *task;
+    } tasks[] = {{0, "name codes"}, {2, "store rows"}, {3, "key counters"}, {4, "machine models"}};
+    for (const auto &t : tasks) {
+        SCOPED_TRACE(t.task);
+        const QStringList before = snapshot();
+        ASSERT_EQ(call(AA_InitData, {t.flag, QVariant()}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        const QStringList once = snapshot();
+        EXPECT_NE(once, before);
+        ASSERT_EQ(call(AA_InitData, {t.flag, QVariant()}).status, S_OK_)
+            << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(snapshot(), once);
+    }
+    EXPECT_EQ(count("select count(*) from aa_repairmodal where name = 'KFR-35'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 6);
+}
+
 // Clearing the business data over a row in every table of the account set: the tables
 // of bills and of what names them are empty afterwards, every other table keeps its
 // row, and a machine record no longer names the bill it came from. A table added later
