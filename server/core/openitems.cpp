@@ -362,6 +362,18 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     return QString();
 }
 
+QString Ledger::settlementRefusal(const QVector<QVariant> &item, Decimal signedAmount)
+{
+    const Stored old = storedOf(item);
+    if (old.writtenOff)
+        return kWrittenOff;
+    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    const Decimal range = old.total - old.paid;
+    if (!within(old.settled + amount - old.paid, range))
+        return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
+    return QString();
+}
+
 QString Ledger::itemColumns(const QString &alias)
 {
     QString out;

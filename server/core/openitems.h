@@ -142,6 +142,11 @@ public:
     // known: items the caller read (an item not among them, or all of them once an item
     // was written since, is read here).
     QString counteract(const QList<Settlement> &settlements, const ReadItems *known = nullptr);
+    // What counteract would answer for settling signedAmount of an item as read (a row of
+    // the columns itemColumns() names, as in ReadItems), without writing: empty when it
+    // would pass. A bill's check step asks it, so that a row over what is open now is
+    // refused at the save, not only at the audit.
+    static QString settlementRefusal(const QVector<QVariant> &item, Decimal signedAmount);
     // The bad-debt mark (on) with the actor's time as the item's baddebtdate, or its
     // take-back (off), which clears that time.
     QString writeOff(qint64 itemId, bool on);

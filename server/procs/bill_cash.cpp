@@ -448,6 +448,12 @@ CheckedRows checkRows(ProcCall &p, const CashBill &b)
         const Decimal amount = stored->rounded(openitems::kMoneyPlaces);
         if (!amount.isPositive())
             throw bills::BillRefused(kRowAmount);
+        // No more than the item leaves open now: an item another clerk settled since the
+        // picker listed it is refused at the save, not first at a later audit.
+        if (const QString why =
+                openitems::Ledger::settlementRefusal(row.mid(kItem, openitems::Ledger::kItemColumnCount), amount);
+            !why.isEmpty())
+            throw bills::BillRefused(why);
         sum += amount;
         if (!Decimal::storable(sum))
             throw bills::BillRefused(kRowsDiffer[b.kind]);

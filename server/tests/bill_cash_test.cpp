@@ -2199,6 +2199,68 @@ TEST_P(BillCashTest, AReceiptAtTheLargestAmountsIsBookedToTheCentOrRefused)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// A row settles no more than its item leaves open when the bill is saved: an item that
+// another clerk settled since the picker listed it is refused by the save itself, for an
+// offsetting's either side and for a receipt new or changed, with nothing of the call
+// kept, rather than saved to be refused at a later audit; the open part itself passes.
+TEST_P(BillCashTest, ARowOverWhatItsItemLeavesOpenIsRefusedAtTheSave)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 r1 = openItem(c, 0, 300), p1 = openItem(c, 1, 300), p2 = openItem(c, 1, 30);
+    // Another clerk's offsetting and receipt: r1 is open for 50, p1 for 200, p2 for 30.
+    ASSERT_EQ(offsetPair(c, cash, "100", cashRow(r1, "100"), cashRow(p1, "100"), 1).status, S_OK_)
+        << dump().toStdString();
+    ASSERT_EQ(receipt(fx->session(), c, cash, r1, "150").status, S_OK_) << dump().toStdString();
+    const QString cols =
+        QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+    auto newReceipt = [&](const QString &amount) {
+        return save(cashHeader(0, 1, 0, cols,
+                               QStringLiteral("0,0,'2024-06-01',%1,%1,12,%2,%3").arg(amount).arg(c).arg(cash), 1, 0),
+                    cashRow(r1, amount));
+    };
+    const Answer kept = newReceipt("30");
+    ASSERT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString() << dump().toStdString();
+    const qint64 keptId = kept.result[2].toLongLong();
+    const qint64 keptRow = count("select cashdetailid from ac_cashdetail where cashid = ?", {keptId});
+    struct Case {
+        const char *what;
+        std::function<Answer()> send;
+    };
+    const Case refused[] = {
+        {"an offsetting over the receivable left",
+         [&] { return offsetPair(c, cash, "60", cashRow(r1, "60"), cashRow(p1, "60"), 0); }},
+        {"an offsetting over a payable left",
+         [&] { return offsetPair(c, cash, "50", cashRow(r1, "50"), cashRow(p2, "50"), 0); }},
+        {"a new receipt over the item left", [&] { return newReceipt("50.01"); }},
+        {"a receipt's row raised over it",
+         [&] {
+             QStringList head = cashHeader(0, 2, keptId, "", "aramount=60,factaramount=60", 0, 0);
+             head[8] = QStringLiteral("1");
+             const QString key = QStringLiteral("cashdetailid=%1").arg(keptRow);
+             return save(head, {}, {"amount=60", key, "cashdetailid=0", key});
+         }},
+    };
+    const qint64 bills = count("select count(*) from ac_cash"), rows = count("select count(*) from ac_cashdetail");
+    for (const Case &k : refused) {
+        SCOPED_TRACE(k.what);
+        const Answer a = k.send();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("本次结算金额超过未结金额！"));
+        EXPECT_EQ(count("select count(*) from ac_cash"), bills);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail"), rows);
+        EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and amount = 30", {keptId}), 1);
+    }
+    // What is left open, to the cent, is saved, then audited.
+    const Answer a = offsetPair(c, cash, "50", cashRow(r1, "50"), cashRow(p2, "30") + cashRow(p1, "20"), 0);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    const qint64 receiptId = count("select max(cashid) from ac_cash where billtype = 0");
+    ASSERT_EQ(save(cashHeader(0, 0, receiptId, "", "", 0, 1)).status, S_OK_) << dump().toStdString();
+    EXPECT_DOUBLE_EQ(settled(r1), 300);
+    EXPECT_DOUBLE_EQ(settled(p1), 120);
+    EXPECT_DOUBLE_EQ(settled(p2), 30);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
