@@ -406,6 +406,43 @@ TEST_P(CashForms, ARefusedOffsettingKeepsItsRows)
     EXPECT_EQ(receivables->rows().rowCount(), 0) << "a new offsetting";
 }
 
+// An item another clerk settled after it was picked: the offsetting's 保存新增 is refused
+// by the server with nothing saved, and the form keeps its rows and amounts.
+TEST_P(CashForms, AnItemSettledElsewhereSincePickedIsRefusedAtTheSave)
+{
+    const qint64 k = partner("K8");
+    const qint64 receivable = item(k, 0, 300);
+    item(k, 1, 300);
+    const qint64 cash = account();
+    auto f = open<QDialog>("TForm_AC_Counteract_hedging");
+    ASSERT_TRUE(f);
+    auto *company = f->findChild<PickerCombo *>("BoxCompany");
+    auto *acct = f->findChild<PickerCombo *>("BoxChargeaccount");
+    auto *amount = f->findChild<QLineEdit *>("Edit3");
+    ASSERT_TRUE(company && acct && amount);
+    company->setChosen(k, "K8");
+    acct->setChosen(cash, "现金");
+    for (const char *add : {"SpeedButton1", "SpeedButton3"}) {
+        tickAll();
+        f->findChild<QPushButton *>(add)->click();
+    }
+    f->findChild<QPushButton *>("BitBtn5")->click();
+    ASSERT_EQ(amount->text(), QStringLiteral("300"));
+    // Another clerk's receipt settled 200 of the receivable meanwhile.
+    server->exec("update ac_counteract set referamount = 200 where counteractid = ?", {receivable});
+    h.clear();
+    f->findChild<QPushButton *>("BitBtn1")->click();
+    EXPECT_EQ(h.last(), QStringLiteral("本次结算金额超过未结金额！"));
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    auto *receivables = f->findChild<vendrel::client::frames::DetailGrid *>("DBGridEh2");
+    auto *payables = f->findChild<vendrel::client::frames::DetailGrid *>("DBGridEh3");
+    ASSERT_TRUE(receivables && payables);
+    ASSERT_EQ(receivables->rows().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(receivables->rows().value(0, u"amount").toDouble(), 300);
+    ASSERT_EQ(payables->rows().rowCount(), 1);
+    EXPECT_DOUBLE_EQ(payables->rows().value(0, u"amount").toDouble(), 300);
+}
+
 // The partner boxes of the receipt and the offsetting find a partner by his address and
 // by his name run together with his telephone, as by his name; a stopped one never.
 TEST_P(CashForms, ThePartnerBoxesSearchAddressAndTelephones)
