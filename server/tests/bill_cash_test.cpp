@@ -2261,6 +2261,73 @@ TEST_P(BillCashTest, ARowOverWhatItsItemLeavesOpenIsRefusedAtTheSave)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// An offsetting settles one partner's items in the clerk's scope: a clerk bound to a
+// department offsets no partner of another department's salesman (his items are gone to
+// him), no item of another partner under his partner, and no pair of two partners;
+// nothing of such a call stays, and his own partner's offsetting is saved and audited.
+TEST_P(BillCashTest, AnOffsettingKeepsToOnePartnerInTheClerksScope)
+{
+    const qint64 his = fx->account().insert("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 theirs = fx->account().insert("insert into aa_department (name) values ('二部')", {}, "departmentid");
+    auto partnerOf = [&](qint64 department) {
+        const qint64 c = partner();
+        const qint64 salesman =
+            fx->account().insert("insert into aa_staff (tablecode, name, departmentid) values (?, '业务员', ?)",
+                                 {QStringLiteral("S%1").arg(department), department}, "staffid");
+        fx->account().exec("update aa_company set salesmanid = ? where companyid = ?", {salesman, c});
+        return c;
+    };
+    const qint64 own = partnerOf(his), foreign = partnerOf(theirs), cash = account();
+    const qint64 r = openItem(own, 0, 100), p = openItem(own, 1, 100);
+    const qint64 fr = openItem(foreign, 0, 100), fp = openItem(foreign, 1, 100);
+    const qint64 clerk = operatorWith({"2300503", "2300507"});
+    fx->account().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {clerk, his});
+    actAs(clerk);
+    const QString gone = QStringLiteral("往来单据不存在，请刷新后重试！");
+    struct Case {
+        const char *what;
+        std::function<Answer()> send;
+        QString refusal;
+    };
+    const Case refused[] = {
+        {"a partner of another department",
+         [&] { return offsetPair(foreign, cash, "100", cashRow(fr, "100"), cashRow(fp, "100"), 1); }, gone},
+        {"saved only", [&] { return offsetPair(foreign, cash, "100", cashRow(fr, "100"), cashRow(fp, "100"), 0); },
+         gone},
+        {"another partner's receivable",
+         [&] { return offsetPair(own, cash, "100", cashRow(fr, "100"), cashRow(p, "100"), 1); },
+         QStringLiteral("往来单据【】不属于该往来单位！")},
+        {"a pair of two partners",
+         [&] {
+             const QString rc = QStringLiteral(
+                 "billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid,hedgingflag");
+             const QString pc = QStringLiteral(
+                 "billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid,hedgingflag");
+             return call(
+                 AC_EditBill,
+                 {texts({"0", "cashid", rc, QStringLiteral("0,0,'2013-11-20',100,100,12,%1,%2,1").arg(own).arg(cash),
+                         pc, QStringLiteral("1,3,'2013-11-20',100,100,12,%1,%2,1").arg(foreign).arg(cash), "1", "1",
+                         "12", "1", ""}),
+                  texts(cashRow(r, "100") + cashRow(fp, "100") << QString()), QVariant()},
+                 2);
+         },
+         QStringLiteral("对冲的收款单与付款单必须是同一往来单位和结算账户！")},
+    };
+    for (const Case &k : refused) {
+        SCOPED_TRACE(k.what);
+        const Answer a = k.send();
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), k.refusal);
+        EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    }
+    const Answer a = offsetPair(own, cash, "100", cashRow(r, "100"), cashRow(p, "100"), 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
+    EXPECT_DOUBLE_EQ(settled(r) + settled(p), 200);
+    EXPECT_DOUBLE_EQ(settled(fr) + settled(fp), 0);
+    EXPECT_DOUBLE_EQ(figure("balance", own), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
