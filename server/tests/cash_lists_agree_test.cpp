@@ -389,5 +389,103 @@ TEST_P(CashListsAgree, AfterEveryStepOfALongSequenceAndItsReversal)
 
 } // namespace
 
+// The partner list of the receivables and payables query, paged at any page size, by
+// page number and by the last row's key, holds every partner who owes or is owed once,
+// each with what the open items of query 58 sum to, and as many as its record count says:
+// after an opening balance offset in part, a partial receipt, a payable alone, an item
+// settled whole (its partner is no longer listed) and a transfer. The search modes' and
+// the tree's conditions page alike.
+TEST_P(CashListsAgree, ThePartnerListPagesAtAnySizeAsTheOpenItemsAddUp)
+{
+    const qint64 m =
+        acc().insert("insert into aa_company (tablecode, name, provider) values ('K3', '丙', 1)", {}, "companyid");
+    const qint64 o =
+        acc().insert("insert into aa_company (tablecode, name, customer) values ('K4', '丁', 1)", {}, "companyid");
+    ASSERT_EQ(opening(1, k, "100", "60.5").status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(offset("60.5", row(itemOf(0, 8, k), "60.5"), row(itemOf(1, 30, k), "60.5")).status, S_OK_)
+        << dump().toStdString();
+    const qint64 lItem = sourceItem(l, 0, "80");
+    ASSERT_EQ(settle(0, "30.25", row(lItem, "30.25"), l).status, S_OK_) << dump().toStdString();
+    sourceItem(m, 1, "45.5");
+    const qint64 oItem = sourceItem(o, 0, "10");
+    ASSERT_EQ(settle(0, "10", row(oItem, "10"), o).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(transfer("5", cash, bank).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    // Each listed partner's figures, as "id:ar/ap/balance", and what its items sum to.
+    auto rowsOf = [&](const RowPacket &rows) {
+        QStringList out;
+        for (int r = 0; r < rows.rows.size(); ++r) {
+            const qint64 id = rows.value(r, "companyid").toLongLong();
+            QStringList figures{QString::number(id)};
+            for (const char *f : {"ar", "ap", "balance"})
+                figures << Decimal::fromVariant(rows.value(r, f)).rounded(2).toString();
+            out << figures.join(QLatin1Char('/'));
+        }
+        return out;
+    };
+    const QString open = QStringLiteral(" and (a.balance<>0 or a.ar<>0 or a.ap<>0)");
+    struct Case {
+        QString condition;
+        QStringList expected;
+    };
+    const QString kRow = QStringLiteral("%1/39.5/0/39.5").arg(k), lRow = QStringLiteral("%1/49.75/0/49.75").arg(l),
+                  mRow = QStringLiteral("%1/0/45.5/-45.5").arg(m);
+    const Case cases[] = {
+        {QStringLiteral(" a.companyid>0") + open, {kRow, lRow, mRow}},
+        {QStringLiteral(" a.customer=1") + open, {kRow, lRow}},
+        {QStringLiteral(" a.provider=1") + open, {kRow, mRow}},
+        {QStringLiteral(" a.ar=49.75 and a.companyid>0") + open, {lRow}},
+        {QStringLiteral(" a.balance=-45.5 and a.companyid>0") + open, {mRow}},
+        {QStringLiteral(" (a.name like '%丁%' or a.namecode like '%丁%') and a.companyid>0") + open, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.condition.toStdString());
+        // The items of each expected partner add up to its figures.
+        for (const QString &expected : c.expected) {
+            const QStringList f = expected.split(QLatin1Char('/'));
+            for (int side = 0; side < 2; ++side)
+                EXPECT_EQ(listed(58,
+                                 QStringLiteral("a.companyid=%1 and a.billtype=%2 and a.totalamount-a.referamount>0 "
+                                                "and a.billstate=0 and a.baddebt=0")
+                                     .arg(f[0])
+                                     .arg(side),
+                                 "by_shouldamount")
+                              .sum.toString(),
+                          f[1 + side])
+                    << expected.toStdString();
+        }
+        const Answer all = simple(AA_Query, {"0", "0", "57", "1", c.condition});
+        ASSERT_EQ(all.status, S_OK_) << dump().toStdString();
+        EXPECT_EQ(rowsOf(fx->session().queryClt), c.expected);
+        for (const int size : {1, 2, 3, 7}) {
+            SCOPED_TRACE(size);
+            acc().exec("update xt_accountset set pagecount = ?", {size});
+            for (const bool byKey : {false, true}) {
+                SCOPED_TRACE(byKey ? "by key" : "by number");
+                QStringList paged;
+                QString key;
+                QString records;
+                for (int page = 1; page <= 10; ++page) {
+                    fx->session().queryClt = RowPacket();
+                    const Answer a = simple(AA_Query, {"1", "0", "57", QString::number(page), c.condition, "", "",
+                                                       page == 1 ? "0" : "1", byKey && page > 1 ? "1" : "0", key});
+                    ASSERT_EQ(a.status, S_OK_) << dump().toStdString();
+                    if (page == 1)
+                        records = a.result.value(1);
+                    const QStringList rows = rowsOf(fx->session().queryClt);
+                    EXPECT_LE(rows.size(), size);
+                    if (rows.isEmpty())
+                        break;
+                    paged += rows;
+                    key = a.result.value(3);
+                }
+                EXPECT_EQ(paged, c.expected);
+                EXPECT_EQ(records, QString::number(c.expected.size()));
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CashListsAgree, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
