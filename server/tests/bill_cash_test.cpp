@@ -2328,6 +2328,45 @@ TEST_P(BillCashTest, AnOffsettingKeepsToOnePartnerInTheClerksScope)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// Clerks taking one audited offsetting back at once, one through its receipt and one
+// through its payment, and a third deleting it: the first un-audit gives back what the
+// offsetting settled, once; the other un-audit is refused, and the delete is refused or
+// deletes the pair once it is taken back, never leaving one bill of it.
+TEST_P(BillCashTest, AnOffsettingTakenBackByClerksAtOnceGivesBackOnce)
+{
+    const qint64 c = partner(), cash = account();
+    const qint64 r = openItem(c, 0, 100), p = openItem(c, 1, 100);
+    const int lines = logLines();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(offsetPair(c, cash, "60", cashRow(r, "60"), cashRow(p, "60"), 1).status, S_OK_)
+            << dump().toStdString();
+        const QString receipt = QString::number(count("select max(cashid) from ac_cash where billtype = 0"));
+        const QString payment = QString::number(count("select max(cashid) from ac_cash where billtype = 1"));
+        const auto answers = atOnce(3, 1, [&](Session &s, int clerk) {
+            if (clerk == 2)
+                return call(s, AA_NoPassDelBill, {texts({"3", "1", "0", receipt, "12"}), QVariant()});
+            return call(s, AA_NoPassDelBill,
+                        {texts({"3", "0", clerk == 0 ? "0" : "1", clerk == 0 ? receipt : payment, "12"}), QVariant()});
+        });
+        const bool undone[2] = {answers[0].front().status == S_OK_, answers[1].front().status == S_OK_};
+        EXPECT_NE(undone[0], undone[1]) << "exactly one un-audit passes";
+        const bool deleted = answers[2].front().status == S_OK_;
+        EXPECT_EQ(count("select count(*) from ac_cash where cashid in (?, ?)", {receipt, payment}), deleted ? 0 : 2);
+        EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1"), 0);
+        EXPECT_DOUBLE_EQ(settled(r), 0);
+        EXPECT_DOUBLE_EQ(settled(p), 0);
+        EXPECT_DOUBLE_EQ(figure("ar", c), 100);
+        EXPECT_DOUBLE_EQ(figure("ap", c), 100);
+        EXPECT_DOUBLE_EQ(money(cash), 0);
+        EXPECT_EQ(unexplained(), QStringList());
+        if (!deleted)
+            ASSERT_EQ(simple(AA_NoPassDelBill, {"3", "1", "1", payment, "12"}).status, S_OK_) << dump().toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from ac_cash"), 0);
+    EXPECT_EQ(logLines(), lines) << "refusals write no log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
