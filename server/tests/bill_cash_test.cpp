@@ -2241,6 +2241,7 @@ TEST_P(BillCashTest, ARowOverWhatItsItemLeavesOpenIsRefusedAtTheSave)
          }},
     };
     const qint64 bills = count("select count(*) from ac_cash"), rows = count("select count(*) from ac_cashdetail");
+    const int lines = logLines();
     for (const Case &k : refused) {
         SCOPED_TRACE(k.what);
         const Answer a = k.send();
@@ -2250,6 +2251,7 @@ TEST_P(BillCashTest, ARowOverWhatItsItemLeavesOpenIsRefusedAtTheSave)
         EXPECT_EQ(count("select count(*) from ac_cashdetail"), rows);
         EXPECT_EQ(count("select count(*) from ac_cashdetail where cashid = ? and amount = 30", {keptId}), 1);
     }
+    EXPECT_EQ(logLines(), lines) << "refusals write no log line";
     // What is left open, to the cent, is saved, then audited.
     const Answer a = offsetPair(c, cash, "50", cashRow(r1, "50"), cashRow(p2, "30") + cashRow(p1, "20"), 0);
     ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << dump().toStdString();
