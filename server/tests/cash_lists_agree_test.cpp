@@ -46,8 +46,9 @@ protected:
                     {side, kind, sourceId})
             .toLongLong();
     }
-    // The open item a source posts (a repair receivable, a logistics payable).
-    qint64 sourceItem(qint64 partner, int side, const char *total)
+    // The open item a source posts (a repair receivable, a logistics payable), dated the
+    // day given ("yyyy-mm-dd").
+    qint64 sourceItem(qint64 partner, int side, const char *total, const char *day = "2024-03-20")
     {
         const int kind = side == 0 ? 11 : 25;
         const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), acc(),
@@ -57,6 +58,7 @@ protected:
                                                .integer(QStringLiteral("@iSourceid"), ++source)
                                                .integer(QStringLiteral("@iCompanyid"), partner)
                                                .text(QStringLiteral("@strCode"), QStringLiteral("YW%1").arg(source), 50)
+                                               .text(QStringLiteral("@strDate"), QString::fromLatin1(day), 30)
                                                .text(QStringLiteral("@strTotal"), QString::fromLatin1(total), 30),
                                            QString(), nullptr, nullptr);
         EXPECT_EQ(r.ret, 0) << r.message.toStdString();
@@ -484,6 +486,100 @@ TEST_P(CashListsAgree, ThePartnerListPagesAtAnySizeAsTheOpenItemsAddUp)
                 EXPECT_EQ(records, QString::number(c.expected.size()));
             }
         }
+    }
+}
+
+// The ageing report and its detail on each cut-off day show what the audited cash bills
+// dated up to that day left open, through a partial receipt, two offsettings of one
+// partner's receivable and payable on two days, a transfer, a receipt that settles the
+// rest, and a receipt saved but never audited: a partner's totals are his items' open
+// parts of the day, an item settled by the day is no longer listed, and without a day
+// the detail lists what query 58 lists.
+TEST_P(CashListsAgree, TheAgeingOnEachCutoffIsWhatTheBillsUpToItLeftOpen)
+{
+    const qint64 r1 = sourceItem(k, 0, "100"), p1 = sourceItem(k, 1, "70"), r2 = sourceItem(l, 0, "80");
+    fx->clock().set(QDateTime(QDate(2024, 3, 30), QTime(9, 0)));
+    // Cash bills dated on a day of March.
+    auto receipt = [&](int day, qint64 partner, qint64 item, const char *amount, int audit) {
+        const QString cols =
+            QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+        const QString vals = QStringLiteral("0,0,'2024-03-%1',%2,%2,12,%3,%4")
+                                 .arg(day)
+                                 .arg(QString::fromLatin1(amount))
+                                 .arg(partner)
+                                 .arg(cash);
+        return save({"3", "0", "1", "0", "cashid", cols, vals, "1", "0", "0", "12", QString::number(audit), ""},
+                    row(item, amount));
+    };
+    auto offsetOn = [&](int day, const char *amount) {
+        const QString a = QString::fromLatin1(amount);
+        const QString rc =
+            QStringLiteral("billtype,chargetype,billdate,aramount,factaramount,opid,companyid,chargeaccountid");
+        const QString pc =
+            QStringLiteral("billtype,chargetype,billdate,apamount,factapamount,opid,companyid,chargeaccountid");
+        return call(AC_EditBill,
+                    {texts({"0", "cashid", rc,
+                            QStringLiteral("0,0,'2024-03-%1',%2,%2,12,%3,%4").arg(day).arg(a).arg(k).arg(cash), pc,
+                            QStringLiteral("1,3,'2024-03-%1',%2,%2,12,%3,%4").arg(day).arg(a).arg(k).arg(cash), "1",
+                            "1", "12", "1", ""}),
+                     texts(row(r1, amount) + row(p1, amount) << QString()), QVariant()},
+                    2);
+    };
+    ASSERT_EQ(receipt(21, l, r2, "30", 1).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(offsetOn(22, "40").status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(transfer("5", cash, bank).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(offsetOn(24, "30").status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(receipt(25, l, r2, "50", 1).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(receipt(23, k, r1, "10", 0).status, S_OK_) << dump().toStdString();
+    ASSERT_EQ(ledgertest::unexplained(acc()), QStringList());
+
+    // What each item owed on a day (none: now).
+    auto owed = [](int day, double total, std::initializer_list<std::pair<int, double>> settled) {
+        for (const auto &[on, amount] : settled)
+            if (day == 0 || on <= day)
+                total -= amount;
+        return total;
+    };
+    const QString side = QStringLiteral(" and a.companyid=%1 and a.billtype=%2");
+    for (const int day : {20, 21, 22, 23, 24, 25, 26, 0}) {
+        SCOPED_TRACE(day);
+        const QString cutoff = day == 0 ? QString() : QStringLiteral("2024-03-%1").arg(day);
+        const double open[3] = {owed(day, 100, {{22, 40}, {24, 30}}), owed(day, 70, {{22, 40}, {24, 30}}),
+                                owed(day, 80, {{21, 30}, {25, 50}})};
+        const struct {
+            qint64 partner;
+            int side;
+            qint64 item;
+            double open;
+        } items[] = {{k, 0, r1, open[0]}, {k, 1, p1, open[1]}, {l, 0, r2, open[2]}};
+        for (const auto &i : items) {
+            const RowPacket rows = reportRows({"3", "8", cutoff, "", side.arg(i.partner).arg(i.side)});
+            ASSERT_EQ(rows.rows.size(), i.open > 0 ? 1 : 0) << i.item;
+            if (i.open > 0) {
+                EXPECT_EQ(rows.value(0, "counteractid").toLongLong(), i.item);
+                EXPECT_DOUBLE_EQ(rows.value(0, "by_shouldamount").toDouble(), i.open) << i.item;
+            }
+            if (day == 0)
+                EXPECT_EQ(listed(58,
+                                 side.arg(i.partner).arg(i.side).mid(5) +
+                                     QStringLiteral(" and a.totalamount-a.referamount>0 and a.billstate=0 "
+                                                    "and a.baddebt=0"),
+                                 "by_shouldamount")
+                              .sum,
+                          Decimal::fromVariant(i.open))
+                    << i.item;
+        }
+        if (day == 0)
+            continue;
+        const RowPacket ageing = reportRows({"3", "7", cutoff});
+        QMap<qint64, std::pair<double, double>> totals;
+        for (int r = 0; r < ageing.rows.size(); ++r)
+            totals[ageing.value(r, "by_id").toLongLong()] = {ageing.value(r, "by_artotal").toDouble(),
+                                                             ageing.value(r, "by_aptotal").toDouble()};
+        EXPECT_DOUBLE_EQ(totals.value(k).first, open[0]);
+        EXPECT_DOUBLE_EQ(totals.value(k).second, open[1]);
+        EXPECT_DOUBLE_EQ(totals.value(l).first, open[2]);
+        EXPECT_EQ(totals.contains(l), open[2] > 0);
     }
 }
 
