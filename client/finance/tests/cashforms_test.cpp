@@ -775,6 +775,68 @@ TEST_P(CashForms, ATransferCarriesItsSalesmanAndEnterRunsDownTheForm)
     EXPECT_EQ(f->findChild<PickerCombo *>("BoxSalesman")->chosenId(), 0) << "a new transfer starts without a salesman";
 }
 
+// An account transfer refused by the form (one account on both sides, an amount of 0 or
+// below) or by the server (the paying account stopped meanwhile) keeps what was entered
+// and writes nothing; saved with 审核, it moves the amount out of one account and into
+// the other, its two bills audited together, and the form starts a new transfer.
+TEST_P(CashForms, ATransferIsRefusedWholeOrMovesBothAccounts)
+{
+    const qint64 out = account(), in = account();
+    auto f = open<QDialog>("TForm_AC_Bankmove");
+    ASSERT_TRUE(f);
+    auto *from = f->findChild<PickerCombo *>("BoxOutChargeaccount");
+    auto *to = f->findChild<PickerCombo *>("BoxInChargeaccount");
+    auto *amount = f->findChild<QLineEdit *>("Edit4");
+    auto *audit = f->findChild<QPushButton *>("BitBtn2");
+    ASSERT_TRUE(from && to && amount && audit);
+    from->setChosen(out, QStringLiteral("现金"));
+    to->setChosen(out, QStringLiteral("现金"));
+    struct Step {
+        std::function<void()> fill;
+        const char *message;
+    };
+    const Step steps[] = {
+        {[&] { amount->setText(QStringLiteral("80")); }, "付款账户与收款账户不能相同，请重新选择！"},
+        {[&] {
+             to->setChosen(in, QStringLiteral("银行"));
+             amount->setText(QStringLiteral("0"));
+         },
+         "转账金额必须大于0！"},
+        {[&] {
+             amount->setText(QStringLiteral("-5"));
+             emit amount->editingFinished();
+         },
+         "转账金额必须大于0！"},
+        {[&] {
+             amount->setText(QStringLiteral("80"));
+             server->exec("update aa_chargeaccount set useflag = 1 where chargeaccountid = ?", {out});
+         },
+         "结算账户【现金】已停用！"},
+    };
+    for (const Step &s : steps) {
+        s.fill();
+        h.clear();
+        audit->click();
+        EXPECT_EQ(h.last(), QString::fromUtf8(s.message));
+        EXPECT_EQ(count("select count(*) from ac_cash"), 0) << s.message;
+    }
+    EXPECT_EQ(from->chosenId(), out);
+    EXPECT_EQ(to->chosenId(), in);
+    EXPECT_EQ(amount->text(), QStringLiteral("80"));
+
+    server->exec("update aa_chargeaccount set useflag = 0 where chargeaccountid = ?", {out});
+    h.clear();
+    audit->click();
+    EXPECT_EQ(h.last(), QStringLiteral("审核成功！"));
+    EXPECT_EQ(count("select count(*) from ac_cash where billstate = 1 and pairid > 0"), 2);
+    EXPECT_DOUBLE_EQ(server->scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {out}).toDouble(),
+                     -80);
+    EXPECT_DOUBLE_EQ(server->scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {in}).toDouble(),
+                     80);
+    EXPECT_EQ(from->chosenId(), 0) << "a new transfer";
+    EXPECT_EQ(amount->text(), QStringLiteral("0"));
+}
+
 // The balance beside each account box is that of the account picked in it: a pick shows
 // it, and once the text is changed (nothing picked any more) it goes back to 0.
 TEST_P(CashForms, ATransferShowsTheBalanceOfThePickedAccountsOnly)
