@@ -2369,6 +2369,42 @@ TEST_P(BillCashTest, AnOffsettingTakenBackByClerksAtOnceGivesBackOnce)
     EXPECT_EQ(logLines(), lines) << "refusals write no log line";
 }
 
+// Two clerks offsetting the same receivable against the same payable at once, each twice
+// and for the whole of it: one offsetting is saved and audited, every other is refused
+// with the ledger's text and leaves no bill, round after round on new items. Nothing is
+// settled twice and no refusal writes a log line.
+TEST_P(BillCashTest, TwoClerksOffsettingTheSameItemsAtOnceLetOneWin)
+{
+    const qint64 c = partner(), cash = account();
+    const int lines = logLines();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 r = openItem(c, 0, 50), p = openItem(c, 1, 50);
+        const auto answers = atOnce(2, 2, [&](Session &s, int) {
+            return offsetPair(s, c, cash, QStringLiteral("50"), cashRow(r, "50"), cashRow(p, "50"), 1);
+        });
+        int won = 0;
+        for (const auto &clerk : answers)
+            for (const Answer &a : clerk) {
+                if (a.status == S_OK_) {
+                    ++won;
+                    continue;
+                }
+                EXPECT_EQ(a.result.value(0), QStringLiteral("本次结算金额超过未结金额！"));
+            }
+        EXPECT_EQ(won, 1);
+        EXPECT_DOUBLE_EQ(settled(r), 50);
+        EXPECT_DOUBLE_EQ(settled(p), 50);
+        EXPECT_EQ(count("select count(*) from ac_cash"), 2 * (round + 1));
+        EXPECT_EQ(count("select count(*) from ac_cash where billstate <> 1"), 0);
+    }
+    EXPECT_DOUBLE_EQ(figure("ar", c), 0);
+    EXPECT_DOUBLE_EQ(figure("ap", c), 0);
+    EXPECT_DOUBLE_EQ(money(cash), 0);
+    EXPECT_EQ(unexplained(), QStringList());
+    EXPECT_EQ(logLines(), lines) << "refusals write no log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, BillCashTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
