@@ -908,9 +908,10 @@ const bool checkStepRegistered = [] {
 // amounts above 0 become the open items of kinds 8 and 30, and its opening balances no
 // longer change. The opening-balance grid sends all its rows at every save, so an
 // initialised partner whose amounts are the stored ones is passed over; one whose
-// amounts differ is refused by name, as are a negative amount, an amount no stored figure
-// holds (or, initialising, one the open-item ledger does not keep), a stopped partner and
-// a partner that is gone, and the method then writes
+// amounts differ is refused by name, as are a negative amount, an amount the open-item
+// ledger does not keep to the cent (10^13 and more: stored, it would read back a cent
+// off, and could never be initialised), a stopped partner and a partner that is gone,
+// and the method then writes
 // nothing of the call. With the amounts the caller's list read (@readar, @readap) a
 // partner whose stored amounts are no longer those was changed by another clerk since:
 // a save that leaves the row as read passes it over, keeping the other clerk's amounts;
@@ -939,7 +940,7 @@ VENDREL_PROCEDURE(ac_startbalance)
         return p.refuse(kPartnerGone.arg(partner));
     const QVector<QVariant> &row = r.rows.first();
     const QString name = row.value(0).toString();
-    if (tooLarge(startAr) || tooLarge(startAp))
+    if (tooLarge(startAr) || tooLarge(startAp) || !openitems::keepsToTheCent(ar) || !openitems::keepsToTheCent(ap))
         return p.refuse(kBalanceTooLarge.arg(name));
     if (p.has(QStringLiteral("@readar")) && p.has(QStringLiteral("@readap"))) {
         const Decimal readAr = Decimal::fromVariant(p.in(QStringLiteral("@readar"))).rounded(openitems::kMoneyPlaces);
@@ -972,9 +973,6 @@ VENDREL_PROCEDURE(ac_startbalance)
                                              std::tuple{openitems::Side::Payable, openitems::kOpeningPayable, ap}}) {
         if (!amount.isPositive())
             continue;
-        // An amount the ledger does not keep, refused by the partner's name as the others are.
-        if (!openitems::keepsToTheCent(amount))
-            return p.refuse(kBalanceTooLarge.arg(name));
         if (const QString why = ledger.post({.side = side, .chargeType = kind, .sourceId = partner, .partnerId = partner,
                                              .code = row.value(5).toString(), .date = p.now(), .total = amount, .paid = {}});
             !why.isEmpty())

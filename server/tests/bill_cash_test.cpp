@@ -1015,9 +1015,27 @@ TEST_P(BillCashTest, AnOpeningAmountIsTheFigureItsTextStandsFor)
         const char *stored; // empty: refused
         QString message;
     } cases[] = {
-        {"1e2", "100", {}},    {"1.5E3", "1500", {}},  {"2.5e-1", "0.25", {}}, {"1e-300", "0", {}},
-        {"-1e-300", "0", {}},  {"0.005", "0.01", {}},  {"1e14", "", tooLarge}, {"1e308", "", tooLarge},
-        {"inf", "", tooLarge}, {"-inf", "", tooLarge}, {"nan", "", {}},        {"abc", "", {}},
+        {"1e2", "100", {}},
+        {"1.5E3", "1500", {}},
+        {"2.5e-1", "0.25", {}},
+        {"1e-300", "0", {}},
+        {"-1e-300", "0", {}},
+        {"0.005", "0.01", {}},
+        {"1e14", "", tooLarge},
+        {"1e308", "", tooLarge},
+        {"inf", "", tooLarge},
+        {"-inf", "", tooLarge},
+        {"nan", "", {}},
+        {"abc", "", {}},
+        // At the ledger's limit: the largest amount it keeps is stored to the cent; from
+        // 10^13 on a stored amount would read back a cent off (99999999999999.99 as .98)
+        // and could never be initialised, so the save refuses it as initialising does.
+        {"9999999999999.99", "9999999999999.99", {}},
+        {"9999999999999.994", "9999999999999.99", {}},
+        {"9999999999999.995", "", tooLarge},
+        {"10000000000000", "", tooLarge},
+        {"99999999999999.99", "", tooLarge},
+        {"-99999999999999.99", "", tooLarge},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.sent);
@@ -1026,12 +1044,15 @@ TEST_P(BillCashTest, AnOpeningAmountIsTheFigureItsTextStandsFor)
         const Answer a =
             call(AC_StartBalance,
                  {texts({"9", "0", "1", "12"}), texts({id}), texts({QString::fromLatin1(c.sent)}), texts({"0"})}, -1);
-        const double stored =
-            fx->account().scalar("select startar from aa_company where companyid = ?", {id}).toDouble();
+        const QVariant storedValue = fx->account().scalar("select startar from aa_company where companyid = ?", {id});
+        const double stored = storedValue.toDouble();
         EXPECT_LE(logLines(), lines + 1);
         if (*c.stored) {
             EXPECT_EQ(a.status, S_OK_) << a.args.value(0).toStringList().value(4).toStdString();
             EXPECT_EQ(stored, QByteArray(c.stored).toDouble());
+            EXPECT_EQ(Decimal::fromVariant(storedValue).rounded(2).toString(),
+                      Decimal::parse(QString::fromLatin1(c.stored)).toString())
+                << "to the cent";
             continue;
         }
         EXPECT_NE(a.status, S_OK_);
