@@ -189,6 +189,102 @@ TEST_P(CashQueriesTest, TheDueListPagesAndSumsEveryItemOfTheOperatorsScope)
     EXPECT_EQ(QJsonDocument::fromJson(none.result.value(4).toUtf8()).object().value("totalamount").toDouble(-1), 0.0);
 }
 
+// The due list's items are those due by the server's day, whatever the hour: its
+// reminder date (its day, whatever time it holds) on or before that day plus the
+// settings' days ahead, open, not audited, not written off, of the side asked; a page of
+// any size walks them all once, and what it leaves open of each item is what the
+// receivables query shows of that item.
+TEST_P(CashQueriesTest, TheDueListHoldsTheItemsDueByTheServersDay)
+{
+    const qint64 k = partner("K1");
+    struct Item {
+        const char *code;
+        int side;
+        const char *warndate; // empty: none
+        double settled;
+        int state, baddebt;
+    };
+    const Item items[] = {
+        {"long ago", 0, "2025-01-01 00:00:00", 0, 0, 0},
+        {"yesterday", 0, "2026-06-19 23:59:59", 30, 0, 0},
+        {"today", 0, "2026-06-20 00:00:00", 0.01, 0, 0},
+        {"today late", 0, "2026-06-20 23:59:59", 0, 0, 0},
+        {"in 7 days", 0, "2026-06-27 18:00:00", 0, 0, 0},
+        {"in 8 days", 0, "2026-06-28 00:00:00", 0, 0, 0},
+        {"no date", 0, "", 0, 0, 0},
+        {"settled", 0, "2026-06-01 00:00:00", 100, 1, 0},
+        {"audited", 0, "2026-06-01 00:00:00", 0, 1, 0},
+        {"written off", 0, "2026-06-01 00:00:00", 0, 0, 1},
+        {"payable", 1, "2026-06-01 00:00:00", 0, 0, 0},
+    };
+    for (const Item &i : items) {
+        const qint64 id = item(k, i.side, i.side == 0 ? 3 : 21, QString::fromLatin1(i.code), 1);
+        acc().exec("update ac_counteract set warndate = ?, referamount = ?, billstate = ?, baddebt = ? "
+                   "where counteractid = ?",
+                   {*i.warndate
+                        ? QVariant(QDateTime::fromString(QString::fromLatin1(i.warndate), "yyyy-MM-dd HH:mm:ss"))
+                        : QVariant(),
+                    i.settled, i.state, i.baddebt, id});
+    }
+    auto due = [&](int count, int step, const QString &key, int page) {
+        return simple(AA_Query, {"1", "0", "151", QString::number(page), " a.billtype=0", "due", "",
+                                 QString::number(count), QString::number(step), key});
+    };
+    auto codes = [&] {
+        QStringList out;
+        const RowPacket &rows = fx->session().queryClt;
+        for (int r = 0; r < rows.rows.size(); ++r)
+            out << rows.value(r, "billcode").toString();
+        return out;
+    };
+    const QStringList dueIn0 = {"long ago", "yesterday", "today", "today late"};
+    const QStringList dueIn7 = dueIn0 + QStringList{"in 7 days"};
+    const struct {
+        QTime at;
+        int ahead;
+        QStringList listed;
+    } cases[] = {{QTime(0, 0), 0, dueIn0},
+                 {QTime(23, 59, 59), 0, dueIn0},
+                 {QTime(0, 0), 7, dueIn7},
+                 {QTime(23, 59, 59), 7, dueIn7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at.toString().toStdString() + " ahead " + std::to_string(c.ahead));
+        acc().exec("update xt_accountset set chargeahead = ?", {c.ahead});
+        fx->clock().set(QDateTime(QDate(2026, 6, 20), c.at));
+        for (const int size : {1, 2, 3, 100}) {
+            SCOPED_TRACE(size);
+            acc().exec("update xt_accountset set pagecount = ?", {size});
+            QStringList walked;
+            QString key;
+            const Answer counted = due(2, 0, QString(), 1);
+            ASSERT_EQ(counted.status, S_OK_) << log().toStdString();
+            EXPECT_EQ(counted.result.value(1), QString::number(c.listed.size())) << "the records counted";
+            for (int page = 1; page <= 10; ++page) {
+                const Answer a = due(1, page == 1 ? 0 : 1, key, page);
+                ASSERT_EQ(a.status, S_OK_) << log().toStdString();
+                walked << codes();
+                key = a.result.value(3);
+                if (codes().size() < size)
+                    break;
+            }
+            EXPECT_EQ(walked.join(" / ").toStdString(), c.listed.join(" / ").toStdString());
+        }
+    }
+    // Each listed item leaves open what the receivables query shows open of it.
+    const RowPacket dueRows = [&] {
+        acc().exec("update xt_accountset set pagecount = 100");
+        EXPECT_EQ(due(1, 0, QString(), 1).status, S_OK_);
+        return fx->session().queryClt;
+    }();
+    ASSERT_EQ(dueRows.rows.size(), dueIn7.size());
+    for (int r = 0; r < dueRows.rows.size(); ++r) {
+        const QString id = dueRows.value(r, "counteractid").toString();
+        SCOPED_TRACE(dueRows.value(r, "billcode").toString().toStdString());
+        EXPECT_EQ(list(58, " a.counteractid=" + id, "by_shouldamount"),
+                  QStringList{dueRows.value(r, "by_shouldamount").toString()});
+    }
+}
+
 // Under 2701502 a non-administrator's due list holds no receivables, under 2701602 no
 // payables; an administrator's holds both.
 // The settlement rows of a cash bill (45) show only for the bills of the operator's scope
