@@ -223,6 +223,53 @@ TEST_P(ItemForms, WriteOffAndItsUndo)
     EXPECT_EQ(count("select count(*) from ac_counteract where baddebt = 1"), 0);
 }
 
+// 撤销 on the payable tab takes back the payable's write-off, the partner staying current
+// with the tab it was on; one another clerk took back meanwhile is refused with the
+// server's text and leaves the lists as they were; once the partner has no written-off
+// item left it leaves the list.
+TEST_P(ItemForms, UndoOnThePayableTabKeepsThePartnerAndTellsARefusal)
+{
+    const qint64 k1 = partner("K1", "provider", 0, 0);
+    const qint64 k2 = partner("K2", "provider", 0, 0);
+    item(k1, 1, 21, "p1", 50, 0, 1);
+    const qint64 r2 = item(k2, 0, 3, "r2", 30, 10, 1);
+    const qint64 gone = item(k2, 1, 21, "p2a", 20, 0, 1);
+    const qint64 p2b = item(k2, 1, 21, "p2b", 40, 15, 1);
+    auto bad = openList("TForm_AC_BadDebt_Query");
+    ASSERT_TRUE(bad);
+    ASSERT_EQ(column(bad->rows(), "tablecode"), (QStringList{"K1", "K2"}));
+    ASSERT_TRUE(bad->rows().locate(u"tablecode", QStringLiteral("K2")));
+    showTab(*bad, 1);
+    ASSERT_EQ(column(tab(*bad, 1), "billcode"), (QStringList{"p2a", "p2b"}));
+    EXPECT_EQ(column(tab(*bad, 1), "by_shouldamount"), (QStringList{"20", "25"})) << "the amount written off";
+
+    server->exec("update ac_counteract set baddebt = 0 where counteractid = ?", {gone});
+    ASSERT_TRUE(tab(*bad, 1).locate(u"billcode", QStringLiteral("p2a")));
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(bad.get(), "N4");
+    EXPECT_EQ(h.last(), "该单据未注销！");
+    EXPECT_EQ(column(tab(*bad, 1), "billcode"), (QStringList{"p2a", "p2b"})) << "the lists as they were";
+
+    ASSERT_TRUE(tab(*bad, 1).locate(u"billcode", QStringLiteral("p2b")));
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(bad.get(), "N4");
+    EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {p2b}), 0);
+    EXPECT_EQ(server->scalar("select ap from aa_company where companyid = ?", {k2}).toDouble(), 25.0)
+        << "the payable owed again, by what was open";
+    EXPECT_EQ(bad->rows().fieldValue(u"tablecode").toString(), "K2") << "the partner stays current";
+    EXPECT_TRUE(tab(*bad, 1).isEmpty());
+    showTab(*bad, 0);
+    EXPECT_EQ(column(tab(*bad, 0), "billcode"), QStringList{"r2"});
+
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(bad.get(), "N3");
+    EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {r2}), 0);
+    EXPECT_EQ(column(bad->rows(), "tablecode"), QStringList{"K1"}) << "K2 has no written-off item left";
+}
+
 // 修改信息: unticking the date clears it, the remark is saved alone, a remark of 51
 // Chinese characters is refused and one of 50 kept; the tab's row shows what was saved.
 TEST_P(ItemForms, NoteEditorSavesTheChangedValues)
