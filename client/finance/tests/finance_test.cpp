@@ -397,6 +397,49 @@ TEST_P(FinanceForms, OpeningBalancesStoreAndInitialiseTheListedRows)
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
 }
 
+// 保存 and 初始化 act on the partners listed: a page sends only its own rows, and a
+// partner on another page keeps what it had; after 全部 they cover every partner the
+// condition finds.
+TEST_P(FinanceForms, OpeningBalancesActOnTheListedPartnersOnly)
+{
+    for (const char *code : {"P1", "P2", "P3"})
+        partner(code);
+    server->exec("update xt_accountset set pagecount = 2");
+    auto list = make<PagedList>("TForm_AC_StartBalance");
+    ASSERT_TRUE(list);
+    list->show();
+    searchList(list.get(), 0, "P");
+    vendrel::client::RowSet &rows = list->rows();
+    ASSERT_EQ(column(rows, "tablecode"), (QStringList{"P1", "P2"}));
+    server->exec("update aa_company set startar = 7 where tablecode = 'P3'");
+    rows.setValue(0, u"startar", 11);
+    rows.setValue(1, u"startap", 22);
+    h.clear();
+    trigger(list.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！");
+    const auto of = [&](const char *column, const char *code) {
+        return server
+            ->scalar(QStringLiteral("select %1 from aa_company where tablecode = ?").arg(QLatin1String(column)),
+                     {QString::fromLatin1(code)})
+            .toDouble();
+    };
+    EXPECT_EQ(of("startar", "P1"), 11.0);
+    EXPECT_EQ(of("startap", "P2"), 22.0);
+    EXPECT_EQ(of("startar", "P3"), 7.0) << "a partner on another page is not touched";
+
+    trigger(list.get(), "all");
+    ASSERT_EQ(column(rows, "tablecode"), (QStringList{"P1", "P2", "P3"}));
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "initialise");
+    ASSERT_EQ(h.last(), "初始化成功！");
+    for (const char *code : {"P1", "P2", "P3"})
+        EXPECT_EQ(of("startstate", code), 1.0) << code;
+    EXPECT_EQ(count("select count(*) from ac_counteract where chargetype in (8, 30)"), 3)
+        << "the opening items of the amounts above 0";
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 // A store or initialisation whose answer never came may have been done: it is told as such,
 // not as 保存失败！ or 初始化失败！, and the list keeps the amounts typed and every partner;
 // one that never reached the server failed. The same store or initialisation again works.
