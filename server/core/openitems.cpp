@@ -241,8 +241,8 @@ bool Ledger::shift(qint64 partner, Side side, Decimal delta)
                      {delta.toVariant(), toBalance.toVariant(), partner}) > 0;
 }
 
-// The refusal when moving the partner's side (and balance) by delta leaves a figure no
-// stored column holds (10^14 and more) further from 0 than it was; empty otherwise (a
+// The refusal when moving the partner's side (and balance) by delta leaves a figure the
+// ledger does not keep to the cent (10^13 and more) further from 0 than it was; empty otherwise (a
 // partner not on file included: the caller finds it).
 QString Ledger::partnerRoom(qint64 partner, Side side, Decimal delta)
 {
@@ -468,6 +468,10 @@ QString Ledger::writeOff(qint64 itemId, bool on)
     const Decimal open = old->total - old->settled;
     if (on && open.isZero())
         return kSettledNoOff;
+    // Taking it back owes the open part again: other items posted meanwhile may leave the
+    // partner no room for it within what the ledger keeps to the cent.
+    if (const QString why = partnerRoom(old->partner, old->side, on ? -open : open); !why.isEmpty())
+        return why;
     // The day of the write-off, for the ageing on an earlier cut-off; none once taken back.
     const QVariant day = on && m_actor.now.isValid() ? QVariant(stamp(m_actor.now)) : QVariant();
     m_db.exec(QStringLiteral("update ac_counteract set baddebt = ?, baddebtdate = ? where counteractid = ?"),

@@ -148,7 +148,8 @@ public:
     // refused at the save, not only at the audit.
     static QString settlementRefusal(const QVector<QVariant> &item, Decimal signedAmount);
     // The bad-debt mark (on) with the actor's time as the item's baddebtdate, or its
-    // take-back (off), which clears that time.
+    // take-back (off), which clears that time and owes the open part again: refused when
+    // that would take the partner's figures beyond what the ledger keeps.
     QString writeOff(qint64 itemId, bool on);
     // A journal line of signedAmount on the account, for the source (family, kind, id).
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);

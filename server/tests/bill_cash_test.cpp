@@ -1157,6 +1157,58 @@ TEST_P(BillCashTest, BadDebtWriteOffAndUndo)
     EXPECT_EQ(simple(AA_BaddebtAnnul, {"0", "1", id}).result.value(0), QStringLiteral("该单据已结清，不能注销！"));
 }
 
+// Taking a write-off back owes the partner's side again what was open, which may take
+// the partner's figure beyond what the ledger keeps to the cent once other items were
+// posted meanwhile: that is refused by the partner's name, the item staying written off
+// and every figure as it was; within the limit it gives back exactly the open amount.
+TEST_P(BillCashTest, TakingAWriteOffBackKeepsThePartnersFiguresWithinTheLedger)
+{
+    const qint64 c = partner();
+    fx->account().exec("update aa_company set name = '大户' where companyid = ?", {c});
+    auto post = [&](int source, const char *total) {
+        const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), fx->account(),
+                                           ProcArgs()
+                                               .integer(QStringLiteral("@iSide"), 0)
+                                               .integer(QStringLiteral("@iChargetype"), 11)
+                                               .integer(QStringLiteral("@iSourceid"), 9000 + source)
+                                               .integer(QStringLiteral("@iCompanyid"), c)
+                                               .text(QStringLiteral("@strTotal"), QString::fromLatin1(total), 30),
+                                           QString(), nullptr, nullptr);
+        EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+        return fx->account()
+            .scalar("select counteractid from ac_counteract where chargetype = 11 and referbillid = ?", {9000 + source})
+            .toLongLong();
+    };
+    auto ar = [&] {
+        return Decimal::fromVariant(fx->account().scalar("select ar from aa_company where companyid = ?", {c}))
+            .rounded(2)
+            .toString();
+    };
+    const qint64 first = post(1, "6000000000000.01");
+    ASSERT_EQ(openitems::Ledger(fx->account(), {}).counteract(first, Decimal::parse(u"0.01")), QString());
+    ASSERT_EQ(simple(AA_BaddebtAnnul, {"0", "0", QString::number(first)}).status, S_OK_);
+    EXPECT_EQ(ar(), "0");
+    post(2, "5000000000000");
+    const int lines = logLines();
+    const Answer a = simple(AA_BaddebtAnnul, {"1", "0", QString::number(first)});
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(a.result.value(0), QStringLiteral("往来单位【大户】的应收应付金额太大！"));
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no log line";
+    EXPECT_EQ(count("select baddebt from ac_counteract where counteractid = ?", {first}), 1);
+    EXPECT_EQ(ar(), "5000000000000");
+    EXPECT_EQ(unexplained(), QStringList());
+    // With room again the undo owes exactly what was open, once.
+    const qint64 second =
+        fx->account().scalar("select counteractid from ac_counteract where referbillid = 9002").toLongLong();
+    ASSERT_EQ(openitems::Ledger(fx->account(), {}).counteract(second, Decimal::parse(u"4000000000000")), QString());
+    ASSERT_EQ(simple(AA_BaddebtAnnul, {"1", "0", QString::number(first)}).status, S_OK_);
+    EXPECT_EQ(ar(), "7000000000000");
+    EXPECT_EQ(simple(AA_BaddebtAnnul, {"1", "0", QString::number(first)}).result.value(0),
+              QStringLiteral("该单据未注销！"));
+    EXPECT_EQ(ar(), "7000000000000");
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // Writing off moves the partner's balance; the rights of both directions and the scope
 // of the item lists are the server's, whatever the client sends.
 TEST_P(BillCashTest, BadDebtRightsAndScope)
