@@ -86,6 +86,10 @@ bool within(Decimal part, Decimal total)
     return total.isNegative() ? (part <= Decimal() && part >= total) : (part >= Decimal() && part <= total);
 }
 
+// Whether a counteracted amount takes back part of what was settled of an item whose
+// source left range open (an un-audit), rather than settling more.
+bool unsettles(Decimal amount, Decimal range) { return !amount.isZero() && amount.isNegative() != range.isNegative(); }
+
 struct Stored {
     qint64 id = 0;
     Side side = Side::Receivable;
@@ -356,6 +360,10 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     const Decimal range = old->total - old->paid;
     if (!within(settled - old->paid, range))
         return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
+    // Taken back, the amount is owed again: the partner may have no room for it by now.
+    if (unsettles(amount, range))
+        if (const QString why = partnerRoom(old->partner, old->side, -amount); !why.isEmpty())
+            return why;
     m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
               {settled.toVariant(), (old->total - settled).isZero() ? 1 : 0, itemId});
     shift(old->partner, old->side, -amount);
@@ -436,6 +444,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
     using Change = Settled;
     QList<Change> changes;
     QMap<std::pair<qint64, int>, Decimal> shifts;
+    bool unsettling = false;
     for (const Settlement &s : settlements) {
         const auto it = items.find(s.itemId);
         if (it == items.end())
@@ -451,7 +460,13 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
         changes.append({old.id, settled, (old.total - settled).isZero()});
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
+        unsettling = unsettling || unsettles(amount, range);
     }
+    // What is taken back is owed again: a partner may have no room for it by now.
+    if (unsettling)
+        for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
+            if (const QString why = partnerRoom(it.key().first, Side(it.key().second), it.value()); !why.isEmpty())
+                return why;
     writeSettled(m_db, changes);
     for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
         shift(it.key().first, Side(it.key().second), it.value());

@@ -1209,6 +1209,56 @@ TEST_P(BillCashTest, TakingAWriteOffBackKeepsThePartnersFiguresWithinTheLedger)
     EXPECT_EQ(unexplained(), QStringList());
 }
 
+// Taking a settlement back (a cash bill's or an offsetting's un-audit) owes its amount
+// again: where items posted since leave the partner no room for it within what the
+// ledger keeps to the cent, it is refused by the partner's name with nothing written,
+// for one item and for a bill's batch alike.
+TEST_P(BillCashTest, TakingASettlementBackKeepsThePartnersFiguresWithinTheLedger)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "a batch" : "one item");
+        const qint64 c = partner();
+        fx->account().exec("update aa_company set name = '大户' where companyid = ?", {c});
+        const int base = batch ? 9100 : 9200;
+        auto post = [&](int source, const char *total) {
+            const ProcResult r = callProcedure(QStringLiteral("ac_postitem"), fx->account(),
+                                               ProcArgs()
+                                                   .integer(QStringLiteral("@iSide"), 1)
+                                                   .integer(QStringLiteral("@iChargetype"), 25)
+                                                   .integer(QStringLiteral("@iSourceid"), base + source)
+                                                   .integer(QStringLiteral("@iCompanyid"), c)
+                                                   .text(QStringLiteral("@strTotal"), QString::fromLatin1(total), 30),
+                                               QString(), nullptr, nullptr);
+            EXPECT_EQ(r.ret, 0) << r.message.toStdString();
+            return fx->account()
+                .scalar("select counteractid from ac_counteract where chargetype = 25 and referbillid = ?",
+                        {base + source})
+                .toLongLong();
+        };
+        auto ap = [&] {
+            return Decimal::fromVariant(fx->account().scalar("select ap from aa_company where companyid = ?", {c}))
+                .rounded(2)
+                .toString();
+        };
+        openitems::Ledger ledger(fx->account(), {});
+        auto counteract = [&](qint64 item, const char *amount) {
+            const Decimal d = Decimal::parse(QString::fromLatin1(amount));
+            return batch ? ledger.counteract(QList<openitems::Ledger::Settlement>{{item, d}})
+                         : ledger.counteract(item, d);
+        };
+        const qint64 first = post(1, "9000000000000");
+        ASSERT_EQ(counteract(first, "8000000000000"), QString());
+        post(2, "8000000000000");
+        EXPECT_EQ(ap(), "9000000000000");
+        EXPECT_EQ(counteract(first, "-8000000000000"), QStringLiteral("往来单位【大户】的应收应付金额太大！"));
+        EXPECT_EQ(settled(first), 8e12) << "nothing written";
+        EXPECT_EQ(ap(), "9000000000000");
+        EXPECT_EQ(counteract(first, "-999999999999.99"), QString()) << "what still has room";
+        EXPECT_EQ(ap(), "9999999999999.99");
+        EXPECT_EQ(unexplained(), QStringList());
+    }
+}
+
 // Writing off moves the partner's balance; the rights of both directions and the scope
 // of the item lists are the server's, whatever the client sends.
 TEST_P(BillCashTest, BadDebtRightsAndScope)
