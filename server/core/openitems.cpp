@@ -580,10 +580,15 @@ QString Ledger::unbook(int family, int kind, qint64 sourceId)
     const RowPacket lines = m_db.query(QStringLiteral("select chargeaccountid, sum(amount) from ac_accountjournal "
                                                       "where family = ? and kind = ? and billid = ? group by chargeaccountid"),
                                        {family, kind, sourceId});
+    // Taken back, the lines may leave an account beyond what the ledger keeps (an account
+    // that has paid out since what it took in then): refused by the account's name.
     for (const auto &r : lines.rows)
-        m_db.exec(QStringLiteral("update aa_chargeaccount set amount = ") + movedMoney(QStringLiteral("amount")) +
-                      QStringLiteral(" where chargeaccountid = ?"),
-                  {(-money(r.value(1))).toVariant(), r.value(0)});
+        if (!moveAccount(r.value(0).toLongLong(), -money(r.value(1)), false)) {
+            const QVariant name = m_db.scalar(
+                QStringLiteral("select name from aa_chargeaccount where chargeaccountid = ?"), {r.value(0)});
+            if (!name.isNull())
+                return kAccountTooLarge.arg(name.toString());
+        }
     if (!lines.rows.isEmpty())
         m_db.exec(QStringLiteral("delete from ac_accountjournal where family = ? and kind = ? and billid = ?"),
                   {family, kind, sourceId});

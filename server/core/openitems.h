@@ -155,7 +155,8 @@ public:
     QString book(qint64 accountId, Decimal signedAmount, int family, int kind, qint64 sourceId);
     // The same on the account of a settlement method (accountOf's refusals too).
     QString bookOnMethod(qint64 chargeTypeId, Decimal signedAmount, int family, int kind, qint64 sourceId);
-    // Takes back every journal line of the source.
+    // Takes back every journal line of the source; refused where that would leave an
+    // account beyond what the ledger keeps.
     QString unbook(int family, int kind, qint64 sourceId);
     // The cash bills' totals (ac_cashtotal) moved by the audit (sign 1) of cash bill
     // cashId, or its reversal (-1), while the bill still holds its audit time: its

@@ -1259,6 +1259,34 @@ TEST_P(BillCashTest, TakingASettlementBackKeepsThePartnersFiguresWithinTheLedger
     }
 }
 
+// Taking back what a source booked on an account (a receipt's un-audit) moves the
+// account by the lines' sum; where the account paid out since what it took in, that
+// may leave it beyond what the ledger keeps to the cent: refused by the account's name,
+// its amount and lines as they were; with room, the amount is its journal's again.
+TEST_P(BillCashTest, TakingBookingsBackKeepsTheAccountWithinTheLedger)
+{
+    const qint64 box = account("保险柜");
+    openitems::Ledger ledger(fx->account(), {});
+    auto amount = [&] {
+        return Decimal::fromVariant(
+                   fx->account().scalar("select amount from aa_chargeaccount where chargeaccountid = ?", {box}))
+            .rounded(2)
+            .toString();
+    };
+    ASSERT_EQ(ledger.book(box, Decimal::parse(u"9000000000000"), 3, 0, 1), QString());
+    ASSERT_EQ(ledger.book(box, Decimal::parse(u"-9500000000000"), 3, 1, 2), QString());
+    ASSERT_EQ(ledger.book(box, Decimal::parse(u"-9000000000000"), 3, 1, 3), QString());
+    EXPECT_EQ(amount(), "-9500000000000");
+    EXPECT_EQ(ledger.unbook(3, 0, 1), QStringLiteral("结算账户【保险柜】的金额太大！"));
+    EXPECT_EQ(amount(), "-9500000000000");
+    EXPECT_EQ(count("select count(*) from ac_accountjournal where chargeaccountid = ?", {box}), 3);
+    EXPECT_EQ(ledger.unbook(3, 1, 3), QString());
+    EXPECT_EQ(ledger.unbook(3, 0, 1), QString());
+    EXPECT_EQ(amount(), "-9500000000000");
+    EXPECT_EQ(count("select count(*) from ac_accountjournal where chargeaccountid = ?", {box}), 1);
+    EXPECT_EQ(unexplained(), QStringList());
+}
+
 // Writing off moves the partner's balance; the rights of both directions and the scope
 // of the item lists are the server's, whatever the client sends.
 TEST_P(BillCashTest, BadDebtRightsAndScope)
