@@ -339,6 +339,26 @@ TEST_P(FinanceForms, AccountBalancesNameTheirTypesAndRedden)
     EXPECT_EQ(list->grid()->footerText(list->grid()->findColumn("amount")).toDouble(), 250.0);
 }
 
+// 刷新 reads the balances the server holds now: nothing is kept between loads.
+TEST_P(FinanceForms, AccountBalancesRefreshShowsTheServersAmountsNow)
+{
+    server->exec("delete from aa_chargeaccount");
+    for (const auto &[name, amount] : {std::pair{"现金柜", 300.0}, std::pair{"工行", 100.0}})
+        server->exec("insert into aa_chargeaccount (name, typeflag, amount) values (?, 0, ?)",
+                     {QString::fromUtf8(name), amount});
+    auto list = make<PagedList>("TForm_AC_Chargeaccountamount");
+    ASSERT_TRUE(list);
+    list->show();
+    const int sum = list->grid()->findColumn("amount");
+    EXPECT_EQ(list->grid()->footerText(sum), "400.00");
+    // A transfer of 120.25 from one to the other, and a payment of 0.01.
+    server->exec("update aa_chargeaccount set amount = amount - 120.26 where name = '现金柜'");
+    server->exec("update aa_chargeaccount set amount = amount + 120.25 where name = '工行'");
+    trigger(list.get(), "refresh");
+    EXPECT_EQ(column(list->rows(), "amount"), (QStringList{"179.74", "220.25"}));
+    EXPECT_EQ(list->grid()->footerText(sum), "399.99");
+}
+
 // The opening balances: searches keep to partners in use and not initialised; 保存 sends
 // every listed row with its amounts, 初始化 takes the listed partners off the list; a
 // refusal shows the server's message, which names the partner.
