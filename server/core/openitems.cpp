@@ -86,9 +86,10 @@ bool within(Decimal part, Decimal total)
     return total.isNegative() ? (part <= Decimal() && part >= total) : (part >= Decimal() && part <= total);
 }
 
-// Whether a counteracted amount takes back part of what was settled of an item whose
-// source left range open (an un-audit), rather than settling more.
-bool unsettles(Decimal amount, Decimal range) { return !amount.isZero() && amount.isNegative() != range.isNegative(); }
+// Whether counteracting amount of an item whose source left range open may take the
+// partner's figures further from 0: a settled part taken back (an un-audit), or any move
+// on an item of a negative amount. Settling an item of a positive amount only lowers them.
+bool mayGrow(Decimal amount, Decimal range) { return !amount.isZero() && (amount.isNegative() || range.isNegative()); }
 
 struct Stored {
     qint64 id = 0;
@@ -361,7 +362,7 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     if (!within(settled - old->paid, range))
         return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
     // Taken back, the amount is owed again: the partner may have no room for it by now.
-    if (unsettles(amount, range))
+    if (mayGrow(amount, range))
         if (const QString why = partnerRoom(old->partner, old->side, -amount); !why.isEmpty())
             return why;
     m_db.exec(QStringLiteral("update ac_counteract set referamount = ?, billstate = ? where counteractid = ?"),
@@ -444,7 +445,7 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
     using Change = Settled;
     QList<Change> changes;
     QMap<std::pair<qint64, int>, Decimal> shifts;
-    bool unsettling = false;
+    bool growing = false;
     for (const Settlement &s : settlements) {
         const auto it = items.find(s.itemId);
         if (it == items.end())
@@ -460,10 +461,10 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
         changes.append({old.id, settled, (old.total - settled).isZero()});
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
-        unsettling = unsettling || unsettles(amount, range);
+        growing = growing || mayGrow(amount, range);
     }
     // What is taken back is owed again: a partner may have no room for it by now.
-    if (unsettling)
+    if (growing)
         for (auto it = shifts.cbegin(); it != shifts.cend(); ++it)
             if (const QString why = partnerRoom(it.key().first, Side(it.key().second), it.value()); !why.isEmpty())
                 return why;

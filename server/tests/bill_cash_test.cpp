@@ -1255,6 +1255,23 @@ TEST_P(BillCashTest, TakingASettlementBackKeepsThePartnersFiguresWithinTheLedger
         EXPECT_EQ(ap(), "9000000000000");
         EXPECT_EQ(counteract(first, "-999999999999.99"), QString()) << "what still has room";
         EXPECT_EQ(ap(), "9999999999999.99");
+        // Settling an item of a negative amount raises the figure too: a return of
+        // 7000000000000 less, then 8000000000000 owed twice, may not be settled whole.
+        const qint64 other = partner();
+        fx->account().exec("update aa_company set name = '退货户' where companyid = ?", {other});
+        for (const auto &[source, total] : {std::pair{5, "-7000000000000"}, {3, "8000000000000"}, {4, "8000000000000"}})
+            ASSERT_EQ(ledger.post({.side = openitems::Side::Payable,
+                                   .chargeType = 25,
+                                   .sourceId = base + source,
+                                   .partnerId = other,
+                                   .total = Decimal::parse(QString::fromLatin1(total))}),
+                      QString());
+        const qint64 back = fx->account()
+                                .scalar("select counteractid from ac_counteract where referbillid = ?", {base + 5})
+                                .toLongLong();
+        EXPECT_EQ(counteract(back, "-7000000000000"), QStringLiteral("往来单位【退货户】的应收应付金额太大！"));
+        EXPECT_EQ(settled(back), 0.0);
+        EXPECT_EQ(counteract(back, "-999999999999.99"), QString()) << "what still has room";
         EXPECT_EQ(unexplained(), QStringList());
     }
 }
