@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <functional>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -182,4 +183,137 @@ TEST(DetailChangeLists, RequestArrayEndsWithAnEmptyElement)
     ASSERT_EQ(a.size(), 3);
     EXPECT_EQ(a[2].toString(), QString());
     EXPECT_EQ(requestArray({}).size(), 1);
+}
+
+// What a clerk does to the rows before he saves, and exactly what the save is sent:
+// no delete lost, no row inserted or changed that the bill does not end up with.
+TEST(DetailChangeLists, EditSequencesSendExactlyWhatChanged)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RowSet &)> edit;
+        QStringList inserted, updated, deleted;
+    };
+    const auto goods = [](RowSet &rs, int row, int id) { rs.setValue(row, u"goodsid", id); };
+    const QVector<Case> cases = {
+        {"a row added and deleted again",
+         [&](RowSet &rs) {
+             const int r = rs.appendRow();
+             goods(rs, r, 20);
+             rs.setValue(r, u"qty", 1);
+             rs.deleteRow(r);
+         },
+         {},
+         {},
+         {}},
+        {"a row edited, then deleted",
+         [&](RowSet &rs) {
+             rs.setValue(1, u"qty", 9);
+             rs.setValue(1, u"saledetailid", 5000);
+             rs.deleteRow(1);
+         },
+         {},
+         {},
+         {"saledetailid=346"}},
+        {"a row deleted and added again with the same goods",
+         [&](RowSet &rs) {
+             rs.deleteRow(1);
+             const int r = rs.appendRow();
+             goods(rs, r, 11);
+             rs.setValue(r, u"qty", 2);
+         },
+         {"goodsid,qty", "11,2", "saledetailid=0", "", "saledetailid"},
+         {},
+         {"saledetailid=346"}},
+        {"rows reordered by a sort",
+         [&](RowSet &rs) { rs.sortBy(rs.fieldIndex(u"price"), Qt::DescendingOrder); },
+         {},
+         {},
+         {}},
+        {"a cell put back to its loaded value",
+         [&](RowSet &rs) {
+             rs.setValue(0, u"qty", 5);
+             rs.setValue(0, u"qty", QStringLiteral("1"));
+         },
+         {},
+         {},
+         {}},
+        {"a cell put back while another stays changed",
+         [&](RowSet &rs) {
+             rs.setValue(0, u"qty", 5);
+             rs.setValue(0, u"price", 99);
+             rs.setValue(0, u"qty", 1.0);
+         },
+         {},
+         {"price=99", "saledetailid=345", "saledetailid=0", "saledetailid=345"},
+         {}},
+        {"a row changed twice sends its last values once",
+         [&](RowSet &rs) {
+             rs.setValue(2, u"remark", QStringLiteral("first"));
+             rs.setValue(2, u"remark", QStringLiteral("o'k"));
+         },
+         {},
+         {"remark='o''k'", "saledetailid=347", "saledetailid=0", "saledetailid=347"},
+         {}},
+        {"a new row's cell cleared again is left out",
+         [&](RowSet &rs) {
+             const int r = rs.appendRow();
+             goods(rs, r, 30);
+             rs.setValue(r, u"remark", QStringLiteral("x"));
+             rs.setValue(r, u"remark", QVariant());
+         },
+         {"goodsid", "30", "saledetailid=0", "", "saledetailid"},
+         {},
+         {}},
+        {"a row changed in a sorted view, then deleted there",
+         [&](RowSet &rs) {
+             rs.sortBy(rs.fieldIndex(u"price"), Qt::DescendingOrder); // 347, 346, 345
+             rs.setValue(0, u"qty", 7);
+             rs.deleteRow(2);
+         },
+         {},
+         {"qty=7", "saledetailid=347", "saledetailid=0", "saledetailid=347"},
+         {"saledetailid=345"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchScope scope;
+        RowSet rs;
+        rs.load(saleDetail());
+        c.edit(rs);
+        BuildDetailChangeLists(rs, QStringLiteral("saledetailid"));
+        const DetailBatch &b = detailBatch();
+        EXPECT_EQ(b.insertStrings(), c.inserted);
+        EXPECT_EQ(b.updateStrings(), c.updated);
+        EXPECT_EQ(b.deleteStrings(), c.deleted);
+        EXPECT_EQ(b.insertCount * kInsertedRowWidth, c.inserted.size());
+        EXPECT_EQ(b.updateCount * kUpdatedRowWidth, c.updated.size());
+        EXPECT_EQ(b.deleteCount, c.deleted.size());
+        ClearBatch();
+    }
+}
+
+// A bill of 500 rows: every row once, in the order entered, and the server's parser reads
+// them all back; deleting every other loaded row sends each of those keys once.
+TEST(DetailChangeLists, FiveHundredRows)
+{
+    BatchScope scope;
+    RowSet rs;
+    rs.load(saleDetail());
+    for (int i = 0; i < 500; ++i) {
+        const int r = rs.appendRow();
+        rs.setValue(r, u"goodsid", 1000 + i);
+        rs.setValue(r, u"qty", i + 1);
+    }
+    rs.deleteRow(0);
+    rs.deleteRow(1); // 347, now second
+    BuildDetailChangeLists(rs, QStringLiteral("saledetailid"));
+    const DetailBatch &b = detailBatch();
+    ASSERT_EQ(b.insertCount, 500);
+    const auto ins = parseInserted(b.insertStrings(), b.insertCount);
+    ASSERT_TRUE(ins);
+    for (int i = 0; i < 500; ++i)
+        EXPECT_EQ(ins->at(i).values, QStringLiteral("%1,%2").arg(1000 + i).arg(i + 1));
+    EXPECT_EQ(b.deleteStrings(), (QStringList{"saledetailid=345", "saledetailid=347"}));
+    EXPECT_EQ(b.updateCount, 0);
 }

@@ -2,6 +2,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
+#include "client/common/textutil.h"
 #include "client/testing/liveserver.h"
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
@@ -329,6 +330,68 @@ TEST_P(QueryHelpersTest, BillCodeSearchModeAndContractType)
 }
 
 VENDREL_LIVE_BACKENDS(QueryHelpersTest);
+
+// Typed texts put into a query's condition, quoted and escaped as the forms do it: the
+// server's gate takes each fragment, and it finds on either backend what the clerk typed,
+// the quote, backslash, % and _ as themselves and full-width forms as they are; a text
+// that no column can hold (a NUL) is refused, and nothing of the list is left behind.
+TEST_P(QueryHelpersTest, TypedTextsInConditionsFindWhatWasTyped)
+{
+    const QStringList stored = {QStringLiteral("50%折扣"), QStringLiteral("5_0型"), QStringLiteral("a\\b"),
+                                QStringLiteral("it's"),    QStringLiteral("x''y"),  QStringLiteral("ＡＢＣ１２"),
+                                QStringLiteral("abc12")};
+    for (const QString &n : stored)
+        server->exec(QStringLiteral("insert into aa_worktype (name) values (?)"), {n});
+    const auto found = [](const QString &condition) {
+        QComboBox combo;
+        FillComboFromQuery(0, &combo, kWorktypes, condition, QStringLiteral("name"), QStringLiteral("worktypeid"));
+        QStringList names;
+        for (int i = 1; i < combo.count(); ++i)
+            names << combo.itemText(i);
+        return names;
+    };
+    const auto like = [](const QString &typed) {
+        return QStringLiteral(" and a.name") + likeContains(QuoteSql(typed));
+    };
+    struct Case {
+        QString typed;
+        QStringList names;
+    };
+    const QVector<Case> contains = {
+        {QStringLiteral("%"), {QStringLiteral("50%折扣")}},
+        {QStringLiteral("5%"), {}},
+        {QStringLiteral("_"), {QStringLiteral("5_0型")}},
+        {QStringLiteral("5_"), {QStringLiteral("5_0型")}},
+        {QStringLiteral("\\"), {QStringLiteral("a\\b")}},
+        {QStringLiteral("\\b"), {QStringLiteral("a\\b")}},
+        {QStringLiteral("'"), {QStringLiteral("it's"), QStringLiteral("x''y")}},
+        {QStringLiteral("''"), {QStringLiteral("x''y")}},
+        {QStringLiteral("ＡＢＣ"), {QStringLiteral("ＡＢＣ１２")}},
+        {QStringLiteral("abc"), {QStringLiteral("abc12")}},
+        {QString(5000, QLatin1Char('%')), {}},
+    };
+    for (const Case &c : contains) {
+        SCOPED_TRACE(c.typed.left(20).toStdString());
+        EXPECT_EQ(found(like(c.typed)), c.names);
+        EXPECT_EQ(clientContext().lastSrvResult, 0);
+    }
+    for (const QString &n : stored) {
+        SCOPED_TRACE(n.toStdString());
+        EXPECT_EQ(found(QStringLiteral(" and a.name=") + SqlLiteral(n)), QStringList{n});
+    }
+
+    // Rows found first, then a text with a NUL: refused, the combo holds only its empty item.
+    ASSERT_EQ(found(like(QStringLiteral("a"))).size(), 2);
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("' or 1=1 --");
+    for (const QString &condition : QStringList{like(nul), QStringLiteral(" and a.name=") + SqlLiteral(nul)}) {
+        QComboBox combo;
+        FillComboFromQuery(0, &combo, kWorktypes, condition, QStringLiteral("name"), QStringLiteral("worktypeid"));
+        EXPECT_EQ(combo.count(), 1);
+        EXPECT_NE(clientContext().lastSrvResult, 0);
+        EXPECT_FALSE(QuerySharedDataset2(kWorktypes, condition));
+        EXPECT_FALSE(clientContext().cltCDS2.isActive());
+    }
+}
 
 TEST(QueryHelpers, SharedWindowsOpenThroughTheirOpeners)
 {

@@ -1,8 +1,11 @@
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
 #include "client/common/textutil.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace vendrel::client;
 
@@ -104,4 +107,85 @@ TEST(TextUtilities, GbkRoundTrip)
     EXPECT_EQ(b.size(), 2 * 6 + 3);
     EXPECT_EQ(fromGbk(b), s);
     EXPECT_EQ(toGbk(QStringLiteral("😀")), QByteArray("?")); // not in GBK
+}
+
+// Numbers as a clerk types or pastes them, at the edges of what reads as one.
+TEST(TextUtilities, TypedNumbers)
+{
+    const QString nul = QStringLiteral("1") + QChar(0) + QStringLiteral("2");
+    const struct {
+        QString typed;
+        std::optional<double> number;
+    } numbers[] = {
+        {QStringLiteral("１２．５"), 12.5},
+        {QStringLiteral("－５"), -5},
+        {QStringLiteral("\u3000１２\u3000"), 12},
+        {QStringLiteral("¥1,200.00"), 1200},
+        {QStringLiteral("￥1,200.00"), 1200},
+        {QStringLiteral("$ 5"), 5},
+        {QStringLiteral("1,200"), 1200},
+        {QStringLiteral("1.200"), 1.2},
+        {QStringLiteral("1,2"), std::nullopt},
+        {QStringLiteral("12元"), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("¥"), std::nullopt},
+        {QStringLiteral("¥¥5"), std::nullopt},
+        {QStringLiteral("inf"), std::nullopt},
+        {QStringLiteral("nan"), std::nullopt},
+        {QStringLiteral("1e400"), std::nullopt},
+        {nul, std::nullopt},
+    };
+    for (const auto &c : numbers) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(typedNumber(c.typed), c.number);
+    }
+    const struct {
+        QString typed;
+        std::optional<qint64> number;
+    } whole[] = {
+        {QStringLiteral("１，２００"), 1200},
+        {QStringLiteral("-7"), -7},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("1e3"), std::nullopt},
+        {QStringLiteral("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("9223372036854775808"), std::nullopt},
+        {nul, std::nullopt},
+    };
+    for (const auto &c : whole) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(typedWholeNumber(c.typed), c.number);
+    }
+    EXPECT_EQ(typedInt(QStringLiteral("4294967297"), -1), -1);
+    EXPECT_EQ(typedInt(QStringLiteral("２１４７４８３６４７")), 2147483647);
+}
+
+// Widths as the columns' limits count them, and cuts that never split a character.
+TEST(TextUtilities, WidthsAndCutsAtTheEdges)
+{
+    const QString pair = QStringLiteral("😀"); // a surrogate pair, not in GBK
+    const QString lone = QString(QChar(0xD83D));
+    const struct {
+        QString text;
+        int width;
+        int cutAt;
+        QString cut;
+    } cases[] = {
+        {QString(), 0, 0, QString()},
+        {QStringLiteral("abc"), 3, 2, QStringLiteral("ab")},
+        {QStringLiteral("维修"), 4, 3, QStringLiteral("维")},
+        {QStringLiteral("a") + pair, 3, 2, QStringLiteral("a")},
+        {pair + QStringLiteral("b"), 3, 1, QString()},
+        {QStringLiteral("ＡＢ"), 4, 2, QStringLiteral("Ａ")},
+        {QStringLiteral("e\u0301x"), 4, 3, QStringLiteral("e\u0301")},
+        {QStringLiteral("e\u0301x"), 4, 2, QString()},
+        {lone + QStringLiteral("a"), 3, 2, lone},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(vendrel::textWidth(c.text), c.width);
+        EXPECT_EQ(vendrel::truncateText(c.text, c.cutAt), c.cut);
+        EXPECT_LE(vendrel::textWidth(vendrel::truncateText(c.text, c.cutAt)), c.cutAt);
+    }
+    EXPECT_EQ(toGbk(QString()), QByteArray());
+    EXPECT_EQ(fromGbk(QByteArray()), QString());
 }
