@@ -1069,10 +1069,17 @@ bool RowSet::setValue(int row, int f, const QVariant &value)
     if (row < 0 || row >= rowCount() || f < 0 || f >= m_dataFields)
         return false;
     bool ok = false;
-    const QVariant v = convert(f, value, &ok);
+    QVariant v = convert(f, value, &ok);
     if (!ok)
         return false;
     const int sr = m_view[row];
+    // A text cell loaded empty (null) shows as an empty text, which its editor hands back
+    // when it is opened and left: that is the value it was loaded with, not a change of
+    // the row (a save would send the row the clerk only walked through).
+    if (m_fields[f].type == FieldType::String && v.toString().isEmpty() &&
+        (m_status[sr] == RowStatus::Unchanged || m_status[sr] == RowStatus::Modified) &&
+        isNullValue(originalValue(sr, f)))
+        v = QVariant();
     CellColumn &col = m_cols[size_t(f)];
     const QVariant old = col.value(sr);
     if (sameValue(old, v) && old.typeId() == v.typeId())

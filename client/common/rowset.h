@@ -154,7 +154,8 @@ public:
 
     // ---- editing
     // Sets a field of a view row, converted to the field's type (false, and nothing
-    // changes, when the value cannot be converted or the field is calculated).
+    // changes, when the value cannot be converted or the field is calculated). An empty
+    // text in a text field that a loaded row holds null keeps the null.
     bool setValue(int row, int f, const QVariant &value);
     bool setValue(int row, QStringView fieldName, const QVariant &value);
     int insertRow(int row);  // a new empty row before `row` (at the end when row == rowCount()); becomes current

@@ -594,6 +594,44 @@ TEST(DataGrid, NumberCellsTakeEveryDecimalTheyAreGiven)
     }
 }
 
+// A loaded row whose cells are opened and left as they are is not changed, whatever the
+// cell holds (an empty text, a null, a figure, a date): a bill's save would otherwise
+// send a change of a row the clerk only walked through.
+TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
+{
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0},      {"remark", FieldType::String, 100},
+                {"note", FieldType::String, 100},   {"qty", FieldType::Decimal, 0},
+                {"goodsid", FieldType::Integer, 0}, {"billdate", FieldType::DateTime, 0}};
+    p.rows = {{qint64(1), QVariant(), QString(""), QVariant(), QVariant(), QVariant()},
+              {qint64(2), QStringLiteral("x"), QStringLiteral("y"), 2.5, qint64(7),
+               QDateTime(QDate(2013, 11, 13), QTime(9, 30))}};
+    RowSet rs;
+    rs.load(p);
+    DataGrid grid;
+    grid.setRowSet(&rs);
+    grid.setColumns({GridColumn::of("remark", "备注", 80), GridColumn::of("note", "说明", 80),
+                     GridColumn::of("qty", "数量", 80), GridColumn::of("goodsid", "产品", 80),
+                     GridColumn::of("billdate", "日期", 120)});
+    grid.setEditable(true);
+    grid.resize(600, 200);
+    grid.show();
+    QCoreApplication::processEvents();
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(testing::Message() << row << "," << column);
+            const QModelIndex at = grid.model()->index(row, column);
+            grid.view()->setCurrentIndex(at);
+            grid.view()->edit(at);
+            QWidget *editor = grid.view()->indexWidget(at);
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(rs.hasChanges()) << rs.value(row, column + 1).toString().toStdString();
+            rs.cancelChanges();
+        }
+}
+
 // How a cell's editor is left.
 enum class Leave { Enter, Tab, Click, CommitOpenEditor, RowAppended, RowInsertedAbove };
 } // namespace

@@ -218,6 +218,30 @@ TEST(RowSet, EditsAreConvertedAndLogged)
     EXPECT_FALSE(rs.setValue(0, u"none", 1));
 }
 
+// A text cell loaded null takes an empty text as the null it held: the row stays as
+// loaded, also after a text typed there was cleared again. A text loaded non-empty and
+// cleared is a change; so is an empty text in a new row's cell, which keeps it.
+TEST(RowSet, AnEmptyTextInATextCellLoadedNullIsNoChange)
+{
+    RowPacket p;
+    p.fields = {{"id", FieldType::Integer, 0}, {"remark", FieldType::String, 50}};
+    p.rows = {{qint64(1), QVariant()}, {qint64(2), QStringLiteral("x")}};
+    RowSet rs;
+    rs.load(p);
+    EXPECT_TRUE(rs.setValue(0, u"remark", QStringLiteral("")));
+    EXPECT_FALSE(rs.hasChanges());
+    EXPECT_TRUE(rs.value(0, u"remark").isNull());
+    rs.setValue(0, u"remark", QStringLiteral("abc"));
+    rs.setValue(0, u"remark", QStringLiteral(""));
+    EXPECT_FALSE(rs.hasChanges());
+    rs.setValue(1, u"remark", QStringLiteral(""));
+    EXPECT_EQ(rs.changes(), (QVector<RowSet::Change>{{RowStatus::Modified, 1}}));
+    EXPECT_EQ(rs.value(1, u"remark"), QVariant(QString("")));
+    const int r = rs.appendRow();
+    rs.setValue(r, u"remark", QStringLiteral(""));
+    EXPECT_FALSE(rs.value(r, u"remark").isNull());
+}
+
 // Numbers typed with a Chinese input method or pasted from a spreadsheet's cells are
 // read as the same numbers typed in ASCII; other texts are still refused.
 TEST(RowSet, NumberTextsInFullWidthOrWithACurrencySignAreRead)
