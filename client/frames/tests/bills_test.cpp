@@ -1416,3 +1416,88 @@ TEST_P(BillFrames, ABillHeldInASecondWindowWritesNothingOverWhatTheFirstDid)
         EXPECT_EQ(stored(), c.stored.section(' ', 0, 1) + QStringLiteral(" 1 ") + c.stored.section(' ', 3));
     }
 }
+
+// The rows of a saved bill as a clerk works them before he saves: a row added and deleted
+// again, a row changed and then deleted, a row deleted and added again for the same open
+// item, a cell changed and put back, the rows sorted. The save sends exactly the two
+// deletes and the one new row, and the bill holds what the grid shows. A save the server
+// refuses leaves the rows' changes as they were, and the next save writes them once.
+TEST_P(BillFrames, RowsWorkedBeforeTheSaveAreWrittenAsTheGridShowsThem)
+{
+    const qint64 partner =
+        server->insert("insert into aa_company (name, customer) values ('客户甲', 1)", {}, "companyid");
+    auto bill = cashBillWithRows("SK-rows", 0, partner, {100, 200, 300});
+    ASSERT_TRUE(bill);
+    const qint64 id = bill->billId();
+    type(bill.get(), "chargeaccountid", QString::number(account()));
+    type(bill.get(), "aramount", "400");
+    type(bill.get(), "factaramount", "400");
+    const auto detailId = [&](double amount) {
+        return server->scalar("select cashdetailid from ac_cashdetail where cashid=? and amount=?", {id, amount})
+            .toLongLong();
+    };
+    const qint64 kept = detailId(100), changedThenDeleted = detailId(200), readded = detailId(300);
+    const qint64 readdedItem =
+        server->scalar("select counteractid from ac_cashdetail where cashdetailid=?", {readded}).toLongLong();
+    RowSet &rows = bill->detail().rows();
+    const auto rowOf = [&](qint64 detail) {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.value(r, u"cashdetailid").toLongLong() == detail)
+                return r;
+        return -1;
+    };
+    ASSERT_EQ(rows.rowCount(), 3);
+    int r = rows.appendRow();
+    rows.setValue(r, u"counteractid", openItem(partner, 50));
+    rows.setValue(r, u"amount", 50);
+    rows.deleteRow(r);
+    rows.setValue(rowOf(changedThenDeleted), u"amount", 250);
+    rows.deleteRow(rowOf(changedThenDeleted));
+    rows.deleteRow(rowOf(readded));
+    r = rows.appendRow();
+    rows.setValue(r, u"counteractid", readdedItem);
+    rows.setValue(r, u"amount", 300);
+    rows.setValue(rowOf(kept), u"amount", 150);
+    rows.setValue(rowOf(kept), u"amount", 100);
+    rows.sortBy(rows.fieldIndex(u"amount"), Qt::DescendingOrder);
+    const QVector<RowSet::Change> pending = rows.changes();
+
+    ScriptedCalls calls(*session);
+    calls.refuse(AA_EditBill, "暂不能保存！");
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.last(), "暂不能保存！");
+    EXPECT_EQ(rows.changes(), pending);
+    EXPECT_EQ(server->scalar("select count(*) from ac_cashdetail where cashid=?", {id}).toInt(), 3);
+
+    h.clear();
+    trigger(bill.get(), "save");
+    ASSERT_EQ(calls.count(AA_EditBill), 2) << h.texts().join('|').toStdString();
+    const QStringList master = calls.lastRequest(AA_EditBill, 0);
+    EXPECT_EQ(master.mid(7, 3), (QStringList{"1", "0", "2"})) << master.join('|').toStdString();
+    EXPECT_EQ(calls.lastRequest(AA_EditBill, 3),
+              (QStringList{QStringLiteral("cashdetailid=%1").arg(changedThenDeleted),
+                           QStringLiteral("cashdetailid=%1").arg(readded), QString()}));
+    const RowPacket stored = server->account().query(
+        QStringLiteral("select cashdetailid, counteractid, amount from ac_cashdetail where cashid=? order by amount"),
+        {id});
+    ASSERT_EQ(stored.rows.size(), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(stored.rows[0].value(0).toLongLong(), kept);
+    EXPECT_DOUBLE_EQ(stored.rows[0].value(2).toDouble(), 100);
+    EXPECT_NE(stored.rows[1].value(0).toLongLong(), readded);
+    EXPECT_EQ(stored.rows[1].value(1).toLongLong(), readdedItem);
+    EXPECT_DOUBLE_EQ(stored.rows[1].value(2).toDouble(), 300);
+
+    // A row changed here that another clerk deleted meanwhile: the save is refused, nothing
+    // of it is written, and the change stays pending.
+    ASSERT_EQ(rows.rowCount(), 2);
+    const qint64 other = stored.rows[1].value(0).toLongLong();
+    rows.setValue(rowOf(kept), u"amount", 120);
+    rows.setValue(rowOf(other), u"amount", 280);
+    type(bill.get(), "aramount", "400");
+    server->exec("delete from ac_cashdetail where cashdetailid=?", {kept});
+    h.clear();
+    trigger(bill.get(), "save");
+    EXPECT_EQ(h.texts(), QStringList{"明细记录不存在，请刷新后重试！"});
+    EXPECT_DOUBLE_EQ(server->scalar("select amount from ac_cashdetail where cashdetailid=?", {other}).toDouble(), 300);
+    EXPECT_EQ(rows.changes().size(), 2);
+}
