@@ -605,7 +605,9 @@ TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
                 {"goodsid", FieldType::Integer, 0}, {"billdate", FieldType::DateTime, 0}};
     p.rows = {{qint64(1), QVariant(), QString(""), QVariant(), QVariant(), QVariant()},
               {qint64(2), QStringLiteral("x"), QStringLiteral("y"), 2.5, qint64(7),
-               QDateTime(QDate(2013, 11, 13), QTime(9, 30))}};
+               QDateTime(QDate(2013, 11, 13), QTime(9, 30))},
+              {qint64(3), qint64(123), QStringLiteral(" a "), QStringLiteral("2.50"), QStringLiteral("8"),
+               QDateTime(QDate(2013, 11, 13), QTime(0, 0))}};
     RowSet rs;
     rs.load(p);
     DataGrid grid;
@@ -617,7 +619,7 @@ TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
     grid.resize(600, 200);
     grid.show();
     QCoreApplication::processEvents();
-    for (int row = 0; row < 2; ++row)
+    for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 5; ++column) {
             SCOPED_TRACE(testing::Message() << row << "," << column);
             const QModelIndex at = grid.model()->index(row, column);
