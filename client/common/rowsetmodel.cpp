@@ -243,6 +243,15 @@ bool RowSetModel::setData(const QModelIndex &index, const QVariant &value, int r
     }
     if (role != Qt::EditRole)
         return false;
+    // An editor left as it was opened hands back the very text it was given: nothing was
+    // typed. A figure's text holds fifteen or so digits of it (0.30000000000000004 shows as
+    // 0.3), so that taking it would change a loaded row the clerk only walked through.
+    if (value.typeId() == QMetaType::QString) {
+        const QVariant shown = data(index, Qt::EditRole);
+        if (shown.isValid() && !shown.isNull() && shown.typeId() == QMetaType::QString &&
+            shown.toString() == value.toString() && isNumeric(m_rs->field(f).type))
+            return true;
+    }
     return m_rs->setValue(index.row(), f, value);
 }
 

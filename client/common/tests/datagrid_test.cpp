@@ -595,8 +595,9 @@ TEST(DataGrid, NumberCellsTakeEveryDecimalTheyAreGiven)
 }
 
 // A loaded row whose cells are opened and left as they are is not changed, whatever the
-// cell holds (an empty text, a null, a figure, a date): a bill's save would otherwise
-// send a change of a row the clerk only walked through.
+// cell holds (an empty text, a null, a figure with more digits than its editor's text
+// shows, a date): a bill's save would otherwise send a change of a row the clerk only
+// walked through.
 TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
 {
     RowPacket p;
@@ -607,7 +608,11 @@ TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
               {qint64(2), QStringLiteral("x"), QStringLiteral("y"), 2.5, qint64(7),
                QDateTime(QDate(2013, 11, 13), QTime(9, 30))},
               {qint64(3), qint64(123), QStringLiteral(" a "), QStringLiteral("2.50"), QStringLiteral("8"),
-               QDateTime(QDate(2013, 11, 13), QTime(0, 0))}};
+               QDateTime(QDate(2013, 11, 13), QTime(0, 0))},
+              {qint64(4), QVariant(), QVariant(), 0.1 + 0.2, QVariant(), QVariant()},
+              {qint64(5), QVariant(), QVariant(), 0.0000001, QVariant(), QVariant()},
+              {qint64(6), QVariant(), QVariant(), 123456789.123456789, QVariant(), QVariant()},
+              {qint64(7), QVariant(), QVariant(), -1e21, QVariant(), QVariant()}};
     RowSet rs;
     rs.load(p);
     DataGrid grid;
@@ -619,7 +624,7 @@ TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
     grid.resize(600, 200);
     grid.show();
     QCoreApplication::processEvents();
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < rs.rowCount(); ++row)
         for (int column = 0; column < 5; ++column) {
             SCOPED_TRACE(testing::Message() << row << "," << column);
             const QModelIndex at = grid.model()->index(row, column);
