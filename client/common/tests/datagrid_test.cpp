@@ -612,7 +612,9 @@ TEST(DataGrid, CellsOpenedAndLeftAsTheyAreChangeNoRow)
               {qint64(4), QVariant(), QVariant(), 0.1 + 0.2, QVariant(), QVariant()},
               {qint64(5), QVariant(), QVariant(), 0.0000001, QVariant(), QVariant()},
               {qint64(6), QVariant(), QVariant(), 123456789.123456789, QVariant(), QVariant()},
-              {qint64(7), QVariant(), QVariant(), -1e21, QVariant(), QVariant()}};
+              {qint64(7), QVariant(), QVariant(), -1e21, QVariant(), QVariant()},
+              {qint64(8), QStringLiteral("它's\\%"), QVariant(), 1e15 + 0.5, qint64(-1),
+               QDateTime(QDate(2013, 11, 13), QTime(9, 30, 15, 250))}};
     RowSet rs;
     rs.load(p);
     DataGrid grid;
