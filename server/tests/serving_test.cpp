@@ -615,6 +615,57 @@ TEST_P(ServingTest, ARequestOfMoreItemsThanACallMayHoldIsRefusedAndItsConnection
     }
 }
 
+// Peers that break the wire, one after the other: each leaves, or is sent away, with
+// nothing of it kept (its session and the client count are gone with it) and no line
+// in the error log, and a logged-in client is served between them.
+TEST_P(ServingTest, PeersThatBreakTheWireLeaveNothingBehindAndNoLogLine)
+{
+    auto in = client(QStringLiteral("{H1}"));
+    ASSERT_TRUE(in);
+    const int clientsBefore = fx->app().clientCount();
+    const int linesBefore = int(fx->errorLogLines().size());
+    const auto head = [](quint32 length) {
+        QByteArray h(4, '\0');
+        qToBigEndian<quint32>(length, h.data());
+        return h;
+    };
+    const QByteArray create = wire::encodeFrame(QCborArray{1, QString::fromLatin1(kProgId)});
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool sentAway; // the server answers a fault and ends the connection; else the peer leaves
+    };
+    const std::vector<Case> cases = {
+        {"a length of 4 GB", head(0xffffffffu), true},
+        {"a length over the opening's bound", head(64 * 1024) + QByteArray(100, 'x'), true},
+        {"bytes that are no message", head(3) + QByteArray("\xff\xff\xff", 3), true},
+        {"a frame cut in the middle", head(1000) + QByteArray(10, 'x'), false},
+        {"a length cut in the middle", QByteArray("\0\0", 2), false},
+        {"nothing at all", QByteArray(), false},
+        {"an object, then a call it leaves before the answer", create + wire::encodeInvokeFrame(AA_CheckConn, {}, 0),
+         false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            RawPeer peer("127.0.0.5", host->port());
+            ASSERT_TRUE(peer.ok());
+            ASSERT_TRUE(vendrel::testing::waitFor([&] { return fx->app().clientCount() == clientsBefore + 1; }, 60000));
+            if (!k.bytes.isEmpty())
+                ASSERT_TRUE(peer.send(k.bytes));
+            if (k.sentAway) {
+                EXPECT_EQ(peer.nextAnswer(), int(wire::MsgType::Fault));
+                EXPECT_EQ(peer.nextAnswer(), -1) << "the connection ends";
+            }
+            EXPECT_EQ(wireCall(*in, AA_CheckConn, {}), S_OK_);
+        }
+        EXPECT_TRUE(vendrel::testing::waitFor([&] { return fx->app().clientCount() == clientsBefore; }, 60000))
+            << fx->app().clientCount();
+        EXPECT_EQ(int(fx->errorLogLines().size()), linesBefore) << fx->errorLogLines().join('\n').toStdString();
+    }
+    EXPECT_EQ(wireCall(*in, AA_CheckConn, {}), S_OK_);
+}
+
 // The largest request our client sends, a stocktaking count of a whole store saved as
 // one bill (100,000 goods rows, five texts each, as the bill form's change lists send
 // them), is well within the bound: it reaches the save whole.
