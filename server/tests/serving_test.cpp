@@ -11,6 +11,7 @@
 #include "platform/db/transaction.h"
 #include "platform/net/socketconnection.h"
 #include "server/core/admission.h"
+#include "server/core/errorlog.h"
 #include "server/core/frame.h"
 #include "server/core/localconfig.h"
 #include "server/core/serverhost.h"
@@ -440,6 +441,54 @@ TEST_P(ServingTest, AMethodThatThrowsAnswersItsCallerAndLeavesNothingWritten)
         EXPECT_EQ(a->invoke(AA_CheckConn, none, &status, &err), net::SocketConnection::CallResult::Ok)
             << "the connection serves on";
     }
+}
+
+// A failure whose line cannot be written (the day's file or the log's folder is taken by
+// something that is not one) is answered as any other and the server serves on; the
+// line is lost, and the next failure once the log can be written again is logged.
+TEST_P(ServingTest, AFailureWhoseLineCannotBeWrittenIsAnsweredAsAnyOther)
+{
+    const MethodFn original = MethodRegistry::instance().replace(AA_CheckFormula, [](CallContext &c) {
+        return runWrite(c, WriteSpec{10999, QStringLiteral("失败")}, [](WriteTx &) -> void { throw 42; });
+    });
+    const auto restore = qScopeGuard([&] { MethodRegistry::instance().replace(AA_CheckFormula, original); });
+    auto a = client(QStringLiteral("{W1}"));
+    ASSERT_TRUE(a);
+    ErrorLog &log = fx->app().errorLog();
+    const QString dayFile = log.fileFor(fx->clock().now().date());
+    const QString moved = log.folder() + QStringLiteral(".moved");
+    const auto fail = [&] {
+        QVariantList args{QVariantList{QStringLiteral("1")}};
+        qint32 status = 0;
+        QString err;
+        EXPECT_EQ(a->invoke(AA_CheckFormula, args, &status, &err), net::SocketConnection::CallResult::Ok)
+            << err.toStdString();
+        EXPECT_EQ(status, E_FAIL_);
+        QVariantList none;
+        EXPECT_EQ(a->invoke(AA_CheckConn, none, &status, &err), net::SocketConnection::CallResult::Ok)
+            << "the connection serves on";
+    };
+    fail();
+    const int lines = int(fx->errorLogLines().size());
+    ASSERT_GE(lines, 1);
+    // The day's file is a folder.
+    ASSERT_TRUE(QDir().rename(dayFile, dayFile + QStringLiteral(".kept")));
+    ASSERT_TRUE(QDir().mkpath(dayFile));
+    fail();
+    ASSERT_TRUE(QDir(dayFile).removeRecursively());
+    ASSERT_TRUE(QDir().rename(dayFile + QStringLiteral(".kept"), dayFile));
+    // The log's folder is a file.
+    ASSERT_TRUE(QDir().rename(log.folder(), moved));
+    {
+        QFile blocker(log.folder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    fail();
+    ASSERT_TRUE(QFile::remove(log.folder()));
+    ASSERT_TRUE(QDir().rename(moved, log.folder()));
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines) << "the lines that could not be written are lost";
+    fail();
+    EXPECT_EQ(int(fx->errorLogLines().size()), lines + 1);
 }
 
 // The liveness probe answers on the network thread, without waiting for a worker; one
