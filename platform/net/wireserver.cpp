@@ -674,6 +674,11 @@ void WireServer::sweep()
     const qint64 t = now();
     QList<quint64> aborted, quiet, slow;
     for (Conn *c : std::as_const(m_conns)) {
+        // Bytes the system took none of since they were written (a fault written while
+        // the client's earlier answers fill the socket, which will not say it takes more
+        // until the client reads) are stalled from now, as are answers that stopped.
+        if (c->stalledSince < 0 && c->socket->bytesToWrite() > 0)
+            c->stalledSince = t;
         if (c->stalledSince >= 0 && m_serving.sendTimeoutMs > 0 && t - c->stalledSince > m_serving.sendTimeoutMs) {
             aborted.append(c->id); // the client does not read: nothing more can reach it
             continue;

@@ -11,6 +11,8 @@
 #include <QCborArray>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
 #include <arpa/inet.h>
@@ -254,6 +256,77 @@ TEST(WireLimits, AClientThatNeverReadsIsHeldBackAndThenCutOff)
         return srv.thread->connectionCount() == 0;
     }));
     ::close(fd);
+}
+
+// A client that never reads, whose answers went straight into the socket until the
+// system holds back further writes, then sends a block that ends the connection: the
+// fault waits unsent in the server, and the connection, closing, is cut off at the send
+// time as any other whose answers do not move.
+TEST(WireLimits, AConnectionEndedWhileItsAnswersAreHeldBackIsCutOff)
+{
+    FakeClock clock;
+    ServingLimits limits;
+    limits.sendTimeoutMs = 60 * 1000;
+    Served srv = serve(limits, clock, 1000);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(srv.thread->port());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_TRUE(waitFor([&] { return srv.thread->connectionCount() == 1; }));
+
+    // The server's side of the connection: its answers waiting in the server, and
+    // whether the system takes more of them now.
+    struct Side {
+        qint64 unsent = -1;
+        bool writable = true;
+    };
+    const auto side = [&] {
+        Side s;
+        srv.thread->withServer([&](WireServer &w) {
+            const QList<QTcpSocket *> sockets = w.findChildren<QTcpSocket *>();
+            for (QTcpSocket *t : sockets) {
+                if (t->state() == QAbstractSocket::UnconnectedState)
+                    continue;
+                s.unsent = t->bytesToWrite();
+                pollfd p{int(t->socketDescriptor()), POLLOUT, 0};
+                s.writable = ::poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+            }
+        });
+        return s;
+    };
+    // One request at a time, each answer taken whole by the system, until it holds back.
+    const QByteArray request = wire::encodeFrame(QCborArray{4, QStringLiteral("DSPClt")});
+    for (int i = 0;; ++i) {
+        ASSERT_LT(i, 100000) << "the system never held back";
+        const int before = srv.handler->calls.load();
+        ASSERT_EQ(sendSome(fd, request), request.size());
+        // Answered within a turn of the server's loop: looked for without a pause.
+        QElapsedTimer waited;
+        waited.start();
+        while (srv.handler->calls.load() != before + 1)
+            ASSERT_LT(waited.elapsed(), 30000) << "request " << i << " was not answered";
+        const Side s = side();
+        ASSERT_EQ(s.unsent, 0) << "an answer waits in the server before the system held back";
+        if (!s.writable)
+            break;
+    }
+    // A length no frame may have: the server answers a fault and closes, the fault
+    // waiting for the client.
+    ASSERT_EQ(sendSome(fd, lengthPrefix(0xffffffffu)), 4);
+    ASSERT_TRUE(waitFor([&] { return side().unsent > 0; }));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            clock.ms += limits.sendTimeoutMs + 1;
+            sweep(*srv.thread);
+            return srv.thread->connectionCount() == 0;
+        },
+        10000));
 }
 
 TEST(WireLimits, ClientsThatLeaveInTheMiddleOfTheirAnswersLeaveTheServerServing)
