@@ -1117,6 +1117,20 @@ Decimal rebateTakenBack(ProcCall &p, qint64 rowId, qint64 source, Decimal rebate
                                     rowId, source, rebate);
 }
 
+// The rebate a return's row brought to the line rules again is written with (by a change
+// of its bill's header or other rows, or by its audit alone, from the goods' terms now):
+// a figure above the one it holds, which was within the quoted row's when it was
+// written, takes back no more than its units earned there (the goods' terms may have
+// grown since the sale); a lower one is within already. Asked as the row is written, so
+// that the rows of the bill written before it count with their new figures. A row
+// quoting none (source null) keeps the rules' figure.
+Decimal rebateKeptBack(ProcCall &p, qint64 rowId, const QVariant &source, const Decimal &stored, const Decimal &now)
+{
+    if (source.isNull() || now <= stored)
+        return now;
+    return rebateTakenBack(p, rowId, source.toLongLong(), now);
+}
+
 // Writes a checked row's server prices and amounts where they differ from the stored
 // ones: a row the client sent right (its line rules are these) is not written at all.
 // The cost price is the save's (newRowValues, takeCostPrices).
@@ -1449,6 +1463,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         qint64 id;
         RowFigures stored;
         CheckedRow checked;
+        QVariant quoted; // the sale-out row a return's row quotes (null: none)
     };
     QVector<Pending> pending;
     struct GoodsTerms {
@@ -1510,7 +1525,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         const RowAmounts &a = c.amounts;
         if (c.prices != lr::Prices{f.oldPrice, f.disc, f.newPrice} || a.line.amount != f.amount ||
             a.line.tax != f.tax || a.line.total != f.total || a.subsidy != f.subsidy || a.rebate != f.rebate)
-            pending.append({id, f, c});
+            pending.append({id, f, c, returns ? row.value(kQuotedRow) : QVariant()});
         KeptRow k;
         k.id = id;
         k.goods = f.goodsId;
@@ -1554,8 +1569,10 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         return out;
     if (manyCosts)
         out.oneCost.reset();
-    for (const Pending &w : pending)
+    for (Pending &w : pending) {
+        w.checked.amounts.rebate = rebateKeptBack(p, w.id, w.quoted, w.stored.rebate, w.checked.amounts.rebate);
         writeChecked(p, w.id, w.stored, w.checked);
+    }
     return out;
 }
 
@@ -1664,6 +1681,8 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
     struct Pending {
         qint64 id;
         RowAmounts amounts;
+        Decimal storedRebate;
+        QVariant quoted; // the sale-out row a return's row quotes (null: none)
     };
     QVector<Pending> pending;
     KeptBill kept;
@@ -1671,9 +1690,10 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
                                    "d.costprice, d.discamount, d.newprice, d.taxrate, d.rebatesamount, d.amount, "
                                    "d.taxamount, d.goodsamount, d.subsidy, g.name, g.dispatchflag, g.dispatchamount, "
                                    "g.dispatchrate, g.highsubsidy, g.highchange, g.highenvironmental, g.srebatesflag, "
-                                   "g.srebatesamount, g.srebatesrate from ss_saledetail d left join aa_goods g on "
+                                   "g.srebatesamount, g.srebatesrate, case when d.referbilltype = ? then "
+                                   "d.referbillid end from ss_saledetail d left join aa_goods g on "
                                    "g.goodsid = d.goodsid where d.saleid = ? order by d.saledetailid"),
-                    {b.id}, [&](const db::Connection::RowView &row) {
+                    {kQuotesSale, b.id}, [&](const db::Connection::RowView &row) {
                         auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
                         Goods terms;
                         terms.capRural = dec(19);
@@ -1695,7 +1715,7 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
                         const RowAmounts a = rowAmounts(b, k.qty, dec(8), dec(9), rebate, terms);
                         if (a.line.amount != dec(11) || a.line.tax != dec(12) || a.line.total != dec(13) ||
                             a.subsidy != dec(14) || a.rebate != rebate)
-                            pending.append({k.id, a});
+                            pending.append({k.id, a, rebate, b.saleOut() ? QVariant() : row.value(25)});
                         k.total = a.line.total;
                         k.subsidy = a.subsidy;
                         k.amount = a.line.amount;
@@ -1711,7 +1731,8 @@ KeptBill readKeptBill(ProcCall &p, const Bill &b)
                         ++t.rows;
                         kept.rows.append(std::move(k));
                     });
-    for (const Pending &w : pending) {
+    for (Pending &w : pending) {
+        w.amounts.rebate = rebateKeptBack(p, w.id, w.quoted, w.storedRebate, w.amounts.rebate);
         const RowAmounts &a = w.amounts;
         p.db.exec(QStringLiteral("update ss_saledetail set amount = ?, taxamount = ?, goodsamount = ?, subsidy = ?, "
                                  "rebatesamount = ? where saledetailid = ?"),

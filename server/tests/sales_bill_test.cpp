@@ -2897,6 +2897,41 @@ TEST_P(SaleBills, ReturnsTakeBackASaleRowsRebateOnceByTheirUnits)
     EXPECT_DOUBLE_EQ(rebateOf(first) + rebateOf(second) + rebateOf(last), 30);
 }
 
+// A return's row quoting a sale-out row keeps within the rebate its units earned there
+// when the goods' rebate terms have grown since: at its save, at a change of its header
+// alone and at an audit of its own, each of which brings the rows to the goods' terms.
+TEST_P(SaleBills, AReturnsRebateStaysWithinTheSaleRowsWhenTheGoodsTermsGrow)
+{
+    acc().exec("update aa_goods set srebatesflag = 1, srebatesamount = 2 where goodsid = ?", {goods});
+    Row sold;
+    sold.qty = "3";
+    Bill wholesale;
+    wholesale.typeflag = 1;
+    const Answer s = create(wholesale, {sold}, 1);
+    ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+    ASSERT_DOUBLE_EQ(figure("select rebatesamount from ss_saledetail where saledetailid = ?", {saleRow}), 6);
+    acc().exec("update aa_goods set srebatesamount = 10 where goodsid = ?", {goods});
+    Bill ret = wholesale;
+    ret.billtype = 1;
+    Row back;
+    back.qty = "1";
+    back.extraColumns = QStringLiteral(",referbilltype,referbillid");
+    back.extraValues = QStringLiteral(",2,%1").arg(saleRow);
+    const Answer r = create(ret, {back});
+    ASSERT_EQ(r.status, S_OK_) << r.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = r.result.value(2).toLongLong();
+    const auto rebate = [&] { return figure("select rebatesamount from ss_saledetail where saleid = ?", {id}); };
+    EXPECT_DOUBLE_EQ(rebate(), 2) << "saved";
+    const Answer changed = save(header(2, id, {}, QStringLiteral("remark='退回'"), 0, 0, 0));
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(rebate(), 2) << "its header changed";
+    const Answer audited = audit(id);
+    ASSERT_EQ(audited.status, S_OK_) << audited.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(rebate(), 2) << "audited";
+    EXPECT_EQ(log(), QString());
+}
+
 // A return quoting a sale-out row pays back no more than the customer paid for the units
 // it takes: the row's goods amount less its subsidy and its share of the bill's 优惠金额,
 // by units, the earlier returns of the row counted with what they paid back. The sale:
