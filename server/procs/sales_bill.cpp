@@ -160,6 +160,7 @@ const QString kDiscMismatch = QStringLiteral("优惠金额和明细不对应，�
 const QString kDiscNegative = QStringLiteral("优惠金额不能小于0！");
 const QString kRowDiscNegative = QStringLiteral("产品【%1】的优惠金额不能小于0！");
 const QString kRowRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
+const QString kRowRebateNegative = QStringLiteral("产品【%1】的返利金额不能小于0！");
 using bills::kNoRows;
 const QString kInvoiceTooLong = QStringLiteral("发票号码太长！");
 const QString kLinkmanTooLong = QStringLiteral("联系人太长！");
@@ -1055,6 +1056,11 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     // and the minimum price, which hold the business price alone.
     if (r.taxRate.isNegative())
         throw bills::BillRefused(kRowRateNegative.arg(g.name));
+    // A typed rebate the wholesale row keeps (goods without rebate terms of their own)
+    // below 0 would count in the rebate reports as a rebate given back, and a return's
+    // row taking one back would leave the sale row more than its units earned.
+    if (!m_b.retail() && g.rebateKind == 0 && r.rebate.isNegative())
+        throw bills::BillRefused(kRowRebateNegative.arg(g.name));
     lr::Prices prices{r.oldPrice, r.disc, r.newPrice};
 
     // A retail sale-out row takes the plan in force; a discount the plan sets is the

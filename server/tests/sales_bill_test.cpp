@@ -214,6 +214,11 @@ TEST_P(SaleBills, SaveStoresWhatTheServerComputesOrRefusesWithTheReason)
          {.extraColumns = ",shopid,discamount", .extraValues = QStringLiteral(",%1,-5").arg(shop)},
          {Row{.discamount = "-5"}},
          "产品【空调】的优惠金额不能小于0！"},
+        // A rebate below 0 would count in the rebate reports as one given back.
+        {"wholesale row rebate below 0",
+         {.typeflag = 1},
+         {Row{.extraColumns = ",rebatesamount", .extraValues = ",-5"}},
+         "产品【空调】的返利金额不能小于0！"},
         {"no rows", {.typeflag = 1}, {}, "明细不能为空，请新增！"},
         {"quantity 0", {.typeflag = 1}, {Row{.qty = "0"}}, "产品【空调】的数量必须大于零！"},
         {"goods no longer in use", {.typeflag = 1}, {Row{.goods = stopped}}, "产品【冰箱】已停用！"},
