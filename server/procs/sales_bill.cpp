@@ -25,10 +25,12 @@
 //   discamount below 0 (header or row); a retail bill's discamount is the sum of its
 //   rows' discamount; factamount = totalamount = Σ goodsamount - discamount; at
 //   least one row.
-// - Rows: goods in use, qty above 0, typeflag 0, taxrate 0 or above; amounts, subsidy
+// - Rows: goods in use, qty above 0, typeflag 0, taxrate 0 or above, a typed rebate 0
+//   or above; amounts, subsidy
 //   (retail) and rebate (wholesale) by the shared line rules (a return's row quoting a
-//   sale-out row takes back no more of that row's rebate than its units earned there:
-//   rebateTakenBack), each figure, amount and
+//   sale-out row takes back no more of that row's rebate than its units earned there,
+//   also when the rules bring it to goods' terms grown since:
+//   rebateTakenBack, rebateKeptBack), each figure, amount and
 //   the bill's total within what its column holds; costprice from the goods (a return's
 //   row quoting a sale-out row: from that row); a store on file or none (null or 0,
 //   which the audit takes only on a delivered row); its ticks deliver, install and qift
