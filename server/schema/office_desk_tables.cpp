@@ -6,6 +6,7 @@
 // server/procs/office_jobs.cpp); the rules' evaluation is server/procs/office_smsrules.cpp.
 #include "common/text.h"
 #include "server/core/billregistry.h"
+#include "server/core/insertstamps.h"
 #include "server/core/procedures.h"
 #include "server/core/schema.h"
 #include "server/core/tableregistry.h"
@@ -263,6 +264,11 @@ const Registrar deskRules({
      .invariant = oneTypePerRow,
      .required = {{.column = "smstacticsid", .caption = "短信策略", .reference = true}}},
 });
+
+// A call is recorded at the server's time: a workstation whose clock is wrong (or a
+// client that says what it likes) would file the call on another day, out of the call
+// records of today and of the customer's history as it happened.
+const vendrel::server::tables::InsertStampRegistrar callStamps({{.table = "oa_teldetail", .columns = {"billdate"}}});
 
 // Jobs: registration (kind 0, new), handling (kind 0 with the audit step), approval
 // (kind 1) and deletion (kind 2) go through the bill save.

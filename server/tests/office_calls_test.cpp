@@ -27,6 +27,7 @@ protected:
 
 TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
 {
+    fx->clock().set(QDateTime(QDate(2013, 11, 20), QTime(9, 15, 2)));
     const Answer in = call(AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype,recordfile,opid",
                                         "'2013-11-20 09:15:02','020-8888''01',2,0,'D:\\rec\\20131120\\0.wav',1",
                                         "teldetailid<0", "", "teldetailid"});
@@ -60,6 +61,42 @@ TEST_P(CallRecordTest, ReportedCallIsStoredAndTheDeskCompletesIt)
     EXPECT_EQ(row.value(0, "teltypeid").toLongLong(), type);
     EXPECT_TRUE(row.value(0, "billdate").toString().startsWith(QStringLiteral("2013-11-20")));
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
+// A call is filed at the server's time by the operator who is logged in, whatever time
+// and operator the workstation sends, and the desk's completion changes neither.
+TEST_P(CallRecordTest, ACallIsRecordedAtTheServersTimeByTheOperatorLoggedIn)
+{
+    const qint64 clerk = fx->account().insert("insert into aa_staff (tablecode, name, useflag, loginflag) "
+                                              "values ('c1', '接线员', 0, 1)",
+                                              {}, "staffid");
+    actAs(clerk);
+    fx->clock().set(QDateTime(QDate(2026, 3, 5), QTime(14, 30, 0)));
+    const Answer in =
+        call(AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype,recordfile,opid",
+                          "'2001-01-01 00:00:00','02788886666',1,0,'',1", "teldetailid<0", "", "teldetailid"});
+    ASSERT_EQ(in.status, S_OK_) << in.result.join('|').toStdString();
+    const qint64 id = in.result.value(1).toLongLong();
+    ASSERT_GT(id, 0);
+    const auto stored = [&] {
+        return fx->account().query("select billdate, opid from oa_teldetail where teldetailid = ?", {id});
+    };
+    EXPECT_TRUE(stored().value(0, "billdate").toString().startsWith(QStringLiteral("2026-03-05")))
+        << stored().value(0, "billdate").toString().toStdString();
+    EXPECT_TRUE(stored().value(0, "billdate").toString().contains(QStringLiteral("14:30")))
+        << stored().value(0, "billdate").toString().toStdString();
+    EXPECT_EQ(stored().value(0, "opid").toLongLong(), clerk);
+
+    const qint64 customer =
+        fx->account().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    fx->clock().set(QDateTime(QDate(2026, 3, 6), QTime(8, 0, 0)));
+    const Answer desk = simple(
+        AA_Update1,
+        {"oa_teldetail", QStringLiteral(" customerid=%1,billstate=1,billdate='2001-01-01 00:00:00'").arg(customer),
+         QStringLiteral("teldetailid=%1").arg(id), "teldetailid<0", QStringLiteral("teldetailid=%1").arg(id), "0", ""});
+    EXPECT_TRUE(stored().value(0, "billdate").toString().startsWith(QStringLiteral("2026-03-05")))
+        << desk.result.join('|').toStdString();
+    EXPECT_EQ(stored().value(0, "opid").toLongLong(), clerk);
 }
 
 // Any operator records a call; a member who has left or may not log in is none, even
