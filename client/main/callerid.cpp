@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSettings>
+#include <algorithm>
 #include <utility>
 
 namespace vendrel::client {
@@ -101,19 +102,37 @@ void SerialCallerIdDevice::feed(const QByteArray &bytes)
         m_buffer.clear();
         if (std::exchange(m_overlong, false))
             continue;
+        if (line == "RING") {
+            m_rangSinceNumber = true;
+            continue;
+        }
         if (line.startsWith("NMBR")) {
             const int eq = line.indexOf('=');
-            if (eq >= 0) {
-                // A modem that reports without end drops its oldest reports, not the newest.
-                if (m_pending.size() >= kMaxPending)
-                    m_pending.removeFirst();
-                // A modem may report the international form, or the number in groups; the
-                // box reports national digits.
-                m_pending.append(NationalNumber(QString::fromLatin1(line.mid(eq + 1)))
-                                     .remove(QLatin1Char(' '))
-                                     .remove(QLatin1Char('-'))
-                                     .toLatin1());
-            }
+            if (eq < 0)
+                continue;
+            // A modem may report the international form, or the number in groups; the box
+            // reports national digits.
+            const QByteArray number = NationalNumber(QString::fromLatin1(line.mid(eq + 1)))
+                                          .remove(QLatin1Char(' '))
+                                          .remove(QLatin1Char('-'))
+                                          .toLatin1();
+            // What is not a telephone number (a line garbled on the wire, a number withheld
+            // as "P" or "O", more digits than any number has) is no call of that number:
+            // its leading digits, or its first fifteen, would be another caller's.
+            const bool digits =
+                !number.isEmpty() && number.size() <= 15 &&
+                std::all_of(number.begin(), number.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+            // A ring's report repeated (the modem's message sent twice, or once formatted
+            // and once not) is the same call: a new call rings before its number.
+            const bool repeated = !m_rangSinceNumber && number == m_lastNumber;
+            m_rangSinceNumber = false;
+            m_lastNumber = number;
+            if (!digits || repeated)
+                continue;
+            // A modem that reports without end drops its oldest reports, not the newest.
+            if (m_pending.size() >= kMaxPending)
+                m_pending.removeFirst();
+            m_pending.append(number);
         }
     }
 }

@@ -70,9 +70,9 @@ public:
 
 // A caller-ID modem on a serial port (one line, display box): it is told to report
 // caller numbers ("AT+VCID=1") and reports "NMBR = <number>" lines, which the poll
-// reads as new numbers. It cannot record; the recording operations answer -1, and its
-// line is never seen off hook, so that the poll of a recording box (the default type)
-// still takes its numbers.
+// reads as new numbers, each call once, and only numbers of digits. It cannot record; the recording operations answer
+// -1, and its line is never seen off hook, so that the poll of a recording box (the default type) still takes its
+// numbers.
 class SerialCallerIdDevice : public QObject, public CallerIdDevice {
     Q_OBJECT
 public:
@@ -104,6 +104,8 @@ private:
     // dialog) still gets every call that rang meanwhile.
     static constexpr qsizetype kMaxPending = 16;
     QList<QByteArray> m_pending;
+    QByteArray m_lastNumber;        // the number of the last report
+    bool m_rangSinceNumber = false; // a ring came after it
 };
 
 // The device a login uses: a serial modem when a port is set, otherwise none.

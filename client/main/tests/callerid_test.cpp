@@ -542,6 +542,48 @@ TEST(CallerId, SerialModemKeepsEveryNumberUntilItIsPolled)
     EXPECT_EQ(polled.last(), QByteArray("99"));
 }
 
+// A modem's report is a call of the number it names or none: a line garbled on the wire,
+// a withheld number or one longer than any number never announces its leading digits as
+// a caller, and a report sent twice for one ring is one call; a new ring of the same
+// number is a call again.
+TEST(CallerId, SerialModemAnnouncesOnlyWholeNumbersAndEachRingOnce)
+{
+    const struct {
+        const char *what;
+        QList<QByteArray> reads; // as the port gives them
+        QList<QByteArray> numbers;
+    } cases[] = {
+        {"a number cut in two reads", {"RING\r\nNMBR = 0571", "8888\r\n"}, {"05718888"}},
+        {"letters inside the number", {"RING\r\nNMBR = 0571X8888\r\n"}, {}},
+        {"a number garbled on the wire",
+         {"RING\r\nNMBR = 139\x01\xff"
+          "1234\r\n"},
+         {}},
+        {"a number withheld", {"RING\r\nNMBR = P\r\nRING\r\nNMBR = O\r\n"}, {}},
+        {"no number after the sign", {"RING\r\nNMBR = \r\nNMBR\r\n"}, {}},
+        {"more digits than any number", {"RING\r\nNMBR = 0571888866667777\r\n"}, {}},
+        {"fifteen digits", {"RING\r\nNMBR = 057188886666777\r\n"}, {"057188886666777"}},
+        {"the report sent twice for one ring",
+         {"RING\r\nDATE = 1113\r\nTIME = 0930\r\nNMBR = 05718888\r\n", "NMBR = 05718888\r\nRING\r\n"},
+         {"05718888"}},
+        {"the same number ringing again",
+         {"RING\r\nNMBR = 05718888\r\nRING\r\nNMBR = 05718888\r\n"},
+         {"05718888", "05718888"}},
+        {"a good report after a bad one", {"RING\r\nNMBR = 0571X\r\nNMBR = 05718888\r\n"}, {"05718888"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SerialCallerIdDevice modem(QString(), 9600);
+        for (const QByteArray &read : c.reads)
+            modem.feed(read);
+        QList<QByteArray> polled;
+        QByteArray n;
+        while (modem.callerNumber(0, &n) == 1)
+            polled << n;
+        EXPECT_EQ(polled, c.numbers);
+    }
+}
+
 // A caller-ID modem is a display box whichever type the settings name: left at the
 // default type, a recording box, its calls are still stored and shown.
 TEST_P(CallerIdTest, ASerialModemReportsItsCallsUnderTheRecordingBoxPoll)
