@@ -929,13 +929,29 @@ QString containsOperator(const db::Dialect &d)
 
 QString numberDigits(const QString &column)
 {
-    return QStringLiteral("replace(replace(replace(replace(%1, '-', ''), ' ', ''), '(', ''), ')', '')").arg(column);
+    const QString digits =
+        QStringLiteral("replace(replace(replace(replace(%1, '-', ''), ' ', ''), '(', ''), ')', '')").arg(column);
+    // A number kept in the international form (+86 27 8888 6666, 0086-27-8888-6666) is the
+    // national one the line reports (02788886666): the country code stands for the 0 of
+    // the area code, a mobile number keeping its eleven digits after it.
+    return QStringLiteral("replace(case when %1 like '0086%' then '0' || substr(%1, 5) else %1 end, '+86', '0')")
+        .arg(digits);
 }
 
 QString typedNumberDigits(const QString &number)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
-    return number.normalized(QString::NormalizationForm_KC).remove(separators);
+    static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]"));
+    QString n = number.normalized(QString::NormalizationForm_KC).remove(separators);
+    // Typed in the international form, a number is sought as the line reports it: an area
+    // code with its 0, a mobile number as it is (no area code begins 013 to 019).
+    if (n.startsWith(QLatin1String("+86")))
+        n = QLatin1Char('0') + n.mid(3);
+    else if (n.startsWith(QLatin1String("0086")))
+        n = QLatin1Char('0') + n.mid(4);
+    else
+        return n;
+    return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
 }
 
 QStringList topLevelTerms(const QString &list)

@@ -177,10 +177,11 @@ struct Search {
 QString containsPattern(QString text);
 QString containsOperator(const db::Dialect &d);
 // A telephone number column as its digits, the blanks, dashes and brackets it was typed
-// with left out ("027-8888 6666" as 02788886666), for a search's "{number}".
+// with left out ("027-8888 6666" as 02788886666), and in the national form ("+86 27 8888
+// 6666" as 02788886666), for a search's "{number}".
 QString numberDigits(const QString &column);
 // The same of a number typed: its full-width forms as plain ones, its blanks, dashes and
-// brackets left out.
+// brackets left out, the international form national.
 QString typedNumberDigits(const QString &number);
 // The search a request asks for: a search of the entry by name, and the text.
 struct SearchArgument {

@@ -826,10 +826,15 @@ TEST_P(DeskTest, ACallerIsFoundByTheDigitsOfTheNumbersKept)
 {
     acc().exec("insert into aa_company (name, customer, tablecode, phone, mobile, fax) values "
                "('李四', 1, 'K2', '(0571) 8680-1234', '139 0000 1111', '027-8888 6666'), "
-               "('前台', 1, 'K3', '8-02', null, null)");
+               "('前台', 1, 'K3', '8-02', null, null), "
+               "('赵六', 1, 'K4', '+86 (27) 8765-4321', '0086 139 0000 2222', null), "
+               "('钱七', 1, 'K5', '020-1111 2222, +86-10-6666 7777', null, null)");
     const struct {
         const char *search, *number, *found;
     } cases[] = {
+        // Kept in the international form, alone or after another number.
+        {"callerNumber", "02787654321", "赵六"},  {"callerNumber", "13900002222", "赵六"},
+        {"callerNumber", "01066667777", "钱七"},  {"callerNumber", "02011112222", "钱七"},
         {"callerNumber", "057186801234", "李四"}, {"callerNumber", "86801234", "李四"},
         {"callerNumber", "13900001111", "李四"},  {"callerNumber", "02788886666", "李四"},
         {"callerNumber", "13912345678", "王五"},  {"callerNumber", "8680'1234", ""},
@@ -866,6 +871,8 @@ TEST_P(DeskTest, CallRecordsAreFoundByTheDigitsOfTheirNumber)
         {"(027)8888", "02788886666"},
         {"１３９１２３４", "139-1234-5678"},
         {"1391234 5678", "139-1234-5678"},
+        {"+86 27 8888", "02788886666"},
+        {"0086-139-1234", "139-1234-5678"},
         {"027%6666", ""},
         {"0278888_666", ""},
     };
