@@ -60,7 +60,33 @@ int SerialCallerIdDevice::open()
     return 1;
 }
 
-int SerialCallerIdDevice::channelCount() { return (m_port && m_port->isOpen()) || !m_pending.isEmpty() ? 1 : 0; }
+bool SerialCallerIdDevice::portLive()
+{
+    if (!m_port)
+        return false;
+    if (m_port->isOpen() &&
+        (m_port->error() == QSerialPort::ResourceError || m_port->error() == QSerialPort::ReadError)) {
+        // Unplugged (the port is gone, or reads fail as the line hangs up): the port is
+        // closed, and the line begun is dropped, so that the first bytes of the modem
+        // plugged in again never end a number cut off here.
+        m_port->close();
+        m_buffer.clear();
+        m_overlong = false;
+        m_lost = true;
+    }
+    if (!m_port->isOpen() && m_lost) {
+        // Opened again once it is back (tried at each poll; a port that is not there
+        // answers at once).
+        m_port->clearError();
+        if (m_port->open(QIODevice::ReadWrite)) {
+            m_port->write("AT+VCID=1\r");
+            m_lost = false;
+        }
+    }
+    return m_port->isOpen();
+}
+
+int SerialCallerIdDevice::channelCount() { return portLive() || !m_pending.isEmpty() ? 1 : 0; }
 
 int SerialCallerIdDevice::channelBusy(int channel) { return channel == 0 ? 0 : -1; }
 
@@ -68,7 +94,7 @@ int SerialCallerIdDevice::callerNumber(int channel, QByteArray *number)
 {
     if (channel != 0)
         return -1;
-    if (m_port && m_port->isOpen())
+    if (portLive())
         readPort();
     if (m_pending.isEmpty())
         return 0;

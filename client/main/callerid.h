@@ -70,9 +70,10 @@ public:
 
 // A caller-ID modem on a serial port (one line, display box): it is told to report
 // caller numbers ("AT+VCID=1") and reports "NMBR = <number>" lines, which the poll
-// reads as new numbers, each call once, and only numbers of digits. It cannot record; the recording operations answer
-// -1, and its line is never seen off hook, so that the poll of a recording box (the default type) still takes its
-// numbers.
+// reads as new numbers, each call once, and only numbers of digits. It cannot record;
+// the recording operations answer -1, and its line is never seen off hook, so that the
+// poll of a recording box (the default type) still takes its numbers. Unplugged, it has
+// no line until it is plugged in again.
 class SerialCallerIdDevice : public QObject, public CallerIdDevice {
     Q_OBJECT
 public:
@@ -94,6 +95,10 @@ public:
 
 private:
     void readPort();
+    // Whether the port is open: a port unplugged is closed, and opened again when it is
+    // back.
+    bool portLive();
+    bool m_lost = false; // the port was unplugged while open
     QString m_portName;
     int m_baud;
     QSerialPort *m_port = nullptr;

@@ -11,7 +11,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -606,6 +611,80 @@ TEST_P(CallerIdTest, ASerialModemReportsItsCallsUnderTheRecordingBoxPoll)
     EXPECT_TRUE(desks[0].recordingFile.isEmpty());
     poller.pollRecordingBox();
     EXPECT_EQ(desks.size(), 1);
+}
+
+// A pseudo-terminal stands for the modem's port, named by a link as a port is by its
+// device name: unplugged, its master side is closed and the link goes; plugged in again,
+// a new one stands behind the link.
+class PlugPort {
+public:
+    explicit PlugPort(QString link) : m_link(std::move(link))
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        QFile::remove(m_link);
+        m_plugged = QFile::link(QString::fromLocal8Bit(ptsname(m_master)), m_link);
+    }
+    ~PlugPort() { unplug(); }
+    bool plugged() const { return m_plugged; }
+    void unplug()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+        QFile::remove(m_link);
+        m_plugged = false;
+    }
+    bool send(const QByteArray &bytes) const
+    {
+        return ::write(m_master, bytes.data(), size_t(bytes.size())) == bytes.size();
+    }
+
+private:
+    QString m_link;
+    int m_master = -1;
+    bool m_plugged = false;
+};
+
+// Waits for the modem's port to tell what came: events run until it does, or a generous
+// while has passed.
+bool eventually(const std::function<bool()> &done) { return QTest::qWaitFor(done, 20000); }
+
+// A modem unplugged while the client runs: its line is gone and nothing is reported, no
+// number begun before is finished by the bytes of the modem plugged in again, and that
+// one's calls are reported as before.
+TEST(CallerId, AModemUnpluggedHasNoLineUntilItIsBackAndFinishesNoNumberBegunBefore)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyCallerId"));
+    auto port = std::make_unique<PlugPort>(link);
+    ASSERT_TRUE(port->plugged());
+    SerialCallerIdDevice modem(link, 9600);
+    ASSERT_EQ(modem.open(), 1);
+    QByteArray n;
+    ASSERT_TRUE(port->send("RING\r\nNMBR = 05718888\r\n"));
+    ASSERT_TRUE(eventually([&] { return modem.callerNumber(0, &n) == 1; }));
+    EXPECT_EQ(n, QByteArray("05718888"));
+
+    modem.feed("RING\r\nNMBR = 1390000"); // what came before the cable was pulled
+    port->unplug();
+    EXPECT_TRUE(eventually([&] { return modem.channelCount() == 0; })) << "the unplugged modem still has its line";
+    n.clear();
+    EXPECT_EQ(modem.callerNumber(0, &n), 0);
+
+    port.reset();
+    port = std::make_unique<PlugPort>(link);
+    ASSERT_TRUE(port->plugged());
+    ASSERT_TRUE(eventually([&] { return modem.channelCount() == 1; })) << "the modem plugged in again is not used";
+    ASSERT_TRUE(port->send("2222\r\nRING\r\nNMBR = 02788886666\r\n"));
+    QList<QByteArray> polled;
+    ASSERT_TRUE(eventually([&] {
+        while (modem.callerNumber(0, &n) == 1)
+            polled << n;
+        return !polled.isEmpty();
+    }));
+    EXPECT_EQ(polled, QList<QByteArray>{"02788886666"});
 }
 
 TEST(CallerId, DeviceSettingsDefaultsAndValues)
