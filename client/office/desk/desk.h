@@ -98,7 +98,8 @@ int runPhoneCodeImport(const QString &csvPath, const QString &phoneDbPath);
 // (NationalNumber; full-width characters as their plain forms, blanks, dashes and
 // brackets typed or pasted with it left out), and a mobile number that the exchange
 // reported with a leading 0 (a call from another city) without it, as the customer's
-// mobile number is kept.
+// mobile number is kept. A number typed with an extension (转 801, ext 801, #801) or with
+// a second number after a comma is looked up by the number before it.
 QString callerLookupNumber(const QString &number);
 // The request of query 44 that finds a caller by that number: a telephone, mobile or
 // fax number holding it (a local number inside the stored number with its area code),

@@ -624,9 +624,19 @@ QString callerLookupNumber(const QString &number)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s()\\-]"));
     static const QRegularExpression mobileAfterZero(QStringLiteral("^01[3-9]\\d{9}$"));
+    static const QRegularExpression extension(QStringLiteral("转|分机|ext\\.?|[x#,;、]"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     // Typed in the input method's full-width mode, digits, dashes and blanks are those of
     // the reported number all the same.
-    const QString n = NationalNumber(number.normalized(QString::NormalizationForm_KC).remove(separators));
+    QString typed = number.normalized(QString::NormalizationForm_KC);
+    // The caller is found by his line's number, which a customer keeps without the
+    // extension or beside other numbers; an extension typed alone is the number.
+    if (const auto m = extension.match(typed); m.hasMatch()) {
+        const QString before = typed.left(m.capturedStart());
+        typed = before.contains(digit) ? before : typed.mid(m.capturedEnd());
+    }
+    const QString n = NationalNumber(typed.remove(separators));
     return mobileAfterZero.match(n).hasMatch() ? n.mid(1) : n;
 }
 

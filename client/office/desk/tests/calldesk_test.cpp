@@ -160,6 +160,14 @@ TEST(CallDeskTexts, TheCallerIsLookedUpByTheNumberAsCustomersKeepIt)
         {"１３９　１２３４　５６７８", "13912345678"},
         {"（０２７）８８８８－６６６６", "02788886666"},
         {"＋８６１３９１２３４５６７８", "13912345678"},
+        // With an extension, or a second number: the line's number before it.
+        {"027-8888 6666 转 801", "02788886666"},
+        {"8888 6666 分机801", "88886666"},
+        {"(0571)86801234 ext. 22", "057186801234"},
+        {"０２７－８８８８６６６６＃８０１", "02788886666"},
+        {"13912345678, 027-8888 6666", "13912345678"},
+        {"13912345678、02788886666", "13912345678"},
+        {"转 801", "801"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(office::callerLookupNumber(QString::fromUtf8(c.number)).toStdString(), std::string(c.lookup))
