@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -558,18 +559,26 @@ void ClerksOnTheWire::runDay()
     };
 
     std::barrier<> start(clerks);
+    // Every clerk is one operator from one address, and the server lets only five of that
+    // pair's password checks run at once (more would outrun the count of failures): the
+    // clerks log in one after another, then work together.
+    std::mutex loginMutex;
     std::vector<std::thread> threads;
     for (int i = 0; i < clerks; ++i)
         threads.emplace_back([&, i] {
-            Clerk c(host->port(), data, i);
+            std::optional<Clerk> c;
+            {
+                std::lock_guard lock(loginMutex);
+                c.emplace(host->port(), data, i);
+            }
             start.arrive_and_wait();
-            if (!c.problem().isEmpty()) {
-                days[i].faults << c.problem();
+            if (!c->problem().isEmpty()) {
+                days[i].faults << c->problem();
                 return;
             }
             Dice dice(seeds[i]);
             for (int k = 0; k < steps; ++k)
-                step(c, dice, days[i]);
+                step(*c, dice, days[i]);
         });
     for (auto &t : threads)
         t.join();
