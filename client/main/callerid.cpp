@@ -3,6 +3,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/textutil.h"
 #include "common/protocol.h"
+#include "platform/net/socketconnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -239,8 +240,10 @@ QStringList CallRecordRequest(const IncomingCall &call, const QDateTime &at, qin
             QStringLiteral("teldetailid<0"), QString(), QStringLiteral("teldetailid")};
 }
 
-qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at)
+qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at, net::NewRecordKey &key, bool *lost)
 {
+    if (lost)
+        *lost = false;
     ClientContext &ctx = clientContext();
     if (!ctx.server)
         return 0;
@@ -249,7 +252,13 @@ qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at)
         request.append(t);
     QVariantList args{QVariant(request), QVariant()};
     QString err;
-    const CallStatus st = ctx.server->call(AA_Insert1, args, &err);
+    CallStatus st;
+    {
+        const net::NewRecordKey::Use save(key);
+        st = ctx.server->call(AA_Insert1, args, &err);
+    }
+    if (lost)
+        *lost = st == CallStatus::Broken;
     ctx.lastSrvResult = statusCode(st);
     ctx.srvResult = args.value(1);
     if (st != CallStatus::Ok)
@@ -438,7 +447,19 @@ void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
     call.incoming = ch.direction == kIncoming;
     call.recordingFile = ch.recordingFile;
     const QDateTime at = workstationNow();
-    call.recordId = storeCall ? storeCall(call, at) : InsertCallRecord(call, at);
+    if (storeCall) {
+        call.recordId = storeCall(call, at);
+    } else {
+        // The insert whose answer was lost (the request went out) may have been written:
+        // sent once more with its key, over the connection checked (and made again), it
+        // is written at most once and its id comes back, so that the desk completes the
+        // record instead of leaving it incomplete.
+        net::NewRecordKey key;
+        bool lost = false;
+        call.recordId = InsertCallRecord(call, at, key, &lost);
+        if (lost && (!checkConnection || checkConnection()))
+            call.recordId = InsertCallRecord(call, at, key);
+    }
     ch.number.clear();
     ch.recordingFile.clear();
     ch.direction.clear();

@@ -19,6 +19,10 @@
 class QSettings;
 class QSerialPort;
 
+namespace vendrel::net {
+class NewRecordKey;
+}
+
 namespace vendrel::client {
 
 // Section "Device" of config.ini.
@@ -180,7 +184,8 @@ public:
         m_settings.lineIndex = lines;
     }
 
-    // Hooks: the server check before a call is stored (false: nothing happens), the
+    // Hooks: the server check before a call is stored (false: nothing happens) and before
+    // the insert whose answer was lost is sent again (false: not sent, the id 0), the
     // insert of the call record (answers the new id, 0 on failure), and the desk.
     std::function<bool()> checkConnection;
     std::function<qint64(const IncomingCall &, const QDateTime &)> storeCall;
@@ -204,7 +209,9 @@ private:
 
 // The call record as AA_Insert1 stores it: the InsertRequest of table oa_teldetail.
 QStringList CallRecordRequest(const IncomingCall &call, const QDateTime &at, qint64 staffId);
-// Sends it through the client context's server; the new id or 0.
-qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at);
+// Sends it through the client context's server as the save of the record whose key is
+// `key` (kept while its answer is lost); the new id or 0. *lost: the request went out
+// and its answer never came (the record may have been written).
+qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at, net::NewRecordKey &key, bool *lost = nullptr);
 
 } // namespace vendrel::client

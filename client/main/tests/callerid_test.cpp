@@ -1,5 +1,6 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
+#include "client/frames/tests/answerlosingrelay.h"
 #include "client/main/callerid.h"
 #include "client/main/scripteddevice.h"
 #include "client/testing/liveserver.h"
@@ -94,6 +95,48 @@ TEST_P(CallerIdTest, DisplayBoxStoresTheCallAndOpensTheDesk)
                            QStringLiteral("'2013-11-13 09:30:05','012345678',2,0,'',%1").arg(LiveServer::kAdministrator), QStringLiteral("teldetailid<0"),
                            QString(), QStringLiteral("teldetailid")}));
     EXPECT_TRUE(t.poller->channel(1).number.isEmpty());
+}
+
+// The call record's insert whose answer is lost after the server wrote it is sent once
+// more over the connection made again: the desk gets the one record's id (and completes
+// it), nothing is written twice; with no connection to be had it gets none.
+TEST_P(CallerIdTest, ACallWhoseInsertAnswerWasLostIsStoredOnceAndHandedOverWithItsId)
+{
+    const struct {
+        const char *what;
+        const char *number;
+        bool reconnects;
+    } cases[] = {{"connected again", "02766661111", true}, {"no connection to be had", "02766662222", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        frametest::AnswerLosingRelay relay(server->port());
+        ASSERT_NE(relay.port(), 0);
+        server->pointClientsAt(relay.port());
+        const auto login = [&] { return server->loginAdministrator(*session); };
+        ASSERT_TRUE(login());
+        {
+            Poll t(1);
+            int checks = 0;
+            t.poller->checkConnection = [&] { return ++checks == 1 || (k.reconnects && login()); };
+            ASSERT_TRUE(t.poller->start());
+            t.dev.line[0].numbers.enqueue(k.number);
+            relay.loseAnswerOf(AA_Insert1);
+            t.poller->poll();
+            EXPECT_EQ(relay.lost(), 1);
+            EXPECT_EQ(checks, 2);
+            ASSERT_EQ(t.desks.size(), 1);
+            const QString rows = QStringLiteral("select %1 from oa_teldetail where telno = '%2'");
+            EXPECT_EQ(server->scalar(rows.arg(QStringLiteral("count(*)"), QString::fromLatin1(k.number))).toLongLong(),
+                      1);
+            EXPECT_EQ(t.desks[0].recordId,
+                      k.reconnects
+                          ? server->scalar(rows.arg(QStringLiteral("teldetailid"), QString::fromLatin1(k.number)))
+                                .toLongLong()
+                          : 0);
+        }
+        server->pointClientsAt(0);
+        ASSERT_TRUE(login());
+    }
 }
 
 TEST(CallerId, CleanCallerNumberCases)
