@@ -330,7 +330,7 @@ LoginThrottle::LoginThrottle() : LoginThrottle(Limits{}) {}
 
 LoginThrottle::LoginThrottle(const Limits &limits)
     : m_pairs(limits.pairs), m_operators(limits.operators), m_addresses(limits.addresses), m_resumes(limits.resumes),
-      m_unknownTold(limits.pairs), m_unknownQuietMs(limits.pairs.maxBlockMs)
+      m_unknownTold(limits.pairs), m_accountLoginTold(FailurePolicy{}), m_unknownQuietMs(limits.pairs.maxBlockMs)
 {
 }
 
@@ -411,6 +411,12 @@ bool LoginThrottle::tellUnknownOperatorRefusal(const QString &peer, qint64 now)
 {
     std::lock_guard lock(m_mutex);
     return m_unknownTold.tellRefusal(throttleAddress(peer), now, m_unknownQuietMs);
+}
+
+bool LoginThrottle::tellAccountLoginFailure(const QString &key, qint64 now)
+{
+    std::lock_guard lock(m_mutex);
+    return m_accountLoginTold.tellRefusal(key, now, kAccountLoginQuietMs);
 }
 
 qint64 LoginThrottle::connectionPasswordFailed(const QString &peer, qint64 now)

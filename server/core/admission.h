@@ -143,6 +143,13 @@ public:
     // of each address in the longest block. Ids cost a guesser nothing; each new one would earn its own line.
     bool tellUnknownOperatorRefusal(const QString &peer, qint64 now);
 
+    // Whether a failure of an account-set login at now is to be written to the error log:
+    // the first of its key (the account set and the kind of failure), then one for each
+    // kAccountLoginQuietMs, so that a client that calls again and again, before any
+    // operator login, does not fill the day's log with the same line.
+    static constexpr qint64 kAccountLoginQuietMs = 60 * 1000;
+    bool tellAccountLoginFailure(const QString &key, qint64 now);
+
     // The delay that failures beyond the free ones earn.
     static qint64 delayFor(int failures);
 
@@ -150,6 +157,7 @@ private:
     mutable std::mutex m_mutex;
     FailureTable m_pairs, m_operators, m_addresses, m_resumes;
     FailureTable m_unknownTold; // refusals told by address (tellUnknownOperatorRefusal)
+    FailureTable m_accountLoginTold; // account-set login failures told (tellAccountLoginFailure)
     qint64 m_unknownQuietMs;
 };
 

@@ -130,6 +130,24 @@ QString otherFailureText(const db::DbError *e)
                                                                                         : kCheckFailed;
 }
 
+// Writes a failure of the account-set login (code 10023) unless the same failure was
+// written less than a minute ago: the first line of a failure stays as it was, and a
+// client that calls again and again, before any operator login, writes one a minute.
+// A failure is the same when it is of the same stage, account set and kind; a failure
+// of the system database is of no account set, whatever set the client asked for.
+void logAccountLoginFailure(CallContext &c, const QString &stage, int accountSet, const std::exception &e,
+                            const QString &message)
+{
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    const QString key = QStringLiteral("%1|%2|%3").arg(stage).arg(accountSet).arg(dbe ? int(dbe->kind()) : -1);
+    if (!loginThrottle(c.app).tellAccountLoginFailure(key, c.app.clock().steadyMs()))
+        return;
+    if (message.isNull())
+        logFailure(c, 10023, e, QString());
+    else
+        c.app.errorLog().write(10023, message);
+}
+
 } // namespace
 
 // XT_LoginAccount: iTbid the wanted account set (0: none in mind). Answers [0] the
@@ -139,7 +157,8 @@ QString otherFailureText(const db::DbError *e)
 // nothing; a schema below the required version, or one whose upgrade did not run all
 // its steps, closes the set again, as does one that a newer server upgraded. Any other
 // failure (the list of sets unreadable) answers the text that tells what to do. The
-// database's own error texts go only to the error log (code 10023).
+// database's own error texts go only to the error log (code 10023), the same failure
+// once a minute at most.
 VENDREL_METHOD(XT_LoginAccount)
 {
     const qint32 tbid = c.intArg(0);
@@ -187,7 +206,8 @@ VENDREL_METHOD(XT_LoginAccount)
                 s.openAccount(settings, id, dbName);
             } catch (const db::DbError &e) {
                 // The set named: the database's words (a file that is no database) do not.
-                c.app.errorLog().write(10023, QStringLiteral("account set %1: %2").arg(id).arg(e.text()));
+                logAccountLoginFailure(c, QStringLiteral("open"), id, e,
+                                       QStringLiteral("account set %1: %2").arg(id).arg(e.text()));
                 c.message = refusedLogin(e.text()) ? kOpenRefused : kOpenFailed;
                 status = E_FAIL_;
             }
@@ -208,7 +228,8 @@ VENDREL_METHOD(XT_LoginAccount)
                     s.closeAccount();
                 }
             } catch (const db::DbError &e) {
-                c.app.errorLog().write(10023, QStringLiteral("account set %1: %2").arg(s.accountId()).arg(e.text()));
+                logAccountLoginFailure(c, QStringLiteral("check"), s.accountId(), e,
+                                       QStringLiteral("account set %1: %2").arg(s.accountId()).arg(e.text()));
                 // A damaged file stays damaged at the next login: the log tells what is wrong.
                 c.message = e.damaged() ? kOpenFailed : otherFailureText(&e);
                 status = E_FAIL_;
@@ -216,7 +237,7 @@ VENDREL_METHOD(XT_LoginAccount)
             }
         }
     } catch (const std::exception &e) {
-        logFailure(c, 10023, e, QString());
+        logAccountLoginFailure(c, QStringLiteral("system"), 0, e, QString());
         status = E_FAIL_;
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         c.message = otherFailureText(dbe);

@@ -376,6 +376,67 @@ TEST_P(LoginTest, ASystemDatabaseThatFailsAnswersTheFailureText)
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("错误代码：10023"))) << log.last().toStdString();
 }
 
+// A client that calls the account-set login again and again, before any operator login,
+// for a set whose database cannot be opened or while the system database fails, writes
+// the failure once a minute by the server's clock, not once a call: the day's error log
+// is bounded, and a flood would leave no room for the lines after it. The first line is
+// the one a single failure writes; another set's failure writes its own.
+TEST_P(LoginTest, AFloodOfFailingAccountLoginsWritesOneLineAMinute)
+{
+    fx->clock().set(QDateTime(QDate(2026, 3, 3), QTime(9, 0)));
+    auto s = session();
+    check(*s);
+    const int gone = addSet(QStringLiteral("丢失帐套"), QStringLiteral("vacc_nosuchdb"));
+    const int lost = addSet(QStringLiteral("另一丢失帐套"), QStringLiteral("vacc_nosuchdb2"));
+    const auto logged = [&] { return fx->errorLogLines(); };
+    const auto flood = [&](int id, int calls) {
+        for (int i = 0; i < calls; ++i) {
+            const Answer a = account(*s, id);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(2), QStringLiteral("登陆帐套失败！详细信息：请查看服务器的错误日志！"));
+            EXPECT_FALSE(s->hasAccount());
+        }
+    };
+    const qsizetype before = logged().size();
+    const QString goneLine = QStringLiteral("错误代码：10023\t错误信息：account set %1: ").arg(gone);
+
+    flood(gone, 50);
+    QStringList lines = logged();
+    ASSERT_EQ(lines.size(), before + 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(goneLine)) << lines.last().toStdString();
+    const QString first = lines.last();
+
+    // Another set's failure is its own line, and folds the same way.
+    flood(lost, 10);
+    lines = logged();
+    ASSERT_EQ(lines.size(), before + 2) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10023\t错误信息：account set %1: ").arg(lost)))
+        << lines.last().toStdString();
+
+    // Within the minute nothing more; at its end one more line of the same failure.
+    fx->clock().advance(LoginThrottle::kAccountLoginQuietMs - 1);
+    flood(gone, 5);
+    EXPECT_EQ(logged().size(), before + 2);
+    fx->clock().advance(1);
+    flood(gone, 20);
+    lines = logged();
+    ASSERT_EQ(lines.size(), before + 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last().section('\t', 0, 1), first.section('\t', 0, 1));
+
+    // The system database failing: one line for the flood, whatever set each call names.
+    sys().exec("alter table xt_sysinfo rename to xt_sysinfo_away");
+    const auto back = qScopeGuard([&] { sys().exec("alter table xt_sysinfo_away rename to xt_sysinfo"); });
+    for (int id : {gone, lost, setId, 0, 12345, gone}) {
+        const Answer a = account(*s, id);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(2), QStringLiteral("登陆帐套失败！请退出客户端程序，重新登录帐套！"));
+    }
+    lines = logged();
+    ASSERT_EQ(lines.size(), before + 4) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("错误代码：10023\t"))) << lines.last().toStdString();
+    EXPECT_FALSE(lines.last().contains(QStringLiteral("account set"))) << lines.last().toStdString();
+}
+
 // An upgrade that stopped at a step leaves the set's version number as it was, the
 // current one too: the set is not entered until every step of this server has run on it.
 TEST_P(LoginTest, ASetWhoseUpgradeStoppedAtAStepIsNotEntered)
