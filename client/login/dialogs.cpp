@@ -428,19 +428,10 @@ void UserLoginDialog::login()
     st.op.defaultProvinceId = a.provinceId;
     st.op.defaultCityId = a.cityId;
     st.op.staffId = chosen;
-    if (m_mode != Unlock) {
-        // The department, discounts and store read for the login before (another
-        // operator, or another set's) are not his: what cannot be read of his stays empty.
-        const OperatorState none;
-        st.op.departmentId = none.departmentId;
-        st.op.departmentName = none.departmentName;
-        st.op.lowDiscount1 = none.lowDiscount1;
-        st.op.lowDiscount2 = none.lowDiscount2;
-        st.op.departmentScoped = none.departmentScoped;
-        st.op.storeScoped = none.storeScoped;
-        st.op.storeId = none.storeId;
-        st.op.storeName = none.storeName;
-    }
+    // The record read for the login before (another operator, or another set's) is not
+    // his; an unlock is the same login and keeps it.
+    if (m_mode != Unlock)
+        st.op.forgetRecord();
     m_s.readOperatorRecord();
     st.op.name = a.outcome == 1 && a.status != S_OK_ ? QStringLiteral("请设置系统管理员！") : chosenName;
     if (m_mode == ChangeOperator)

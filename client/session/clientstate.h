@@ -34,6 +34,21 @@ struct OperatorState {
     bool storeScoped = false;
     qint64 storeId = 0;
     QString storeName;
+
+    // Forgets the operator's record (department, discounts, scopes, default store), as
+    // read after a login, so that what a new login cannot read of his stays empty.
+    void forgetRecord()
+    {
+        const OperatorState none;
+        departmentId = none.departmentId;
+        departmentName = none.departmentName;
+        lowDiscount1 = none.lowDiscount1;
+        lowDiscount2 = none.lowDiscount2;
+        departmentScoped = none.departmentScoped;
+        storeScoped = none.storeScoped;
+        storeId = none.storeId;
+        storeName = none.storeName;
+    }
 };
 
 struct ClientState {

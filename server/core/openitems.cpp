@@ -126,6 +126,19 @@ std::optional<Stored> stored(db::Connection &db, const QString &where, const QVa
     return storedOf(r.rows.first());
 }
 
+// Why amount (signed, to the cent) may not be counteracted on the item as stored: a
+// written-off item takes none, and what is counteracted lies between nothing and what
+// the source left open. Empty when it may.
+QString settlingRefusal(const Stored &old, Decimal amount)
+{
+    if (old.writtenOff)
+        return kWrittenOff;
+    const Decimal range = old.total - old.paid;
+    if (!within(old.settled + amount - old.paid, range))
+        return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
+    return QString();
+}
+
 std::optional<Stored> bySource(db::Connection &db, Side side, int chargeType, qint64 sourceId)
 {
     return stored(db, QStringLiteral("where billtype = ? and chargetype = ? and referbillid = ?"),
@@ -353,14 +366,11 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
     const std::optional<Stored> old = stored(m_db, QStringLiteral("where counteractid = ?"), {itemId});
     if (!old)
         return kNoItem;
-    if (old->writtenOff)
-        return kWrittenOff;
     const Decimal amount = signedAmount.rounded(kMoneyPlaces);
+    if (const QString why = settlingRefusal(*old, amount); !why.isEmpty())
+        return why;
     const Decimal settled = old->settled + amount;
-    // What is counteracted lies between nothing and what the source left open.
     const Decimal range = old->total - old->paid;
-    if (!within(settled - old->paid, range))
-        return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
     // Taken back, the amount is owed again: the partner may have no room for it by now.
     if (mayGrow(amount, range))
         if (const QString why = partnerRoom(old->partner, old->side, -amount); !why.isEmpty())
@@ -373,14 +383,7 @@ QString Ledger::counteract(qint64 itemId, Decimal signedAmount)
 
 QString Ledger::settlementRefusal(const QVector<QVariant> &item, Decimal signedAmount)
 {
-    const Stored old = storedOf(item);
-    if (old.writtenOff)
-        return kWrittenOff;
-    const Decimal amount = signedAmount.rounded(kMoneyPlaces);
-    const Decimal range = old.total - old.paid;
-    if (!within(old.settled + amount - old.paid, range))
-        return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
-    return QString();
+    return settlingRefusal(storedOf(item), signedAmount.rounded(kMoneyPlaces));
 }
 
 QString Ledger::itemColumns(const QString &alias)
@@ -451,13 +454,11 @@ QString Ledger::counteract(const QList<Settlement> &settlements, const ReadItems
         if (it == items.end())
             return kNoItem;
         Stored &old = *it;
-        if (old.writtenOff)
-            return kWrittenOff;
         const Decimal amount = s.signedAmount.rounded(kMoneyPlaces);
+        if (const QString why = settlingRefusal(old, amount); !why.isEmpty())
+            return why;
         const Decimal settled = old.settled + amount;
         const Decimal range = old.total - old.paid;
-        if (!within(settled - old.paid, range))
-            return amount.isNegative() == range.isNegative() ? kAboveOpen : kBelowSettled;
         changes.append({old.id, settled, (old.total - settled).isZero()});
         old.settled = settled;
         shifts[{old.partner, int(old.side)}] -= amount;
