@@ -348,8 +348,10 @@ LoginThrottle::Verdict LoginThrottle::beforeOperatorCheck(const QString &account
     Verdict v;
     const QString key = pairKey(accountSet, staffId, peer);
     v.refusedForMs = m_pairs.blockedFor(key, now);
-    if (!v.refused())
+    if (!v.refused()) {
         v.refusedForMs = m_pairs.startCheck(key, now);
+        v.busy = v.refused();
+    }
     if (v.refused())
         v.tell = m_pairs.tellRefusal(key, now, v.refusedForMs);
     else
@@ -382,8 +384,10 @@ LoginThrottle::Verdict LoginThrottle::beforeResume(const QString &peer, qint64 n
     std::lock_guard lock(m_mutex);
     const QString key = throttleAddress(peer);
     Verdict v{m_resumes.blockedFor(key, now), 0};
-    if (!v.refused())
+    if (!v.refused()) {
         v.refusedForMs = m_resumes.startCheck(key, now);
+        v.busy = v.refused();
+    }
     if (v.refused())
         v.tell = m_resumes.tellRefusal(key, now, v.refusedForMs);
     return v;
@@ -458,6 +462,14 @@ QString tooManyFailuresText(qint64 retryAfterMs)
 {
     const qint64 secs = std::max<qint64>(1, (retryAfterMs + 999) / 1000);
     return QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(secs);
+}
+
+QString refusedCheckText(qint64 retryAfterMs, bool busy)
+{
+    if (!busy)
+        return tooManyFailuresText(retryAfterMs);
+    const qint64 secs = std::max<qint64>(1, (retryAfterMs + 999) / 1000);
+    return QStringLiteral("登录请求过多，请%1秒后再试！").arg(secs);
 }
 
 bool isLoopback(const Session &s)
@@ -548,11 +560,14 @@ PasswordCheck checkOperatorLogin(Session &s, qint64 staffId, const QString &type
     if (v.refused()) {
         out.outcome = PasswordCheck::Outcome::TooManyFailures;
         out.retryAfterMs = v.refusedForMs;
+        out.busy = v.busy;
         countFailedCheck(s);
         if (v.tell && (mayLogIn(s.account(), staffId) || throttle.tellUnknownOperatorRefusal(s.peerAddress, now)))
             s.app.errorLog().write(logCode,
-                                   QStringLiteral("login refused after repeated failures: operator %1 of account set "
-                                                  "%2 from %3, for %4 ms more")
+                                   QStringLiteral("login refused %1: operator %2 of account set %3 from %4, for %5 ms "
+                                                  "more")
+                                       .arg(v.busy ? QStringLiteral("while other checks are under way")
+                                                   : QStringLiteral("after repeated failures"))
                                        .arg(staffId)
                                        .arg(set, s.peerAddress.left(64))
                                        .arg(v.refusedForMs));

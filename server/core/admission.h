@@ -110,6 +110,7 @@ public:
         qint64 refusedForMs = 0; // > 0: refused without a check; may try again after this
         qint64 delayMs = 0;      // answer no sooner than this
         bool tell = false;       // a refusal to be written to the error log (FailureTable::tellRefusal)
+        bool busy = false;       // refused only because other checks of the key are under way, not blocked
         bool refused() const { return refusedForMs > 0; }
     };
     struct Limits {
@@ -174,6 +175,10 @@ void countFailedCheck(Session &s);
 
 // "Too many failures" with the seconds to wait.
 QString tooManyFailuresText(qint64 retryAfterMs);
+// What a refused check tells the clerk: the block his failures earned, or (busy) that
+// checks of the same operator from the same address are already under way, as when
+// several logins are sent at once and none has failed.
+QString refusedCheckText(qint64 retryAfterMs, bool busy);
 
 // The connection comes from this machine.
 bool isLoopback(const Session &s);
@@ -222,6 +227,7 @@ struct PasswordCheck {
     enum class Outcome { Accepted, Wrong, TooManyFailures };
     Outcome outcome = Outcome::Wrong;
     qint64 retryAfterMs = 0; // TooManyFailures: how long the pair stays refused
+    bool busy = false;       // TooManyFailures only because other checks of the pair are under way
     bool accepted() const { return outcome == Outcome::Accepted; }
 };
 

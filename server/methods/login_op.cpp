@@ -162,7 +162,7 @@ void LoginOp::checkPassword(qint64 staffId)
     typed.replace(QLatin1String("''"), QLatin1String("'"));
     const PasswordCheck check = checkOperatorLogin(s, staffId, typed, 10024);
     if (check.outcome == PasswordCheck::Outcome::TooManyFailures)
-        throw Stop{OtherError, tooManyFailuresText(check.retryAfterMs)};
+        throw Stop{OtherError, refusedCheckText(check.retryAfterMs, check.busy)};
     if (!check.accepted())
         throw Stop{WrongPassword, kWrongPassword};
 }
@@ -360,10 +360,13 @@ void LoginOp::refuseWhileSecretsBlocked(const QString &what, qint64 now)
     if (const LoginThrottle::Verdict v = loginThrottle(c.app).beforeResume(s.peerAddress, now); v.refused()) {
         countFailedCheck(s);
         if (v.tell)
-            c.app.errorLog().write(10024, QStringLiteral("%1 refused after repeated failures from %2, for %3 ms more")
-                                              .arg(what, s.peerAddress.left(64))
+            c.app.errorLog().write(10024, QStringLiteral("%1 refused %2 from %3, for %4 ms more")
+                                              .arg(what,
+                                                   v.busy ? QStringLiteral("while other checks are under way")
+                                                          : QStringLiteral("after repeated failures"),
+                                                   s.peerAddress.left(64))
                                               .arg(v.refusedForMs));
-        throw Stop{OtherError, tooManyFailuresText(v.refusedForMs)};
+        throw Stop{OtherError, refusedCheckText(v.refusedForMs, v.busy)};
     }
 }
 
@@ -403,7 +406,7 @@ void LoginOp::changePassword()
         throw Stop{OtherError, kNewPasswordTooLong};
     const PasswordCheck check = checkOperatorLogin(s, op, oldPassword, 10024);
     if (check.outcome == PasswordCheck::Outcome::TooManyFailures)
-        throw Stop{OtherError, tooManyFailuresText(check.retryAfterMs)};
+        throw Stop{OtherError, refusedCheckText(check.retryAfterMs, check.busy)};
     if (!check.accepted())
         throw Stop{WrongPassword, kWrongOldPassword};
     // An administrator without a password logs in only on the server machine, and his

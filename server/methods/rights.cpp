@@ -34,7 +34,7 @@ VENDREL_METHOD(XT_DiscAccredit)
         const PasswordCheck check = checkOperatorLogin(c.session, staffId, typed, 10039);
         if (!check.accepted()) {
             c.message = check.outcome == PasswordCheck::Outcome::TooManyFailures
-                            ? tooManyFailuresText(check.retryAfterMs)
+                            ? refusedCheckText(check.retryAfterMs, check.busy)
                             : QStringLiteral("该用户姓名或密码错误，请重新输入！");
             status = E_FAIL_;
         } else {

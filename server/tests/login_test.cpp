@@ -2010,6 +2010,7 @@ TEST(LoginThrottle, ChecksUnderWayTakeTheFreeFailuresTheirFailuresWouldTake)
     const LoginThrottle::Verdict busy = t.beforeOperatorCheck("set", 7, "10.0.0.1", 0);
     EXPECT_TRUE(busy.refused());
     EXPECT_GT(busy.refusedForMs, 0);
+    EXPECT_TRUE(busy.busy) << "refused for the checks under way, not for failures";
     EXPECT_FALSE(t.beforeOperatorCheck("set", 8, "10.0.0.1", 0).refused()) << "another operator";
     // One check passes: the pair's failures are forgotten and its place is free again.
     t.operatorPassed("set", 7, "10.0.0.1");
@@ -2018,10 +2019,18 @@ TEST(LoginThrottle, ChecksUnderWayTakeTheFreeFailuresTheirFailuresWouldTake)
 
     for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
         EXPECT_FALSE(t.beforeResume("10.0.0.2", 0).refused()) << i;
-    EXPECT_TRUE(t.beforeResume("10.0.0.2", 0).refused());
+    EXPECT_TRUE(t.beforeResume("10.0.0.2", 0).busy);
     t.resumeFailed("10.0.0.2", 0);
     t.resumeCheckEnded("10.0.0.2");
     EXPECT_TRUE(t.beforeResume("10.0.0.2", 0).refused()) << "one failed, four still under way";
+
+    // A pair blocked by its failures is refused for them, not as busy.
+    LoginThrottle blocked;
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        blocked.operatorFailed("set", 9, "10.0.0.3", 0);
+    const LoginThrottle::Verdict b = blocked.beforeOperatorCheck("set", 9, "10.0.0.3", 0);
+    EXPECT_TRUE(b.refused());
+    EXPECT_FALSE(b.busy);
 }
 
 TEST(LoginThrottle, DelaysGrowBeyondTheFreeFailuresAndAreCapped)
@@ -2033,6 +2042,9 @@ TEST(LoginThrottle, DelaysGrowBeyondTheFreeFailuresAndAreCapped)
     const QList<QPair<qint64, QString>> texts = {{1, "1"}, {1000, "1"}, {1001, "2"}, {300000, "300"}};
     for (const auto &[ms, secs] : texts)
         EXPECT_EQ(tooManyFailuresText(ms), QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(secs));
+    // Refused while other checks are under way, nobody having failed: the clerk is not told he failed.
+    EXPECT_EQ(refusedCheckText(1500, false), QStringLiteral("登录失败次数过多，请2秒后再试！"));
+    EXPECT_EQ(refusedCheckText(1500, true), QStringLiteral("登录请求过多，请2秒后再试！"));
 }
 
 TEST(Passwords, HashesVerifyAndOldValues)
