@@ -1088,6 +1088,136 @@ TEST_P(ServiceOrdersTest, EachSettlementAndUndoTakesItsOwnRightAndScope)
     }
 }
 
+// The customer's settlement batch and its undo take their own rights, and every order of
+// the batch lies inside the operator's scope: a batch of four whose last order is another
+// salesman's is refused as a whole under 2700202, nothing of it written (no batch, no
+// settled flag, no settlement record, no item, no money on an account), and no log line.
+TEST_P(ServiceOrdersTest, ACustomerSettlementBatchTakesItsRightsAndEveryOrdersScope)
+{
+    struct Case {
+        int kind, state, settle, undo;
+        const char *settleRight, *undoRight;
+        int chargeType; // the customer's item
+    };
+    const Case cases[] = {
+        {0, 1, 6, 11, "1100104", "1100105", 9},
+        {1, 2, 11, 16, "1700105", "1700106", 11},
+        {2, 2, 5, 8, "3000104", "3000105", 13},
+    };
+    const QString customerSet = QStringLiteral("invoiceid=null,invoiceno='F1',chargetypeid=1,chargedate='2026-01-02',"
+                                               "customerotheramount=0,customerpayamount=10,customerdiscamount=0");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1").arg(c.kind).toStdString());
+        const QString settleRight = QString::fromLatin1(c.settleRight), undoRight = QString::fromLatin1(c.undoRight);
+        const qint64 without = operatorWith({undoRight});
+        const qint64 own = operatorWith({settleRight, undoRight, "2700202"});
+        const qint64 settlesOnly = operatorWith({settleRight, "2700202"});
+        const qint64 other = operatorWith({settleRight});
+        const auto fresh = [&](qint64 salesman) {
+            const qint64 id = order(c.kind, c.state,
+                                    QStringLiteral("salesmanid = %1").arg(salesman) +
+                                        (c.kind == 2 ? QStringLiteral(", factamount = 100") : QString()));
+            workOrder(c.kind, id, 1, "100", "0", "0");
+            return id;
+        };
+        const auto rowsOf = [&](const QList<qint64> &ids) {
+            QStringList rows;
+            for (qint64 id : ids) {
+                if (c.kind == 2)
+                    rows << QStringLiteral("customerpayamount=customerpayamount+10") << QString::number(id)
+                         << QStringLiteral("null,'F',1,'2026-01-02',0,10,0,%1,1").arg(id);
+                else
+                    rows << customerSet << QString::number(id);
+            }
+            return rows;
+        };
+        const auto settledBy = [&](qint64 who, const QList<qint64> &ids) {
+            actAs(who);
+            const Answer a = charge(c.kind, c.settle, rowsOf(ids));
+            actAs(1, true);
+            return a;
+        };
+        const auto untouched = [&](const QList<qint64> &ids, const char *what) {
+            for (qint64 id : ids) {
+                EXPECT_EQ(column(c.kind, id, "customerchargeflag").toInt(), 0) << what;
+                EXPECT_DOUBLE_EQ(column(c.kind, id, "customerpayamount").toDouble(), 0) << what;
+                EXPECT_TRUE(column(c.kind, id, "batchchargeid").isNull()) << what;
+                EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = ? and referbillid = ?",
+                                {c.chargeType, id}),
+                          0)
+                    << what;
+            }
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid in (" +
+                            [&] {
+                                QStringList l;
+                                for (qint64 id : ids)
+                                    l << QString::number(id);
+                                return l.join(',');
+                            }() +
+                            ")"),
+                      0)
+                << what;
+        };
+        int lines = logLines();
+        const auto cashTaken = [&, before = ledgertest::accountAmount(acc(), cash)] {
+            return ledgertest::accountAmount(acc(), cash) - before;
+        };
+        const qint64 batches = count("select count(*) from aa_batchcharge");
+
+        QList<qint64> mine{fresh(own), fresh(own), fresh(own)};
+        Answer a = settledBy(without, mine);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), kNoRight);
+        EXPECT_EQ(a.result.value(1), QStringLiteral("0"));
+        untouched(mine, "without the right");
+        // An engineering period's record is a row of a table he may not add to: one line.
+        EXPECT_EQ(logLines(), lines + (c.kind == 2 ? 1 : 0));
+        lines = logLines();
+
+        const QList<qint64> withAnothers = mine + QList<qint64>{fresh(other)};
+        a = settledBy(own, withAnothers);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), QStringLiteral("您无权操作该服务单！"));
+        untouched(withAnothers, "another salesman's order fourth");
+        EXPECT_EQ(count("select count(*) from aa_batchcharge"), batches);
+        EXPECT_DOUBLE_EQ(cashTaken(), 0);
+
+        a = settledBy(own, mine);
+        ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+        const qint64 batch = a.result.value(1).toLongLong();
+        for (qint64 id : mine) {
+            EXPECT_EQ(column(c.kind, id, "customerchargeflag").toInt(), 1);
+            EXPECT_EQ(column(c.kind, id, "batchchargeid").toLongLong(), batch);
+        }
+        EXPECT_DOUBLE_EQ(cashTaken(), 30);
+
+        // The undo: his own right, his own orders, once.
+        const qint64 first = mine.first();
+        const qint64 undone = c.kind == 2 ? acc()
+                                                .scalar("select engineeringsettlementid from ep_engineeringsettlement "
+                                                        "where engineeringid = ?",
+                                                        {first})
+                                                .toLongLong()
+                                          : first;
+        const auto undoBy = [&](qint64 who) {
+            actAs(who);
+            const Answer u = step(c.kind, undone, c.undo);
+            actAs(1, true);
+            return u;
+        };
+        EXPECT_EQ(undoBy(settlesOnly).result.value(0), kNoRight);
+        EXPECT_EQ(column(c.kind, first, "customerchargeflag").toInt(), 1);
+        ASSERT_EQ(undoBy(own).status, S_OK_);
+        EXPECT_EQ(column(c.kind, first, "customerchargeflag").toInt(), 0);
+        EXPECT_DOUBLE_EQ(cashTaken(), 20);
+        EXPECT_EQ(undoBy(own).status, E_FAIL_);
+        EXPECT_DOUBLE_EQ(cashTaken(), 20);
+        for (qint64 id : mine.mid(1))
+            EXPECT_EQ(column(c.kind, id, "customerchargeflag").toInt(), 1);
+        EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
+    }
+}
+
 // A settlement sent with an empty date text is dated at the server's now, as one sent
 // without a date is, and not on 1900-01-01; a day sent is kept. The in-warranty
 // settlement of a repair order then holds that day to the first day its manufacturer
