@@ -16,6 +16,7 @@
 // No conflict reaches the operator as a server fault: no error-log line.
 #include "common/decimal.h"
 #include "common/protocol.h"
+#include "ledger_figures.h"
 #include "lives.h"
 #include "server/core/admission.h"
 #include "server/core/openitems.h"
@@ -654,6 +655,61 @@ TEST_P(ServiceConcurrencyTest, TwoTechniciansCompletingOneWorkOrder)
                           named(k, "two completions", round));
             EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {work}), 1);
         }
+    expectNoFaultLogged();
+}
+
+// Two cashiers settle the rest of one engineering order at once, each paying all that is
+// left: one period is taken and the other is told it pays too much; the order's running
+// totals and the customer's item are the winner's alone. Then the record is taken back
+// by both at once: once, the other told the record is gone, the cash account back to
+// where it stood once.
+TEST_P(ServiceConcurrencyTest, TwoCashiersSettlingOneEngineeringOrder)
+{
+    Racers racers(*this, {{1, true}, {1, true}});
+    const qint64 account =
+        acc().scalar("select chargeaccountid from aa_chargetype where chargetypeid = ?", {chargeType}).toLongLong();
+    const auto engineeringCall = [&](Session &s, int action, const QStringList &rows) {
+        return call(
+            s, ISRP_Charge,
+            {texts({"2", QString::number(rows.size() / 3), "1", QString::number(action)}), texts(rows), QVariant()});
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string what = "round " + std::to_string(round);
+        const qint64 id =
+            acc().insert("insert into ep_engineering (billcode, billstate, customerid, factamount) values "
+                         "(?, 2, ?, 100)",
+                         {QStringLiteral("E%1").arg(round), customer}, "engineeringid");
+        const QString code = QStringLiteral("E%1").arg(round);
+        const double cashBefore = ledgertest::accountAmount(acc(), account);
+        const Task settled = [&](Session &s) {
+            return engineeringCall(s, 5,
+                                   {QStringLiteral("customerpayamount=customerpayamount+100"), QString::number(id),
+                                    QStringLiteral("null,'F',%1,'2026-06-05',0,100,0,%2,1").arg(chargeType).arg(id)});
+        };
+        expectOneWins(racers.run({settled, settled}),
+                      {QStringLiteral("服务单【%1】的本次现结不能大于应收金额！").arg(code)}, what);
+        EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 1) << what;
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select customerpayamount from ep_engineering where engineeringid = ?", {id}).toDouble(), 100)
+            << what;
+        EXPECT_EQ(count("select count(*) from ac_counteract where chargetype = 13 and referbillid = ?", {id}), 1)
+            << what;
+        EXPECT_DOUBLE_EQ(ledgertest::accountAmount(acc(), account) - cashBefore, 100) << what;
+
+        const qint64 record =
+            acc()
+                .scalar("select engineeringsettlementid from ep_engineeringsettlement where engineeringid = ?", {id})
+                .toLongLong();
+        const Task undone = [&](Session &s) {
+            return call(s, ISRP_EditBill, {texts({"2", "0", QString::number(record), "", "1", "8"}), QVariant()});
+        };
+        expectOneWins(racers.run({undone, undone}), {QStringLiteral("该结算记录不存在，请刷新后重试！")}, what);
+        EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}), 0) << what;
+        EXPECT_DOUBLE_EQ(
+            acc().scalar("select customerpayamount from ep_engineering where engineeringid = ?", {id}).toDouble(), 0)
+            << what;
+        EXPECT_DOUBLE_EQ(ledgertest::accountAmount(acc(), account), cashBefore) << what;
+    }
     expectNoFaultLogged();
 }
 
