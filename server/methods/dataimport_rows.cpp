@@ -540,9 +540,11 @@ QVariant valueOf(CallContext &c, const Input &in, const Cells &cells, const Head
     case Source::Operator:
         return op;
     case Source::ShortName: {
+        // A short name of blanks is none: the record would be written without a name
+        // (a company's refused by the database), its full name beside it.
         const QString shortName = cells.at(in.caption).second;
-        return textOf(c, in, shortName.isEmpty() ? in.fallback : in.caption,
-                      shortName.isEmpty() ? cells.at(in.fallback).second : shortName);
+        const bool given = !shortName.trimmed().isEmpty();
+        return textOf(c, in, given ? in.caption : in.fallback, given ? shortName : cells.at(in.fallback).second);
     }
     case Source::Cells:
         break;
