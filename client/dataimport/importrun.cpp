@@ -571,11 +571,30 @@ void ImportRun::handOver(const RowOutcome &o)
 //   or a new one, which it keeps (RowKeys);
 // - the failures go to the day's error log of the kind once the rows are through, all
 //   with the one time of writing.
+namespace {
+
+// After a row without an answer: whether the server still answers. A connection that is
+// gone stays gone during the run (the worker cannot make it again), and every later row
+// would fail at once without a reason.
+bool serverAnswers(AppSrvDisp &disp)
+{
+    try {
+        disp.AA_CheckConn();
+        return true;
+    } catch (const ServerCallError &e) {
+        return !e.broken();
+    }
+}
+
+} // namespace
+
 void ImportRun::work()
 {
     AppSrvDisp disp(m_server);
     RunEnd end;
-    for (const ImportRow &row : m_sheet->rows) {
+    const QVector<ImportRow> &rows = m_sheet->rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const ImportRow &row = rows[i];
         if (m_stop) {
             end.stoppedAt = row.number;
             break;
@@ -602,6 +621,7 @@ void ImportRun::work()
                 o.status = E_FAIL_;
                 o.line = failureLine(m_settings.kind, c.key, row.number,
                                      e.status() == CallStatus::Broken ? lostRowText() : QString());
+                end.connectionLost = e.broken() && !serverAnswers(disp);
             }
             m_keys->keep(row.number, key);
             ++end.sent;
@@ -609,6 +629,10 @@ void ImportRun::work()
         if (!o.ok)
             end.failed << o.line;
         handOver(o);
+        if (end.connectionLost) {
+            end.stoppedAt = i + 1 < rows.size() ? rows[i + 1].number : 0;
+            break;
+        }
     }
     end.logWritten = appendErrorLog(m_settings.logFolder, m_settings.kind, end.failed, workstationNow());
     if (m_callbacks.end)

@@ -10,7 +10,8 @@
 // whose context is gone is dropped. The rows' outcomes go over in batches: while one
 // handing-over waits for the UI thread, the rows answered meanwhile join it, so that a
 // sheet of 100,000 rows costs the window as many passes as it can take, not one a row.
-// stop() ends the run after the row whose answer it waits for; the destructor stops and
+// stop() ends the run after the row whose answer it waits for, and so does a lost
+// connection (RunEnd::connectionLost); the destructor stops and
 // waits, so a run never outlives its wizard. Each row keeps the request key its call
 // carried (RowKeys) for the next run over the same loaded sheet.
 //
@@ -164,6 +165,9 @@ struct RowOutcome {
 struct RunEnd {
     int sent = 0;       // rows sent
     int stoppedAt = 0;  // the first row not sent when the run was stopped; 0 when it ran through
+    // The connection was lost: a row got no answer and the server answered no check after
+    // it. The run stops there, so that the rows after it are not each listed as failed.
+    bool connectionLost = false;
     QStringList failed; // the failure lines, in row order
     bool logWritten = true;
 };

@@ -638,7 +638,7 @@ void ImportWizard::runEnded(const RunEnd &e)
     if (e.sent == 0 && m_sheet->rows.isEmpty())
         m_progress->setValue(m_progress->maximum());
     if (e.stoppedAt > 0)
-        ShowMessage(this, kStopped.arg(e.stoppedAt));
+        ShowMessage(this, (e.connectionLost ? kConnectionLost : kStopped).arg(e.stoppedAt));
 }
 
 // The controls that could change the pairs, the lists or the page, and the closing.

@@ -58,6 +58,7 @@ inline const QString kRequiredLeft = QStringLiteral("红色字段为必选项，
 inline const QString kNoFileField = QStringLiteral("请选择文件字段！");
 inline const QString kNoSystemField = QStringLiteral("请选择系统字段！");
 inline const QString kStopped = QStringLiteral("导入已停止，第%1行起的数据未导入！");
+inline const QString kConnectionLost = QStringLiteral("与服务器的连接已中断，导入已停止，第%1行起的数据未导入！");
 
 // What the user is told of a workbook that could not be read, by the reader's reason
 // (xlsxreader.h): what the user can mend is said, a damaged or foreign file is kFileBad.

@@ -706,6 +706,35 @@ TEST_P(ImportWizardTest, ARowWhoseAnswerNeverCameSaysItMayHaveBeenImported)
     }
 }
 
+// A row that got no answer from a connection that is gone stops the run: the rows after it
+// are not each listed as failed (they never reached the server), and the clerk is told
+// from which row on nothing was imported.
+TEST_P(ImportWizardTest, ALostConnectionStopsTheRunAndSaysFromWhichRowNothingWasImported)
+{
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        auto w = wizard(kBasic, "机器型号", workbook({"型号"}, {{"M1"}, {"M2"}, {"M3"}, {"M4"}}));
+        ASSERT_TRUE(w);
+        const int before = input.count();
+        press(w.get(), "BitBtn2");
+        ScriptedCalls calls(*session);
+        calls.breakOn(vendrel::AA_InputData, 1, l.loss);
+        calls.breakOn(vendrel::AA_CheckConn, 1, ScriptedCalls::Loss::Request);
+        const qsizetype shown = h.shown.size();
+        press(w.get(), "BitBtn2");
+        ASSERT_TRUE(waitForEnd(w.get()));
+        EXPECT_EQ(input.count(), before + (l.loss == ScriptedCalls::Loss::AfterRun ? 1 : 0));
+        EXPECT_EQ(calls.count(vendrel::AA_InputData), 1) << "no row after the lost one";
+        const QString line = QStringLiteral("导入失败！型号(M1)行数(2)");
+        EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{l.lost ? line + client::dataimport::lostRowText() : line});
+        EXPECT_TRUE(rows(w.get(), "ListView3").isEmpty());
+        ASSERT_EQ(h.shown.size(), shown + 1);
+        EXPECT_EQ(h.last(), "与服务器的连接已中断，导入已停止，第3行起的数据未导入！");
+        EXPECT_TRUE(isEnabled(w.get(), "BitBtn1")) << "the pairs are open for the next run";
+        EXPECT_TRUE(w->close());
+    }
+}
+
 TEST_P(ImportWizardTest, ABasicListRunSendsTheListIndexAndASheetWithoutRowsSendsNothing)
 {
     auto w = wizard(kBasic, "基础信息", workbook({"名称"}, {{"华南"}, {"O'Neil"}}));
