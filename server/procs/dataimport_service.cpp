@@ -16,8 +16,8 @@
 //   A first serial number belongs to one machine ("【SN1】已存在，请重新输入！"). 机器状态
 //   is 保外, 保内 or 维保 (or 0 to 2), 保外 when empty; anything else refuses the row
 //   ("机器状态【…】不正确！").
-// - An order's customer is the customer of that name and usual telephone; when none
-//   has both, a customer is made with the row's contact, telephone and address and a
+// - An order's customer is the customer of that name and usual telephone, one in use before
+//   a stopped one; when none has both, a customer is made with the row's contact, telephone and address and a
 //   code of the customers' series (the customer add right 0200203 is needed then), its
 //   initials cut to their 50 bytes. The customer's name is required ("客户名称不能为空，
 //   请重新选择！"), and so is the machine's brand, as the registration and the order's
@@ -103,10 +103,13 @@ qint64 orderCustomer(ProcCall &p)
     const QString name = in(p, "@strCustomer"), phone = in(p, "@strPhone");
     if (name.isEmpty())
         di::refuse(p, QStringLiteral("客户名称不能为空，请重新选择！"));
+    // A customer in use before a stopped namesake of the same telephone (an old record
+    // kept for its history), who takes only the orders no customer in use can.
     const QString same = QStringLiteral("customer <> 0 and coalesce(phone,'') = ") + di::literal(phone);
-    if (const qint64 id =
-            di::find(p, QStringLiteral("aa_company"), QStringLiteral("companyid"), QStringLiteral("name"), name, same))
-        return id;
+    for (const QString &among : {same + QStringLiteral(" and useflag = 0"), same})
+        if (const qint64 id = di::find(p, QStringLiteral("aa_company"), QStringLiteral("companyid"),
+                                       QStringLiteral("name"), name, among))
+            return id;
     di::requireRight(p, QStringLiteral("0200203"));
     const QString code = di::drawCode(p, kCustomerSeries, QStringLiteral("aa_company"), QStringLiteral("tablecode"));
     di::Row r;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using vendrel::server::testing::MethodTest;
@@ -1068,6 +1070,30 @@ TEST_P(DataImportTest, AnOrderRowRegistersAnOrderOfItsKind)
     EXPECT_EQ(count("select count(*) from aa_company where name = '张三'"), 1);
     EXPECT_EQ(
         count("select count(*) from is_install where billtype = 2 and installcontent = '挂机' and billcode <> ''"), 1);
+}
+
+// Of a customer in use and a stopped namesake with the same telephone, the order goes to the
+// one in use, whichever was filed first; the stopped one takes an order only alone.
+TEST_P(DataImportTest, AnOrdersCustomerIsTheOneInUseBeforeAStoppedNamesake)
+{
+    const qint64 stopped = acc().insert("insert into aa_company (tablecode, name, fullname, phone, customer, useflag) "
+                                        "values ('C1', '张三', '张三', '138', 1, 1)",
+                                        {}, "companyid");
+    const qint64 inUse = acc().insert("insert into aa_company (tablecode, name, fullname, phone, customer, useflag) "
+                                      "values ('C2', '张三', '张三', '138', 1, 0)",
+                                      {}, "companyid");
+    const qint64 alone = acc().insert("insert into aa_company (tablecode, name, fullname, phone, customer, useflag) "
+                                      "values ('C3', '李四', '李四', '139', 1, 1)",
+                                      {}, "companyid");
+    for (const auto &[name, phone, code, customer] :
+         {std::tuple{"张三", "138", "W1", inUse}, std::tuple{"李四", "139", "W2", alone}}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(importRow(8, {"客户名称", "联系电话", "机器品牌", "单据编号"}, {name, phone, "北极", code}, 1).status,
+                  S_OK_);
+        EXPECT_EQ(count("select customerid from rp_repair where billcode = ?", {QString::fromUtf8(code)}), customer);
+    }
+    EXPECT_NE(stopped, inUse);
+    EXPECT_EQ(count("select count(*) from aa_company where customer <> 0"), 4) << "no customer made";
 }
 
 // A new customer's name may take the order's 100 bytes; its initials (a Latin name is its
