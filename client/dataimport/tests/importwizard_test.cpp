@@ -1018,6 +1018,7 @@ TEST_P(ImportWizardEndToEnd, RepairOrdersAreRegisteredAsHistoryWithTheirAppointm
 // done before and nothing is written. A run while the connection is still gone reaches
 // the server with no row and leaves the keys as they were. A sheet run again after every
 // row was imported (orders have no code that would refuse a second copy) makes none twice.
+// A run that finds the connection gone stops at the row that found it.
 TEST_P(ImportWizardEndToEnd, ARowImportedOrWhoseAnswerWasLostIsImportedOnceWhenTheSheetIsRunAgain)
 {
     LostAnswerScene scene(*server, *session);
@@ -1051,13 +1052,15 @@ TEST_P(ImportWizardEndToEnd, ARowImportedOrWhoseAnswerWasLostIsImportedOnceWhenT
             ASSERT_TRUE(scene.lose(AA_InputData, [&] {
                 press(w.get(), "BitBtn2");
                 EXPECT_TRUE(waitForEnd(w.get()));
-                EXPECT_EQ(rows(w.get(), "ListView2"),
-                          (QStringList{firstFailed + client::dataimport::lostRowText(), secondFailed}));
+                const QString stopped = QStringLiteral("与服务器的连接已中断，导入已停止，第3行起的数据未导入！");
+                EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{firstFailed + client::dataimport::lostRowText()});
+                EXPECT_EQ(h.last(), stopped);
                 if (k.runWhileGone) {
                     press(w.get(), "BitBtn1");
                     press(w.get(), "BitBtn2");
                     EXPECT_TRUE(waitForEnd(w.get()));
-                    EXPECT_EQ(rows(w.get(), "ListView2"), (QStringList{firstFailed, secondFailed})) << "nothing sent";
+                    EXPECT_EQ(rows(w.get(), "ListView2"), QStringList{firstFailed}) << "nothing sent";
+                    EXPECT_EQ(h.last(), stopped);
                 }
             }));
             ASSERT_EQ(count(orders.arg(k.first)), 1) << "the server imported the row whose answer was lost";
