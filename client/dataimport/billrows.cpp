@@ -8,6 +8,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/dataimport/importwizard.h"
+#include "common/decimal.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ namespace {
 const QString kReading = QStringLiteral("正在导入数据，请稍候");
 const QString kEmpty = QStringLiteral("导入产品%1为空(%2)");
 const QString kNegative = QStringLiteral("导入产品%1为负(%2)");
+const QString kTooLarge = QStringLiteral("导入产品%1太大(%2)");
 const QString kNotFound = QStringLiteral("产品%1不存在(%2)");
 const QString kNoNumber = QStringLiteral("导入产品第【%1】行的%2只能为数字，请重新修改！");
 
@@ -335,7 +337,7 @@ bool BillRowImport::takeRows(const QVector<ReadRow> &rows)
     return true;
 }
 
-// The checks in their order: the key, the value, its number, its sign, the goods.
+// The checks in their order: the key, the value, its number, its sign, its size, the goods.
 BillRowImport::Outcome BillRowImport::takeRow(const ReadRow &row)
 {
     QString failure;
@@ -348,6 +350,10 @@ BillRowImport::Outcome BillRowImport::takeRow(const ReadRow &row)
         return Outcome::NoNumber;
     } else if (value < 0) {
         failure = kNegative.arg(valueNoun(), row.text);
+    } else if (!Decimal::fromStored(value)) {
+        // No bill row holds it (fourteen digits before the point): taken, the bill would
+        // show a variance and a total that are no figures, and refuse it at its save.
+        failure = kTooLarge.arg(valueNoun(), row.text);
     } else if (!OpenQuery(*m_found, queryRequest(0, 0, kStockQuery, 1,
                                                  goodsCondition(m_mode, m_storeId, m_d.key.goods, row.key))) ||
                m_found->isEmpty()) {

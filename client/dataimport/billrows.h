@@ -13,9 +13,9 @@
 // store of mode 0.
 //
 // A window adds its pages (newPage, the result page last) and its controls, and runs the
-// rows it read through takeRows: per row an empty key or value, a negative value, or a
-// goods not found is listed and the next row read; a value that is no number ends the
-// read with a message naming its row, the rows taken before it kept.
+// rows it read through takeRows: per row an empty key or value, a negative value, one no
+// bill row holds (10^14 and above), or a goods not found is listed and the next row read; a value that is no number
+// ends the read with a message naming its row, the rows taken before it kept.
 #pragma once
 
 #include "client/frames/framecore.h"

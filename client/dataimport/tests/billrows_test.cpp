@@ -259,7 +259,9 @@ TEST_P(BillRowsTest, ASheetCountIsPairedByItsHeadingsAndEachRowIsTakenInTheCount
                                                              {"H1", "", "2"},
                                                              {"S1", "", "1"},
                                                              {"Q'9", "", "1"},
-                                                             {"K1", "", "2.5"}});
+                                                             {"K1", "", "2.5"},
+                                                             {"K1", "", "1e30"},
+                                                             {"F1", "", "100000000000000"}});
     chooseBook(w.get(), book);
     press(w.get(), "BitBtn2");
     ASSERT_TRUE(shownPage(w.get(), "Panel2")) << h.texts().join('|').toStdString();
@@ -274,7 +276,7 @@ TEST_P(BillRowsTest, ASheetCountIsPairedByItsHeadingsAndEachRowIsTakenInTheCount
     ASSERT_TRUE(shownPage(w.get(), "Panel3")) << h.texts().join('|').toStdString();
     EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     ASSERT_EQ(h.progress.size(), 1);
-    EXPECT_EQ(h.progress[0].maximum, 9);
+    EXPECT_EQ(h.progress[0].maximum, 11);
     EXPECT_EQ(h.progress[0].caption, "正在导入数据，请稍候");
     EXPECT_EQ(resultRows(w.get(), "by_goodsno", "qty", "price"),
               (QStringList{QStringLiteral("K1:%1:3:10:2.5").arg(aircon), QStringLiteral("F1:%1:0:3:4").arg(fan),
@@ -287,7 +289,8 @@ TEST_P(BillRowsTest, ASheetCountIsPairedByItsHeadingsAndEachRowIsTakenInTheCount
     EXPECT_GE(rows->fieldIndex(u"baldetailid"), 0) << "the count's own detail columns";
     EXPECT_EQ(entries(w.get(), "ListView2"),
               (QStringList{"导入产品编号为空(,5)", "导入产品数量为空(K1,)", "导入产品数量为负(F1,-1)",
-                           "产品编号不存在(H1,2)", "产品编号不存在(S1,1)", "产品编号不存在(Q'9,1)"}));
+                           "产品编号不存在(H1,2)", "产品编号不存在(S1,1)", "产品编号不存在(Q'9,1)",
+                           "导入产品数量太大(K1,1e30)", "导入产品数量太大(F1,100000000000000)"}));
     auto *grid = w->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->column(1).title, "数量");
@@ -302,7 +305,7 @@ TEST_P(BillRowsTest, ASheetCountIsPairedByItsHeadingsAndEachRowIsTakenInTheCount
     EXPECT_FALSE(enabledButton(w.get(), "BitBtn3"));
     press(w.get(), "BitBtn2");
     EXPECT_EQ(rows->rowCount(), 3);
-    EXPECT_EQ(entries(w.get(), "ListView2").size(), 6);
+    EXPECT_EQ(entries(w.get(), "ListView2").size(), 8);
     EXPECT_FALSE(w->property("done").toBool());
     press(w.get(), "BitBtn3");
     EXPECT_TRUE(w->property("done").toBool());
