@@ -27,14 +27,16 @@ using vendrel::server::data::naming;
 constexpr int kSystemLogKind = 0;
 
 // XT_SearchSet: [0] 0 read, 1 store; [1] operator (the session's operator is used);
-// [2] window caption; [3] index. Result 0..1: [0] the index ("0" on failure).
+// [2] window caption; [3] index. Result 0..1: [0] the index ("0" on failure). The
+// window's key is its caption's first 50 bytes, as the key column holds it: a longer
+// caption is remembered under them rather than failing at every opening and closing.
 VENDREL_METHOD(XT_SearchSet)
 {
     const Request r = c.request(0);
     const qint32 flag = r.integer(0);
     (void)r.integer(1);
     const qint32 index = r.integer(3);
-    const QString form = r.text(2);
+    const QString form = truncateText(r.text(2), 50);
     Result res(1);
     qint64 answer = 0;
     WriteSpec spec{10012, QString(), QString()};

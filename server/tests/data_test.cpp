@@ -6,6 +6,7 @@
 #include "common/protocol.h"
 #include "platform/db/transaction.h"
 #include "server/admin/backup.h"
+#include "server/core/admission.h"
 #include "server/core/session.h"
 #include "server/core/storage.h"
 #include "server/core/testing/filelimit.h"
@@ -1146,6 +1147,64 @@ TEST_P(DataTest, DocumentsAreStoredByRowId)
     EXPECT_EQ(v.result[0], QStringLiteral("1"));
     EXPECT_EQ(v.result[2], QStringLiteral("manual.doc"));
     EXPECT_EQ(v.args[1].toByteArray(), QByteArray("doc2"));
+}
+
+// The remembered search field is the logged-in operator's, whatever operator the
+// request names; a caption is the window's key as the key column holds it (its first 50
+// bytes), so that a long caption is remembered too and no call of a window's opening or
+// closing writes an error-log line.
+TEST_P(DataTest, RememberedSearchFieldsAreTheOperatorsOwnAndKeyedByTheCaption)
+{
+    auto store = [&](const QString &form, const QString &index, const QString &op = QStringLiteral("1")) {
+        return simple(XT_SearchSet, {"1", op, form, index, ""});
+    };
+    auto read = [&](const QString &form, const QString &op = QStringLiteral("1")) {
+        return simple(XT_SearchSet, {"0", op, form, "0", ""});
+    };
+    const QString longHan = QString(26, QChar(0x5BA2)) + QStringLiteral("甲"); // 54 bytes
+    const QString longLatin = QString(51, QLatin1Char('a'));
+    const struct {
+        QString form;
+        const char *index;
+    } cases[] = {
+        {QStringLiteral("客户'资\\\"料"), "4"},
+        {longHan, "2"},
+        {longLatin, "6"},
+        {QStringLiteral("窗体"), "-1"},
+    };
+    const int before = logLines();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form.toStdString());
+        Answer a = store(c.form, QString::fromLatin1(c.index), QStringLiteral("7"));
+        EXPECT_EQ(a.status, S_OK_);
+        EXPECT_EQ(a.result[0], QString::fromLatin1(c.index));
+        a = read(c.form);
+        EXPECT_EQ(a.status, S_OK_);
+        EXPECT_EQ(a.result[0], QString::fromLatin1(c.index));
+    }
+    EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_opcustomquery where opid=7"), 0);
+    EXPECT_EQ(count("select count(*) from aa_opcustomquery where opid=1"), 4);
+    // The first 50 bytes are the key: a caption that differs only after them shares it.
+    EXPECT_EQ(read(QString(26, QChar(0x5BA2))).result[0], QStringLiteral("2"));
+    EXPECT_EQ(read(QString(50, QLatin1Char('a'))).result[0], QStringLiteral("6"));
+
+    // Another operator reads his own, however the request names the first.
+    std::unique_ptr<Session> other = fx->newSession();
+    other->openAccount(fx->app().databaseSettings(fx->accountDbName()), 1, fx->accountDbName());
+    server::bindOperator(*other, 2, QStringLiteral("张三"), false, QString());
+    Answer a = call(*other, XT_SearchSet, {texts({"0", "1", "窗体", "0", ""}), QVariant()}, 1);
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(a.result[0], QStringLiteral("0"));
+    a = call(*other, XT_SearchSet, {texts({"1", "1", "窗体", "3", ""}), QVariant()}, 1);
+    EXPECT_EQ(a.status, S_OK_);
+    EXPECT_EQ(read(QStringLiteral("窗体")).result[0], QStringLiteral("-1"));
+
+    // A number that is not one fails without a line.
+    EXPECT_NE(store(QStringLiteral("窗体"), QStringLiteral("99999999999")).status, S_OK_);
+    EXPECT_NE(store(QStringLiteral("窗体"), QStringLiteral("二")).status, S_OK_);
+    EXPECT_EQ(read(QStringLiteral("窗体")).result[0], QStringLiteral("-1"));
+    EXPECT_EQ(logLines(), before) << fx->errorLogLines().join('\n').toStdString();
 }
 
 TEST_P(DataTest, SearchSettingsPointsAndColumnChoices)
