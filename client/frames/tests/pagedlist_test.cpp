@@ -5,6 +5,7 @@
 // detail rows and a drawn code in one call.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
+#include "client/common/gridsort.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/statuspanels.h"
@@ -506,6 +507,41 @@ TEST_P(PagedListFrame, RemembersTheSearchModeOfTheOperator)
     }
     auto again = open<PagedList>("TSample_Customers");
     EXPECT_EQ(again->findChild<QComboBox *>("ComboBox1")->currentIndex(), 2);
+}
+
+// A remembered index that the drop-down no longer has (it had more entries when the
+// index was stored, or the stored number was never an entry) opens on the first entry,
+// which the closing then remembers.
+TEST_P(PagedListFrame, ARememberedModeTheDropDownNoLongerHasOpensOnTheFirst)
+{
+    for (const int stored : {99, -1}) {
+        SCOPED_TRACE(stored);
+        server->exec("delete from aa_opcustomquery");
+        server->exec("insert into aa_opcustomquery (opid, formname, indexid) values (1, '客户目录', ?)", {stored});
+        auto list = open<PagedList>("TSample_Customers");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->findChild<QComboBox *>("ComboBox1")->currentIndex(), 0);
+        list->close();
+        EXPECT_EQ(server->scalar("select indexid from aa_opcustomquery where opid=1 and formname='客户目录'").toInt(),
+                  0);
+    }
+}
+
+// A title click sorts the rows shown and keeps the clerk on the row he stood on.
+TEST_P(PagedListFrame, ATitleClickKeepsTheCurrentRow)
+{
+    customers(4);
+    auto list = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(list);
+    auto *grid = list->findChild<DataGrid *>("DBGridEh1");
+    grid->view()->setCurrentIndex(grid->model()->index(1, grid->findColumn("tablecode")));
+    ASSERT_EQ(list->rows().fieldValue(u"tablecode").toString(), QStringLiteral("C001"));
+    NextSortDirection() = QStringLiteral("降序");
+    emit grid->titleClicked(grid->findColumn("tablecode"));
+    EXPECT_EQ(codes(*list), (QStringList{"C003", "C002", "C001", "C000"}));
+    EXPECT_EQ(list->rows().fieldValue(u"tablecode").toString(), QStringLiteral("C001"));
+    EXPECT_EQ(grid->view()->currentIndex().row(), 2);
+    NextSortDirection().clear();
 }
 
 TEST_P(PagedListFrame, BatchDeleteVisitsEveryMarkedRowAndReportsRefusals)
