@@ -3,8 +3,8 @@
 // tick box with its input, in two columns; 确定(&O) puts the condition of the ticked
 // ones (cashGroupCondition) in the property ConditionText, 取消(&C), Esc and the close
 // box leave it empty. A ticked criterion without a usable value (an empty text, a box
-// left on its empty item or on no choice) adds nothing. Written by hand: a dialog of
-// criteria fits no frame.
+// left on its empty item or on no choice) adds nothing; blanks around a text are no
+// part of it. Written by hand: a dialog of criteria fits no frame.
 #include "client/finance/cash.h"
 
 #include "client/common/clock.h"
@@ -77,7 +77,8 @@ public:
     {
         CashCriteria c;
         auto on = [this](const char *box) { return findChild<QCheckBox *>(QString::fromLatin1(box))->isChecked(); };
-        auto text = [&](const char *box, QLineEdit *e) { return on(box) ? e->text() : QString(); };
+        // Blanks around a typed or pasted text are no part of what is sought.
+        auto text = [&](const char *box, QLineEdit *e) { return on(box) ? e->text().trimmed() : QString(); };
         auto choice = [&](const char *box, QComboBox *b) -> std::optional<int> {
             if (!on(box) || b->currentIndex() < 0)
                 return std::nullopt;

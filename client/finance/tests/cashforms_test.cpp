@@ -1393,6 +1393,20 @@ TEST_P(CashForms, TheAdvancedSearchBuildsItsConditionFromTheTickedCriteria)
                   .arg(method));
     press(d.get(), "BitBtn3");
     EXPECT_TRUE(d->property("ConditionText").toString().isEmpty());
+
+    // Blanks around a typed or pasted text are no part of what is sought; a box of blanks
+    // alone adds nothing.
+    d = make();
+    tick(d.get(), "CheckBox1", false);
+    for (const char *box : {"CheckBox3", "CheckBox7", "CheckBox8"})
+        tick(d.get(), box, true);
+    type(d.get(), "Edit2", " SK001\t");
+    type(d.get(), "Edit1", "   ");
+    type(d.get(), "Edit6", " 押金 ");
+    press(d.get(), "BitBtn2");
+    EXPECT_EQ(d->property("ConditionText").toString(),
+              " a.cashid>0 and (a.billcode like '%SK001%' escape '\\') and (a.remark like '%押金%' escape '\\')" +
+                  offset);
 }
 
 // A row of 0 in the cash bill editor is left out of the save (the stored row is deleted);
