@@ -200,7 +200,8 @@ DispatchConditionValues TForm_PR_GroupCondition::values() const
     v.orderFrom = m_orderFrom->date();
     v.orderTo = m_orderTo->date();
     v.billCode = check(kBillCode)->isChecked();
-    v.billCodeText = edit(kBillCode)->text();
+    // Blanks around a typed, pasted or scanned text are no part of what is sought.
+    v.billCodeText = edit(kBillCode)->text().trimmed();
     v.workType = check(kWorkType)->isChecked();
     v.workTypeId = ComboItemId(m_workType);
     v.technician = check(kTechnician)->isChecked();
@@ -208,7 +209,7 @@ DispatchConditionValues TForm_PR_GroupCondition::values() const
     for (const TextCondition &t : kCustomerAndMachine) {
         const QString caption = QString::fromUtf8(t.caption);
         v.*(t.on) = check(caption)->isChecked();
-        v.*(t.text) = edit(caption)->text();
+        v.*(t.text) = edit(caption)->text().trimmed();
     }
     return v;
 }

@@ -157,6 +157,18 @@ TEST_P(GroupConditionDialogTest, ListsDatesAndTheConditionHandedBack)
               QStringLiteral(" a.billstate=0 and (a.worktypeid=%1) and "
                              "(g.name like '%美的%' escape '\\' or g.namecode like '%美的%' escape '\\')")
                   .arg(repair));
+
+    // Blanks around a typed, pasted or scanned text are no part of what is sought; a box
+    // of blanks alone adds nothing.
+    dlg.check(QStringLiteral("工单类别"))->setChecked(false);
+    dlg.edit(QStringLiteral("机器品牌"))->setText(QStringLiteral("   "));
+    dlg.check(QStringLiteral("派工单号"))->setChecked(true);
+    dlg.edit(QStringLiteral("派工单号"))->setText(QStringLiteral(" PG001 "));
+    dlg.check(QStringLiteral("序列号1"))->setChecked(true);
+    dlg.edit(QStringLiteral("序列号1"))->setText(QStringLiteral("SN-9\t"));
+    dlg.confirm();
+    EXPECT_EQ(dlg.condition(), QStringLiteral(" a.billstate=0 and (a.billcode like '%PG001%' escape '\\') and "
+                                              "(e.sn1 like '%SN-9%' escape '\\')"));
     dlg.cancel();
     EXPECT_EQ(dlg.condition(), QString());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
