@@ -257,6 +257,77 @@ TEST_P(SaleList, TheAdvancedFilterSeeksATextWithoutItsBlanks)
     }
 }
 
+// The pages of an advanced filter, stepped forwards and back, hold every bill the filter
+// finds once, as 全部 lists them; a title click on a page sorts that page and the next page
+// follows the list's own order.
+TEST_P(SaleList, ThePagesOfAnAdvancedFilterHoldItsBillsOnceEach)
+{
+    server->exec("update xt_accountset set pagecount=5");
+    const qint64 other = store("二仓");
+    for (int i = 0; i < 13; ++i) {
+        const qint64 id = sale(QStringLiteral("XS%1").arg(i, 2, 10, QLatin1Char('0')), i % 3 == 0 ? 1 : 0, 0);
+        if (i % 4 == 0)
+            server->exec("update ss_saledetail set storeid=? where saleid=?", {other, id});
+    }
+    auto l = list();
+    ASSERT_TRUE(l);
+    auto *advanced = l->findChild<QAbstractButton *>("SpeedButton4");
+    ASSERT_NE(advanced, nullptr);
+    // 待审核 bills with a row in 二仓: a header part and a row part.
+    h.drivers.push_back([](QDialog *d) {
+        for (QCheckBox *box : d->findChildren<QCheckBox *>())
+            box->setChecked(false);
+        d->findChild<QCheckBox *>("CheckBox5")->setChecked(true);
+        auto *stores = d->findChild<QComboBox *>("BoxStore");
+        stores->setCurrentIndex(stores->findText("二仓"));
+        d->findChild<QCheckBox *>("CheckBox4")->setChecked(true);
+        d->findChild<QComboBox *>("BoxBillState")->setCurrentIndex(0);
+        d->findChild<QAbstractButton *>("BitBtn2")->click();
+        return int(QDialog::Accepted);
+    });
+    advanced->click();
+    QStringList rowParts = column(l->rows(), "billcode");
+    rowParts.sort();
+    EXPECT_EQ(rowParts, (QStringList{"XS00", "XS04", "XS08", "XS12"}));
+
+    // A filter over more bills than a page: 待审核 bills.
+    h.drivers.push_back([](QDialog *d) {
+        for (QCheckBox *box : d->findChildren<QCheckBox *>())
+            box->setChecked(false);
+        d->findChild<QCheckBox *>("CheckBox4")->setChecked(true);
+        d->findChild<QComboBox *>("BoxBillState")->setCurrentIndex(0);
+        d->findChild<QCheckBox *>("CheckBox15")->setChecked(true);
+        d->findChild<QComboBox *>("BoxTypeflag")->setCurrentIndex(0);
+        d->findChild<QAbstractButton *>("BitBtn2")->click();
+        return int(QDialog::Accepted);
+    });
+    advanced->click();
+    QStringList pages = column(l->rows(), "billcode");
+    EXPECT_EQ(pages.size(), 5);
+    auto *grid = l->findChild<DataGrid *>("DBGridEh1");
+    ASSERT_NE(grid, nullptr);
+    emit grid->titleClicked(grid->findColumn("billcode"));
+    trigger(l.get(), "next");
+    pages << column(l->rows(), "billcode");
+    QStringList back = column(l->rows(), "billcode");
+    trigger(l.get(), "prior");
+    back = column(l->rows(), "billcode") + back;
+    trigger(l.get(), "all");
+    const QStringList all = column(l->rows(), "billcode");
+    QStringList expected;
+    for (int i = 0; i < 13; ++i)
+        if (i % 3 != 0)
+            expected << QStringLiteral("XS%1").arg(i, 2, 10, QLatin1Char('0'));
+    QStringList sortedAll = all, sortedPages = pages, sortedBack = back;
+    sortedAll.sort();
+    sortedPages.sort();
+    sortedBack.sort();
+    EXPECT_EQ(sortedAll, expected);
+    EXPECT_EQ(sortedPages, expected);
+    EXPECT_EQ(sortedBack, expected);
+    EXPECT_EQ(pages, all);
+}
+
 // A bill un-audited while the answer was lost (the server carried it out), audited again
 // and then un-audited once more: that un-audit is the clerk's new step and is carried
 // out, the points the second audit earned taken back, rather than answered as the lost
