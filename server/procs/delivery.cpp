@@ -56,7 +56,8 @@
 //   returns quoting them took out.
 // - The sign-in names a signer, a member in use who signs receipts (sign); without a
 //   sign time it is signed at the server's now. It changes the returned quantity and
-//   remark of the order's own rows only.
+//   remark of the order's own rows only, and sends back no machine the live
+//   installation orders of its row count (installations count what was kept).
 // - Money through the open-item ledger: the shop settlement is a receivable of the
 //   shop (kind 5), the logistics settlement a payable to the logistics company (25),
 //   the pass of an order with 物流代收 a receivable of the logistics company (44);
@@ -136,6 +137,7 @@ const QString kReasonTooLong = QStringLiteral("取消说明太长！");
 const QString kNoSigner = QStringLiteral("签收员不能为空，请重新选择！");
 const QString kUnknownSigner = QStringLiteral("该签收员不存在，请重新选择！");
 const QString kFactQty = QStringLiteral("第%1行退回数量必须在0和已出入库数量之间！");
+const QString kInstalledSentBack = QStringLiteral("第%1行的机器已登记安装单，退回数量不能超过%2！");
 const QString kSigned = QStringLiteral("配送单【%1】已签收！");
 const QString kNotSigned = QStringLiteral("配送单【%1】未签收！");
 const QString kShopSettled = QStringLiteral("配送单【%1】已商场结算！");
@@ -890,6 +892,26 @@ void signIn(ProcCall &p, const Order &o)
         const Decimal back = Decimal::fromVariant(r.value(0));
         if (back.isNegative() || back > Decimal::fromVariant(r.value(1)))
             throw bills::BillRefused(kFactQty.arg(line));
+    }
+    // A machine sent back is not at the customer's: a row keeps there the machines its
+    // live installation orders count.
+    if (o.billType == 0) {
+        const RowPacket installed = p.db.query(
+            QStringLiteral("select d.qty, coalesce(d.factqty, 0), (select count(*) from is_install o where "
+                           "o.referbilltype = 4 and o.referbillid = d.expressdetailid and %1) from ex_expressdetail d "
+                           "where d.expressid = ? order by d.expressdetailid")
+                .arg(install::liveOrderSql()),
+            {o.id});
+        line = 0;
+        for (const auto &r : installed.rows) {
+            ++line;
+            const Decimal qty = Decimal::fromVariant(r.value(0));
+            const Decimal orders = Decimal::fromInt(r.value(2).toLongLong());
+            if (orders.isPositive() && qty - Decimal::fromVariant(r.value(1)) < orders) {
+                const Decimal most = qty > orders ? qty - orders : Decimal();
+                throw bills::BillRefused(kInstalledSentBack.arg(line).arg(most.toString()));
+            }
+        }
     }
     // What a customer sends back of a sale row he has returned already would come into
     // the store a second time.

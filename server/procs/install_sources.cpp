@@ -78,8 +78,9 @@ QString rowQuantitySql(int referBillType)
     if (referBillType == 1)
         return saleQuantity(QStringLiteral("s")) + QStringLiteral(" - ") +
                deliveredOrders(QStringLiteral("s.saledetailid"));
-    const QString left = saleRowLeft();
-    return QStringLiteral("case when s.referbilltype = 1 and s.qty > (%1) then (%1) else s.qty end").arg(left);
+    // The machines sent back at the sign-in are not at the customer's.
+    const QString left = saleRowLeft(), kept = QStringLiteral("(s.qty - coalesce(s.factqty, 0))");
+    return QStringLiteral("case when s.referbilltype = 1 and %2 > (%1) then (%1) else %2 end").arg(left, kept);
 }
 
 QString rowTakenSql(int referBillType)

@@ -8,8 +8,10 @@
 // - an order counts against its row while it is neither cancelled nor ended cancelled;
 // - a sale row allows its qty (setting installrefersale on) or its outinqty, less the
 //   orders made from the delivery rows that delivered it;
-// - a delivery row allows its qty, and no more than the sale row it delivered has left
-//   after the sale row's own orders and those of its other delivery rows;
+// - a delivery row allows its qty less what the customer sent back at the sign-in
+//   (factqty), and no more than the sale row it delivered has left after the sale row's
+//   own orders and those of its other delivery rows; the sign-in sends back no machine
+//   the row's live orders count;
 // - so where outinqty counts, a stock bill that moved a sale row's machines out is not
 //   un-audited while that would leave the row fewer machines out than its live orders
 //   (the sale's own generated bill, a delivery's out bill that delivered it).

@@ -2609,6 +2609,42 @@ TEST_P(DeliveryTest, ASignInChangesOnlyRowsOfItsOrder)
     EXPECT_EQ(count("select count(*) from ex_expressdetail where remark = '退回' and expressid = ?", {id}), 1);
 }
 
+// A machine installed is at the customer's: a row of 2 machines that one live
+// installation order counts sends back 1 at the sign-in, not 2; counted by two, none.
+// A cancelled installation order counts no machine.
+TEST_P(DeliveryTest, ASignInSendsBackNoMachineAnInstallationCounts)
+{
+    acc().exec("update aa_goods set goodsflag = 1 where goodsid = ?", {goods});
+    Row kept;
+    kept.outinflag = QStringLiteral("0"); // what came back is then at most the quantity
+    const struct {
+        const char *what;
+        QList<int> installs; // the states of the orders made from the row
+        const char *back;
+        QString refusal; // empty: signed
+    } cases[] = {
+        {"none registered", {}, "2", {}},
+        {"one registered, one back", {0}, "1", {}},
+        {"one registered, both back", {0}, "2", QStringLiteral("第1行的机器已登记安装单，退回数量不能超过1！")},
+        {"two registered, one back", {0, 1}, "1", QStringLiteral("第1行的机器已登记安装单，退回数量不能超过0！")},
+        {"one registered and one cancelled, one back", {0, 20}, "1", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 id = created({kept});
+        ASSERT_EQ(step(id, 1).status, S_OK_);
+        for (const int s : c.installs)
+            installedFrom(id, s);
+        const int lines = logLines();
+        EXPECT_EQ(signIn(id, QString::fromLatin1(c.back)), c.refusal);
+        EXPECT_EQ(value(id, "signflag").toInt(), c.refusal.isEmpty() ? 1 : 0);
+        EXPECT_EQ(
+            acc().scalar("select coalesce(factqty, 0) from ex_expressdetail where expressid = ?", {id}).toDouble(),
+            c.refusal.isEmpty() ? QString::fromLatin1(c.back).toDouble() : 0.0);
+        EXPECT_EQ(logLines(), lines);
+    }
+}
+
 // An empty time text is read as 1900-01-01: a sign-in given one for its sign time is
 // signed at the server's now, and an arrival time given one has none, as when the
 // arrival time is emptied (null). Signed on 1900-01-01, the order fell out of every list

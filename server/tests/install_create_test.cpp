@@ -399,6 +399,34 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// Machines the customer sent back at a delivery's sign-in are not his to have installed:
+// a delivery row of 3 machines, 1 sent back, allows 2 orders, and its take-over (166)
+// offers those 2, typed in by hand or delivering a sale row.
+TEST_P(InstallCreateTest, AMachineSentBackAtTheSignInIsNotInstalled)
+{
+    acc().exec("update xt_accountset set installrefersale = 1");
+    for (const bool quotesSale : {false, true}) {
+        SCOPED_TRACE(quotesSale ? "delivering a sale row" : "typed in by hand");
+        QString set = QStringLiteral("goodsid = %1, factqty = 1").arg(machine);
+        if (quotesSale)
+            set += QStringLiteral(", referbilltype = 1, referbillid = %1").arg(saleRow(3, 3));
+        const qint64 id = deliveryRow(3, QStringLiteral("signflag = 1"), set);
+        QVariantList args{texts({"0", "0", "166", "1", QStringLiteral(" b.expressdetailid=%1").arg(id), ""}),
+                          QVariant()};
+        ASSERT_EQ(fx->call(AA_Query, args).status, S_OK_);
+        const RowPacket &machines = fx->session().queryClt;
+        ASSERT_EQ(machines.rows.size(), 1);
+        EXPECT_EQ(machines.rows.first().value(machines.fieldIndex("by_registeredqty")).toInt(), 1);
+
+        const auto ref = row("referbilltype,referbillid", QStringLiteral("4,%1").arg(id));
+        ASSERT_EQ(create({ref, ref}).status, S_OK_);
+        const Answer third = create({ref});
+        EXPECT_EQ(third.status, E_FAIL_);
+        EXPECT_EQ(third.result.value(0), QStringLiteral("引用的单据明细已全部登记（数量2），不能再登记！"));
+        EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ?", {id}), 2);
+    }
+}
+
 TEST_P(InstallCreateTest, TheOrderEditorSetsTheInstallContent)
 {
     ASSERT_EQ(create({row()}).status, S_OK_);

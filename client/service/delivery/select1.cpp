@@ -4,7 +4,8 @@
 // cancelled, 送货 orders that still hold a goods row needing installation with fewer
 // live installation orders than its quantity, and below the chosen order those rows.
 // A row counts the installation orders made from it and, when it was quoted from a sale
-// row, those made from that sale row too, so that one machine is not registered twice.
+// row, those made from that sale row too, so that one machine is not registered twice;
+// the machines sent back at the sign-in (退回数量) are not at the customer's.
 // 高级查询 opens the delivery orders' advanced query with 结束 and 送货 fixed.
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -34,7 +35,7 @@ const QString &baseClause()
     static const QString c =
         QStringLiteral(" and ((a.billstate=2) or (a.billstate=1 and a.cancelid is null)) and a.billtype=0 and "
                        "exists(select 1 from ex_expressdetail aa left join aa_goods bb on aa.goodsid=bb.goodsid where "
-                       "aa.expressid=a.expressid and bb.goodsflag=1 and aa.qty>") +
+                       "aa.expressid=a.expressid and bb.goodsflag=1 and aa.qty-isnull(aa.factqty,0)>") +
         registeredFor("aa") + QLatin1Char(')');
     return c;
 }
@@ -81,7 +82,7 @@ const frames::QuotePickerRegistrar picker({
     .baseClause = baseClause(),
     .rowsQuery = 63,
     // Only the rows still waiting for an installation order are offered.
-    .rowsCondition = QStringLiteral(" b.goodsflag=1 and a.qty>") + registeredFor("a") +
+    .rowsCondition = QStringLiteral(" b.goodsflag=1 and a.qty-isnull(a.factqty,0)>") + registeredFor("a") +
                      QStringLiteral(" and a.expressid=%1"),
     .rowsCaption = "配送明细",
     .rowColumns = rowColumns(),

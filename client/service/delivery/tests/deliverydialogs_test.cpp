@@ -68,7 +68,8 @@ private:
 
 // The picker offers finished, or audited and not cancelled, 送货 orders with a row of
 // goods to install that still waits for an installation order; a row quoted from a sale
-// row also counts the orders made from that sale row.
+// row also counts the orders made from that sale row, and a machine the customer sent
+// back at the sign-in is not there to install.
 TEST_P(DeliveryDialogs, ThePickerOffersRowsStillWaitingForAnInstallation)
 {
     const qint64 machine =
@@ -99,6 +100,9 @@ TEST_P(DeliveryDialogs, ThePickerOffersRowsStillWaitingForAnInstallation)
     const qint64 viaSale = order("PS-VIA-SALE", 2);
     goodsRow(viaSale, machine, QStringLiteral("referbilltype = 1, referbillid = %1").arg(saleRow));
     installOrder(1, saleRow, 0);
+    // Signed for with its one machine sent back: nothing there to install.
+    const qint64 sentBack = order("PS-SENT-BACK", 2, "signflag = 1");
+    goodsRow(sentBack, machine, QStringLiteral("factqty = 1"));
 
     const auto listed = [&] {
         auto p = make<frames::FrameWindow>("TForm_EX_Select1", {}, true);
