@@ -905,9 +905,10 @@ void signIn(ProcCall &p, const Order &o)
         line = 0;
         for (const auto &r : installed.rows) {
             ++line;
-            const Decimal qty = Decimal::fromVariant(r.value(0));
+            const Decimal qty = Decimal::fromVariant(r.value(0)), back = Decimal::fromVariant(r.value(1));
             const Decimal orders = Decimal::fromInt(r.value(2).toLongLong());
-            if (orders.isPositive() && qty - Decimal::fromVariant(r.value(1)) < orders) {
+            // A row sending nothing back is signed, whatever an older account set holds.
+            if (back.isPositive() && qty - back < orders) {
                 const Decimal most = qty > orders ? qty - orders : Decimal();
                 throw bills::BillRefused(kInstalledSentBack.arg(line).arg(most.toString()));
             }

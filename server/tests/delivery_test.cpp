@@ -2611,7 +2611,7 @@ TEST_P(DeliveryTest, ASignInChangesOnlyRowsOfItsOrder)
 
 // A machine installed is at the customer's: a row of 2 machines that one live
 // installation order counts sends back 1 at the sign-in, not 2; counted by two, none.
-// A cancelled installation order counts no machine.
+// A cancelled installation order counts no machine; a row sending nothing back is signed.
 TEST_P(DeliveryTest, ASignInSendsBackNoMachineAnInstallationCounts)
 {
     acc().exec("update aa_goods set goodsflag = 1 where goodsid = ?", {goods});
@@ -2628,6 +2628,7 @@ TEST_P(DeliveryTest, ASignInSendsBackNoMachineAnInstallationCounts)
         {"one registered, both back", {0}, "2", QStringLiteral("第1行的机器已登记安装单，退回数量不能超过1！")},
         {"two registered, one back", {0, 1}, "1", QStringLiteral("第1行的机器已登记安装单，退回数量不能超过0！")},
         {"one registered and one cancelled, one back", {0, 20}, "1", {}},
+        {"more registered than the row holds (an older account set), none back", {0, 0, 0}, "0", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
