@@ -2,7 +2,8 @@
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
 // back, delivery orders quoting one engineering row while it is quoted or its project
-// cancelled (and one delivery settled twice), one customer changed or deleted by two at
+// cancelled (and one delivery settled twice), a delivery's sign-in sending back the machine
+// an installation order is registered for at once, one customer changed or deleted by two at
 // once, one open bill whose rows two clerks change together, the last units of a goods
 // taken out by two outgoing bills, and counts of one goods audited together.
 // Their calls start together (crew.h); where only one may win, one wins and the other
@@ -431,6 +432,50 @@ TEST_P(ClerksConcurrency, DeliveriesOfOneEngineeringRowNeverExceedItWhateverCome
                              {express}),
                       "40");
         }
+    }
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+}
+
+// A delivery in audit with one machine: its sign-in sending the machine back and an
+// installation order of it registered at once. One wins, the other hears why, and the
+// row never keeps fewer machines than its live installation orders count.
+TEST_P(ClerksConcurrency, ASignInSendingBackAMachineAndItsInstallationAtOnceTakeItOnce)
+{
+    acc().exec("update aa_goods set goodsflag = 1 where goodsid = ?", {goods});
+    const qint64 signer = acc().insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
+    Crew<Answer> crew(*fx, 2);
+    const int logBefore = logLines();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 express = acc().insert("insert into ex_express (billcode, billstate, billtype, customerid, "
+                                            "billdate) values (?, 1, 0, ?, '2026-06-01 09:00:00')",
+                                            {QStringLiteral("PS%1").arg(round), customer}, "expressid");
+        const qint64 row = acc().insert("insert into ex_expressdetail (expressid, goodsid, storeid, qty, outinflag) "
+                                        "values (?, ?, ?, 1, 0)",
+                                        {express, goods, store}, "expressdetailid");
+        const auto signIn = [&](Session &s) {
+            return save(s,
+                        {"4", "3", "2", QString::number(express), "expressid", "",
+                         QStringLiteral("signmanid=%1").arg(signer), "0", "1", "0", "1", "1", ""},
+                        {}, {"factqty=1", QString::number(row), "0", QStringLiteral("expressdetailid=%1").arg(row)});
+        };
+        const auto install = [&](Session &s) {
+            return call(s, ISRP_CreateBill,
+                        {texts({"0", "1", "1"}), texts({"customerid,billtype,referbilltype,referbillid"}),
+                         texts({QStringLiteral("%1,1,4,%2").arg(customer).arg(row)}), QVariant()});
+        };
+        const std::vector<Answer> a = crew.run({signIn, install});
+        EXPECT_EQ(winners(a), 1) << told(a);
+        const bool signedFirst = a[0].status == S_OK_;
+        if (signedFirst)
+            EXPECT_EQ(a[1].result.value(0), QStringLiteral("引用的单据明细已全部登记（数量0），不能再登记！"))
+                << told(a);
+        else
+            EXPECT_EQ(a[0].result.value(0), QStringLiteral("第1行的机器已登记安装单，退回数量不能超过0！")) << told(a);
+        EXPECT_EQ(value("select signflag from ex_express where expressid = ?", {express}).toInt(), signedFirst ? 1 : 0);
+        EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ?", {row}),
+                  signedFirst ? 0 : 1);
     }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
