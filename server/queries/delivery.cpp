@@ -133,8 +133,9 @@ Entry shopsToSettle()
 
 // The machine data of a delivery row (b) of order a: c the goods, d its brand, e the
 // machine model of the goods' model, f its type, g the shop; by_registeredqty counts
-// the row's machines the live installation orders hold: those quoting the row and, of
-// a row that delivered a sale row, those the sale row's other orders leave it short.
+// the row's machines not to be registered: those the live installation orders quoting
+// the row hold, those the customer sent back at the sign-in and, of a row that
+// delivered a sale row, those the sale row's other orders leave it short.
 Entry rowMachine()
 {
     Entry e;
