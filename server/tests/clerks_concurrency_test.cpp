@@ -2,12 +2,11 @@
 // Two clerks (or more) on the same data at the same time, on both backends: the numbering
 // service drawing codes at once, bills quoting one source row while it is quoted or taken
 // back, delivery orders quoting one engineering row while it is quoted or its project
-// cancelled (and one delivery settled twice), a delivery's sign-in sending back the machine
-// an installation order is registered for at once, one customer changed or deleted by two at
-// once, one open bill whose rows two clerks change together, the last units of a goods
-// taken out by two outgoing bills, and counts of one goods audited together.
-// Their calls start together (crew.h); where only one may win, one wins and the other
-// hears why, nothing of it is left behind, and no call writes an error-log line. What is
+// cancelled (and one delivery settled twice), a delivered machine taken over by two
+// installation registrations, or sent back at the sign-in while one takes it, at once, one customer changed or deleted
+// by two at once, one open bill whose rows two clerks change together, the last units of a goods taken out by two
+// outgoing bills, and counts of one goods audited together. Their calls start together (crew.h); where only one may
+// win, one wins and the other hears why, nothing of it is left behind, and no call writes an error-log line. What is
 // kept (codes, quoted quantities, a record's columns, a bill's totals, stock) agrees with
 // the rows the winners wrote.
 #include "common/decimal.h"
@@ -436,10 +435,11 @@ TEST_P(ClerksConcurrency, DeliveriesOfOneEngineeringRowNeverExceedItWhateverCome
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
 }
 
-// A delivery in audit with one machine: its sign-in sending the machine back and an
-// installation order of it registered at once. One wins, the other hears why, and the
-// row never keeps fewer machines than its live installation orders count.
-TEST_P(ClerksConcurrency, ASignInSendingBackAMachineAndItsInstallationAtOnceTakeItOnce)
+// A delivery in audit with one machine: two installation registrations taking it over
+// at once, or its sign-in sending the machine back and an installation order of it
+// registered at once. One wins, the other hears why, and the row never keeps fewer
+// machines than its live installation orders count.
+TEST_P(ClerksConcurrency, ADeliveredMachineIsTakenOnceWhateverComesFirst)
 {
     acc().exec("update aa_goods set goodsflag = 1 where goodsid = ?", {goods});
     const qint64 signer = acc().insert(
@@ -465,6 +465,15 @@ TEST_P(ClerksConcurrency, ASignInSendingBackAMachineAndItsInstallationAtOnceTake
                         {texts({"0", "1", "1"}), texts({"customerid,billtype,referbilltype,referbillid"}),
                          texts({QStringLiteral("%1,1,4,%2").arg(customer).arg(row)}), QVariant()});
         };
+        const std::vector<Answer> both = crew.run({install, install});
+        EXPECT_EQ(winners(both), 1) << told(both);
+        const Answer &second = both[0].status == S_OK_ ? both[1] : both[0];
+        EXPECT_EQ(second.result.value(0), QStringLiteral("引用的单据明细已全部登记（数量1），不能再登记！"))
+            << told(both);
+        EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ?", {row}), 1);
+        // The registration taken back (its order cancelled): the machine is free again.
+        acc().exec("update is_install set billstate = 20 where referbilltype = 4 and referbillid = ?", {row});
+
         const std::vector<Answer> a = crew.run({signIn, install});
         EXPECT_EQ(winners(a), 1) << told(a);
         const bool signedFirst = a[0].status == S_OK_;
@@ -474,7 +483,9 @@ TEST_P(ClerksConcurrency, ASignInSendingBackAMachineAndItsInstallationAtOnceTake
         else
             EXPECT_EQ(a[0].result.value(0), QStringLiteral("第1行的机器已登记安装单，退回数量不能超过0！")) << told(a);
         EXPECT_EQ(value("select signflag from ex_express where expressid = ?", {express}).toInt(), signedFirst ? 1 : 0);
-        EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ?", {row}),
+        EXPECT_EQ(count("select count(*) from is_install where referbilltype = 4 and referbillid = ? and billstate "
+                        "< 20",
+                        {row}),
                   signedFirst ? 0 : 1);
     }
     EXPECT_EQ(logLines(), logBefore) << log().toStdString();
