@@ -522,6 +522,64 @@ TEST_P(DeliveryTest, AuditDeskStepsNeedTheirOwnRight)
     }
 }
 
+// The sign-in, the two settlements and their undo act on an order of the operator's
+// sight only: a clerk holding every right of the audit desk but kept to his own orders
+// (2700202), or to the departments he is given, is refused an order of another salesman
+// or department, and nothing of it nor of its open items changes.
+TEST_P(DeliveryTest, TheMoneyStepsKeepToTheOperatorsOrders)
+{
+    const QString signing = QStringLiteral("signmanid=%1,signtime='2026-03-02 10:00:00'").arg(signer);
+    const qint64 sales = acc().insert("insert into aa_department (name) values ('销售部')", {}, "departmentid");
+    const qint64 service = acc().insert("insert into aa_department (name) values ('售后部')", {}, "departmentid");
+    const QStringList rights = {"0700104", "0700105", "0700106", "0700107", "0700108", "0700109"};
+    const qint64 own = operatorWith(rights + QStringList{"2700202"});
+    const qint64 ofService = operatorWith(rights);
+    acc().exec("insert into aa_staffdepartment (staffid, departmentid) values (?, ?)", {ofService, service});
+    const struct {
+        const char *what;
+        int kind;
+        QString set;
+        std::function<void(qint64 id)> before;
+    } cases[] = {
+        {"sign-in", 3, signing, {}},
+        {"sign-in undone", 4, {}, [&](qint64 id) { EXPECT_EQ(signIn(id), QString()); }},
+        {"shop settlement", 5, QStringLiteral("shopamount=10"), {}},
+        {"shop settlement undone", 6, {}, [&](qint64 id) { EXPECT_EQ(step(id, 5, "shopamount=10").status, S_OK_); }},
+        {"logistics settlement", 7, QStringLiteral("deliveryamount=10"), {}},
+        {"logistics settlement undone",
+         8,
+         {},
+         [&](qint64 id) { EXPECT_EQ(step(id, 7, "deliveryamount=10").status, S_OK_); }},
+    };
+    const char *kept[] = {"signflag",   "signmanid",          "shopchargeflag",
+                          "shopamount", "deliverychargeflag", "deliveryamount"};
+    for (const auto &c : cases)
+        for (const qint64 who : {own, ofService}) {
+            SCOPED_TRACE(std::string(c.what) + (who == own ? ", own orders" : ", another department"));
+            actAs(1, true);
+            const qint64 id = inAudit();
+            acc().exec("update ex_express set departmentid = ? where expressid = ?", {sales, id});
+            if (c.before)
+                c.before(id);
+            QVariantList before;
+            for (const char *column : kept)
+                before << value(id, column);
+            const qint64 items = count("select count(*) from ac_counteract where referbillid = ?", {id});
+            actAs(who);
+            const Answer refused = step(id, c.kind, c.set);
+            EXPECT_EQ(refused.status, E_FAIL_);
+            EXPECT_EQ(refused.result.value(0), QStringLiteral("您无权操作该服务单！"));
+            for (int i = 0; i < int(std::size(kept)); ++i)
+                EXPECT_EQ(value(id, kept[i]), before[i]) << kept[i];
+            EXPECT_EQ(count("select count(*) from ac_counteract where referbillid = ?", {id}), items);
+            // In his sight (his order as salesman, or of his department) it is done.
+            acc().exec("update ex_express set salesmanid = ?, departmentid = ? where expressid = ?",
+                       {own, service, id});
+            const Answer done = step(id, c.kind, c.set);
+            EXPECT_EQ(done.status, S_OK_) << done.result.value(0).toStdString();
+        }
+}
+
 // A save may not move the order out of the operator's sight: a clerk kept to his own
 // orders who names another salesman is refused, and the order stays his.
 TEST_P(DeliveryTest, ASaveKeepsTheOrderInTheOperatorsScope)
