@@ -10,7 +10,8 @@
 // - Only the listed columns; ids name an existing row (the customer is required; the
 //   temporary customer is company 1), 购买商场 a company marked as a shop; texts keep
 //   the form's byte limits (GBK: a Chinese character counts two); the time limit and
-//   the performance points are never below 0; the installation class is 0 保外,
+//   the performance points are never below 0; a serial number holds no tab, line break
+//   or other control character; the installation class is 0 保外,
 //   1 保内 or 2 免费. A refusal names the column by the caption the registration and
 //   the order editor give it.
 // - The installation order editor sets the registration's columns but the quoted row
@@ -84,6 +85,7 @@ struct ColumnRule {
     const char *message = nullptr;  // Text: too long; Class: not a class; Id: no such row (else kUnknownId)
     const char *missing = nullptr;  // Id, Date: a value is required; the form's message for none
     Use use = Use::Both;
+    bool serial = false; // Text: a serial number, one line without a control character
 };
 
 const char *const kNoCustomerText = "客户名称不能为空，请重新选择！";
@@ -126,8 +128,8 @@ const ColumnRule kInstallColumns[] = {
     {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
     {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
     {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},
-    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！"},
-    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
+    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！", .serial = true},
+    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！", .serial = true},
     {.name = "installcontent", .value = Value::Text, .limit = 500, .message = "安装内容太长！"},
     {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
     {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid", .roleWhere = "shop <> 0"},
@@ -188,8 +190,8 @@ const ColumnRule kRepairColumns[] = {
     {.name = "repairtypeid", .value = Value::Id, .refTable = "aa_repairtype"},
     {.name = "repairmodalid", .value = Value::Id, .refTable = "aa_repairmodal"},
     {.name = "face", .value = Value::Text, .limit = 50, .message = "机器外观太长！"},
-    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！"},
-    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！"},
+    {.name = "sn1", .value = Value::Text, .limit = 100, .message = "序列号1太长！", .serial = true},
+    {.name = "sn2", .value = Value::Text, .limit = 100, .message = "序列号2太长！", .serial = true},
     {.name = "trouble", .value = Value::Text, .limit = 500, .message = "报称故障太长！"},
     {.name = "affix", .value = Value::Text, .limit = 100, .message = "附件内容太长！"},
     {.name = "shopid", .value = Value::Id, .refTable = "aa_company", .refKey = "companyid", .roleWhere = "shop <> 0"},
@@ -334,6 +336,8 @@ QString checkValue(ProcCall &p, const ColumnRule &c, const QVariant &v, bool fre
         return QString();
     }
     case Value::Text:
+        if (c.serial && tables::holdsAControl(v.toString()))
+            return tables::kControlInText;
         return textWidth(v.toString()) > c.limit ? QString::fromUtf8(c.message) : QString();
     case Value::Number:
         return v.toDouble() < 0 ? kNegative.arg(orders::figureCaption(name)) : QString();

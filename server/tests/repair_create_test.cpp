@@ -343,6 +343,66 @@ TEST_P(RepairCreateTest, TheCustomerAndTheShopAreCompaniesInThatRole)
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A serial number is filed as typed but for the blanks at its end: the blanks before
+// it stay (a maker's number may begin with them) and a quote is the clerk's own. One
+// holding a tab, a line break or another control character (pasted from a spreadsheet
+// or a chat) reads as another number in every list and search, and never meets the
+// machine's other orders in the open-order test or the history: the registration and
+// the order editor refuse it, nothing written, no error-log line.
+TEST_P(RepairCreateTest, SerialNumbersKeepLeadingBlanksAndRefuseControlCharacters)
+{
+    const QString refused = QStringLiteral("输入内容含有非法字符，请重新输入！");
+    const int lines = logLines();
+    const struct {
+        const char *what;
+        QString column, literal, stored; // stored empty: refused
+    } cases[] = {
+        {"blanks before and after", "sn1", "'  A01  '", "  A01"},
+        {"a quote", "sn2", "'O''NEIL-7'", "O'NEIL-7"},
+        {"a tab", "sn1", "'A0\t1'", {}},
+        {"a line break at its end", "sn1", "'A01\n'", {}},
+        {"a carriage return", "sn2", "'B0\r2'", {}},
+        {"an escape character", "sn1", QStringLiteral("'A0") + QChar(0x1B) + QStringLiteral("1'"), {}},
+        {"a line separator", "sn2", QStringLiteral("'B0") + QChar(0x2028) + QStringLiteral("2'"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from rp_repair");
+        const Answer a = create({row(c.column, c.literal)});
+        if (c.stored.isEmpty()) {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), refused) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+        } else {
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(acc().scalar(QStringLiteral("select %1 from rp_repair").arg(c.column)).toString(), c.stored);
+        }
+    }
+    // The order editor, on an order of the machine A01.
+    acc().exec("delete from rp_repair");
+    ASSERT_EQ(create({row("sn1,sn2", "'A01','B02'")}).status, S_OK_);
+    const qint64 id = count("select repairid from rp_repair");
+    for (const auto &c : cases) {
+        if (!c.stored.isEmpty())
+            continue;
+        SCOPED_TRACE(c.what);
+        const Answer a =
+            call(ISRP_EditBill, {texts({"1", "2", QString::number(id),
+                                        QStringLiteral("myno='mine',%1=%2").arg(c.column, c.literal), "1", "0"}),
+                                 QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), refused) << a.result.value(0).toStdString();
+        EXPECT_EQ(acc().scalar("select sn1 from rp_repair").toString(), QStringLiteral("A01"));
+        EXPECT_EQ(acc().scalar("select sn2 from rp_repair").toString(), QStringLiteral("B02"));
+        EXPECT_TRUE(acc().scalar("select myno from rp_repair").isNull());
+    }
+    const Answer kept =
+        call(ISRP_EditBill, {texts({"1", "2", QString::number(id), "sn1=' A01'", "1", "0"}), QVariant()});
+    ASSERT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+    EXPECT_EQ(acc().scalar("select sn1 from rp_repair").toString(), QStringLiteral(" A01"));
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RepairCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
