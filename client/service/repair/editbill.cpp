@@ -569,6 +569,11 @@ bool RepairEditBill::saveEditedOrder()
 {
     if (m_viewOnly)
         return false;
+    // 保存's key leaves the focus in a box: a name typed over the order's and not picked is
+    // settled first (offered as a new one where the box offers it), never sent as none; a
+    // box whose offer ends without a choice stops the save there.
+    if (!frames::settlePickers(this))
+        return false;
     const Values now = orderAsFiled(currentValues(), m_loaded);
     if (const auto refusal = checkEditedOrder(now, m_kind)) {
         ShowMessage(this, refusal->message);

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -303,6 +304,51 @@ TEST_P(RepairEditor, CaptionsThatAreLinksOpenTheirPickers)
         FormRegistry::unregisterForm(picker);
     EXPECT_EQ(asked.value("PickKind").toInt(), 1);
     EXPECT_EQ(e->findChild<QComboBox *>("BoxAffix")->currentText(), "电源线、遥控器");
+}
+
+// 保存's key leaves the focus in the box the clerk typed into: a model typed over the
+// order's and not picked is settled before the save, as leaving the box settles it, and
+// is never sent as no model. A name on file that was not picked is cleared and the save
+// stops there; a new one is offered, No stops the save, Yes adds it and saves it.
+TEST_P(RepairEditor, AModelTypedAndNotPickedIsSettledBeforeTheSave)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 model =
+        server->insert("insert into aa_repairmodal (name, brandid) values ('KF-35', ?)", {brand}, "repairmodalid");
+    server->insert("insert into aa_repairmodal (name, brandid) values ('KF-50', ?)", {brand}, "repairmodalid");
+    const qint64 id = order("WX-1", 0, "brandid = ?, repairmodalid = ?", {brand, model});
+    auto e = editor(id, 0);
+    ASSERT_TRUE(e);
+    auto *box = e->findChild<frames::PickerCombo *>("BoxRepairmodal");
+    ASSERT_EQ(box->chosenId(), model);
+
+    frametest::typeUnpicked(box, "KF-50");
+    type(e.get(), "Edit2", "改");
+    box->setFocus();
+    h.clear();
+    EXPECT_FALSE(e->saveEditedOrder());
+    EXPECT_EQ(box->currentText(), QString()) << "a name on file is picked, not taken";
+    EXPECT_TRUE(frametest::focusIn(e.get(), box));
+    EXPECT_EQ(column(id, "repairmodalid").toLongLong(), model) << "the order keeps its model";
+    EXPECT_EQ(column(id, "remark"), "");
+    EXPECT_EQ(e->property("Saved").toInt(), 0);
+
+    frametest::typeUnpicked(box, "KF-72");
+    h.clear();
+    h.answers = {QMessageBox::No};
+    EXPECT_FALSE(e->saveEditedOrder());
+    EXPECT_EQ(h.texts(), QStringList{"该机器型号不存在，是否新增？"});
+    EXPECT_EQ(column(id, "repairmodalid").toLongLong(), model);
+    EXPECT_EQ(column(id, "remark"), "");
+
+    frametest::typeUnpicked(box, "KF-72");
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    ASSERT_TRUE(e->saveEditedOrder()) << h.texts().join('|').toStdString();
+    const qint64 made = server->scalar("select repairmodalid from aa_repairmodal where name = 'KF-72'").toLongLong();
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(column(id, "repairmodalid").toLongLong(), made);
+    EXPECT_EQ(column(id, "remark"), "改");
 }
 
 TEST_P(RepairEditor, AfterDispatchThePartiesAreLockedAndTheServerJudges)
