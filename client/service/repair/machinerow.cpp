@@ -395,6 +395,10 @@ private:
     {
         if (!m_rows || !m_rows->isActive())
             return false;
+        // A button's key leaves the focus in a box: a name typed and not picked is settled
+        // first (offered as a new one), never written as no choice under the typed name.
+        if (!frames::settlePickers(this))
+            return false;
         const MachineData m = fields();
         QString focus;
         const QString refused = checkMachineRow(m, &focus, m_kind);

@@ -11,6 +11,7 @@
 #include "client/service/repair/machinerow.h"
 #include "client/service/repair/registration.h"
 #include "client/testing/headless.h"
+#include "repairtest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,10 +114,14 @@ TEST_F(MachineRowEditorTest, AddsRowsOneAfterAnotherWithTheCallersDefaults)
     EXPECT_EQ(child<QLineEdit>(d.get(), "Edit12")->text(), "7");
     EXPECT_TRUE(child<QCheckBox>(d.get(), "CheckBox2")->isChecked());
 
-    // A brand typed but not picked is no brand.
-    child<PickerCombo>(d.get(), "BoxBrand")->setEditText("海尔");
+    // No brand is refused.
     click(d.get(), "BitBtn1");
     EXPECT_EQ(h.last(), "品牌不能为空，请重新选择！");
+    EXPECT_EQ(rows.rowCount(), 0);
+    // A brand typed but not picked is no brand: the box is settled first, and without a
+    // server to ask about the name the row is not written.
+    child<PickerCombo>(d.get(), "BoxBrand")->setEditText("海尔");
+    click(d.get(), "BitBtn1");
     EXPECT_EQ(rows.rowCount(), 0);
 
     child<PickerCombo>(d.get(), "BoxBrand")->setChosen(4, "海尔");
@@ -201,3 +207,59 @@ TEST(NullableDate, ADateTypedIntoABlankEditorIsItsValue)
         EXPECT_EQ(d.valueText(), QString::fromLatin1(c.value));
     }
 }
+
+namespace {
+
+class MachineRowEditorLive : public repairtest::RepairFormTest {};
+
+// 保存退出's key leaves the focus in the box the clerk typed into: a model typed over the
+// row's and not picked is settled before the row is written, as leaving the box settles
+// it, never written as no model under the typed name. A name on file that was not picked
+// is cleared and the row stays as it was; a new one is offered, and Yes adds it and
+// writes it into the row.
+TEST_P(MachineRowEditorLive, AModelTypedOverTheRowsAndNotPickedIsSettledFirst)
+{
+    const qint64 brand = server->insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 model =
+        server->insert("insert into aa_repairmodal (name, brandid) values ('KF-35', ?)", {brand}, "repairmodalid");
+    server->insert("insert into aa_repairmodal (name, brandid) values ('KF-50', ?)", {brand}, "repairmodalid");
+    RowSet rows;
+    rows.setFields(machineRowFields());
+    MachineData m;
+    m.brandId = brand;
+    m.brand = "格力";
+    m.repairModalId = model;
+    m.repairModal = "KF-35";
+    m.sn1 = "A-1";
+    writeMachineRow(rows, rows.appendRow(), m);
+    rows.setCurrentRow(0);
+    auto d = repairtest::make<QWidget>("TForm_RP_Devicedetail_Edit1",
+                                       {{"listRows", QVariant::fromValue<QObject *>(&rows)}, {"EditMode", 1}}, true);
+    ASSERT_TRUE(d);
+    auto *box = d->findChild<PickerCombo *>("BoxRepairmodal");
+    ASSERT_EQ(box->chosenId(), model);
+
+    repairtest::typeUnpicked(box, "KF-50");
+    h.clear();
+    d->findChild<QPushButton *>("BitBtn2")->click();
+    EXPECT_EQ(box->currentText(), QString()) << "a name on file is picked, not taken";
+    EXPECT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"repairmodalid").toLongLong(), model) << "the row keeps its model";
+    EXPECT_EQ(rows.value(0, u"by_repairmodal").toString(), "KF-35");
+    EXPECT_TRUE(d->isVisible());
+
+    repairtest::typeUnpicked(box, "KF-72");
+    h.clear();
+    h.answers = {QMessageBox::Yes};
+    d->findChild<QPushButton *>("BitBtn2")->click();
+    EXPECT_EQ(h.texts(), QStringList{"该机器型号不存在，是否新增？"});
+    const qint64 made = server->scalar("select repairmodalid from aa_repairmodal where name = 'KF-72'").toLongLong();
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, u"repairmodalid").toLongLong(), made);
+    EXPECT_EQ(rows.value(0, u"by_repairmodal").toString(), "KF-72");
+}
+
+VENDREL_LIVE_BACKENDS(MachineRowEditorLive);
+
+} // namespace
