@@ -536,6 +536,9 @@ TEST_P(ServiceOrdersTest, TheOrderEditorsHoldTheValuesToTheirKindsRules)
         {0, 200, 1, "billdate=''", "登记时间不能为空！"},
         {0, 0, 0, QStringLiteral("providerid=%1").arg(repairMaker), "该保内厂商不存在，请重新选择！"},
         {0, 0, 0, installSaved, {}},
+        // A serial number is one line: a pasted tab or line break is refused, as on a repair order.
+        {0, 0, 0, "sn1='A0\t1'", "输入内容含有非法字符，请重新输入！"},
+        {0, 200, 1, "sn2='B0\n2'", "输入内容含有非法字符，请重新输入！"},
     };
     const int lines = logLines();
     for (const auto &c : cases) {
