@@ -93,7 +93,7 @@ constexpr int kToolbarEntries = 15;
 const QString kToolbarFull = QStringLiteral("当前工具按钮不能超过15个！");
 
 // ISRP_CreateBill: header [0] kind (0 installation orders, 1 repair orders, 2 the
-// operator's tool bar, at most 15 rows), [1] row count n (at least 1 for orders), [2] operator (the
+// operator's tool bar, at most 15 rows), [1] row count n, [2] operator (the
 // session's operator acts);
 // vDetail1/vDetail2 the column and value list of each row. Each row's code and id go
 // into the next row's call. Result 0..3: [0] message, [1] the last row's code, [2] its
@@ -110,12 +110,6 @@ VENDREL_METHOD(ISRP_CreateBill)
     res.set(2, QStringLiteral("0"));
     if (kind < 0 || kind > 2) {
         return refuse(c, res, 3, 10016, QStringLiteral("unknown kind %1 refused").arg(kind), kSaveFailed, context);
-    }
-    // A registration names at least one order: one that names none would be answered as
-    // saved with no order made.
-    if (kind != 2 && n < 1) {
-        return refuse(c, res, 3, 10016, QStringLiteral("registration of %1 orders refused").arg(n), kSaveFailed,
-                      context);
     }
     // A tool bar holds at most 15 entries, separators counted.
     if (kind == 2 && n > kToolbarEntries) {

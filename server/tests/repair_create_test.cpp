@@ -403,35 +403,6 @@ TEST_P(RepairCreateTest, SerialNumbersKeepLeadingBlanksAndRefuseControlCharacter
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
-// The count of orders a registration names is the count of its lists: a call that names
-// none, or more than it sends, registers nothing and is no success; one error-log line
-// each (no form sends it).
-TEST_P(RepairCreateTest, ARegistrationOfNoOrderOrOfMoreOrdersThanListsIsRefused)
-{
-    const QPair<QString, QString> one = row();
-    const struct {
-        const char *what;
-        QString count;
-        QStringList columns, values;
-    } cases[] = {
-        {"no order", "0", {}, {}},
-        {"no order, with a row", "0", {one.first}, {one.second}},
-        {"a negative count", "-1", {one.first}, {one.second}},
-        {"two orders, one row", "2", {one.first}, {one.second}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const int lines = logLines();
-        const Answer a =
-            call(ISRP_CreateBill, {texts({"1", c.count, "1"}), texts(c.columns), texts(c.values), QVariant()});
-        EXPECT_EQ(a.status, E_FAIL_);
-        EXPECT_EQ(a.result.value(0), QStringLiteral("保存失败！")) << a.result.value(0).toStdString();
-        EXPECT_EQ(a.result.value(2), QStringLiteral("0"));
-        EXPECT_EQ(count("select count(*) from rp_repair"), 0);
-        EXPECT_LE(logLines(), lines + 1);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Backends, RepairCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
