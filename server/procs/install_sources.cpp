@@ -33,7 +33,7 @@ QString deliveredOrders(const QString &saleRowId, const QString &except = QStrin
 // What the sale row the delivery row s delivered has left for the orders of s.
 QString saleRowLeft()
 {
-    return QStringLiteral("(select %1 from ss_saledetail sd where sd.saledetailid = s.referbillid) - "
+    return QStringLiteral("(select %1 - sd.referqty from ss_saledetail sd where sd.saledetailid = s.referbillid) - "
                           "(select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = "
                           "s.referbillid and %2) - %3")
         .arg(saleQuantity(QStringLiteral("sd")), liveOrderSql(),
@@ -76,7 +76,7 @@ bool registeredFrom(db::Connection &db, int referBillType, qint64 id, qint64 row
 QString rowQuantitySql(int referBillType)
 {
     if (referBillType == 1)
-        return saleQuantity(QStringLiteral("s")) + QStringLiteral(" - ") +
+        return saleQuantity(QStringLiteral("s")) + QStringLiteral(" - s.referqty - ") +
                deliveredOrders(QStringLiteral("s.saledetailid"));
     // The machines sent back at the sign-in are not at the customer's.
     const QString left = saleRowLeft(), kept = QStringLiteral("(s.qty - coalesce(s.factqty, 0))");
@@ -93,6 +93,18 @@ QString rowTakenSql(int referBillType)
         .arg(field, rowQuantitySql(referBillType), QString::number(referBillType), key, liveOrderSql(), table);
 }
 
+SaleRowInstalled saleRowInstalled(db::Connection &db, qint64 saleRowId)
+{
+    const RowPacket r = db.query(
+        QStringLiteral("select (select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = "
+                       "s.saledetailid and %1) + %2, %3 - s.referqty from ss_saledetail s where s.saledetailid = ?")
+            .arg(liveOrderSql(), deliveredOrders(QStringLiteral("s.saledetailid")), saleQuantity(QStringLiteral("s"))),
+        {saleRowId}, 1);
+    if (r.rows.isEmpty())
+        return {};
+    return {r.rows.first().value(0).toLongLong(), Decimal::fromVariant(r.rows.first().value(1))};
+}
+
 bool takesBackInstalled(db::Connection &db, const RowPacket &backRows)
 {
     QHash<qint64, Decimal> backBySaleRow;
@@ -103,7 +115,8 @@ bool takesBackInstalled(db::Connection &db, const RowPacket &backRows)
         return false;
     for (auto it = backBySaleRow.cbegin(); it != backBySaleRow.cend(); ++it) {
         const RowPacket r =
-            db.query(QStringLiteral("select coalesce(b.outinqty, 0), %1 from ss_saledetail b where b.saledetailid = ?")
+            db.query(QStringLiteral("select coalesce(b.outinqty, 0), %1 - b.referqty from ss_saledetail b where "
+                                    "b.saledetailid = ?")
                          .arg(rowTakenSql(1)),
                      {it.key()}, 1);
         if (r.rows.isEmpty())

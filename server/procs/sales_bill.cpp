@@ -588,6 +588,7 @@ const QString kOverRefundedBill = QStringLiteral("销售单【%1】的退货金�
 const QString kReconciledReturn =
     QStringLiteral("销售单【%1】已被对帐单【%2】对帐(对帐金额%3)，退货后可对帐的补贴金额只有%4，不能退货！");
 const QString kUndelivered = QStringLiteral("产品【%1】需送货，退货数量超过已送达客户的数量(%2)！");
+const QString kInstalledReturn = QStringLiteral("产品【%1】已登记安装单，退货数量超过未登记安装的数量(%2)！");
 const QString kNoContract = QStringLiteral("引用的销售合同不存在、未审核或不在有效期内！");
 const QString kContractGoods = QStringLiteral("产品【%1】与引用的单据明细的产品不符！");
 const QString kContractCustomer = QStringLiteral("客户与引用的合同客户不一致，请重新选择！");
@@ -686,6 +687,18 @@ void requireDelivered(ProcCall &p, qint64 saleRow, const QString &goods, const D
         return;
     const Decimal left = *delivered - (quoted - own);
     throw bills::BillRefused(kUndelivered.arg(goods, (left.isNegative() ? Decimal() : left).toString()));
+}
+
+// The returns quoting a sale-out row leave it at least the machines its live
+// installation orders are to install (install_sources.h); own: this row's quantity.
+void requireInstalledKept(ProcCall &p, qint64 saleRow, const QString &goods, const Decimal &own)
+{
+    const install::SaleRowInstalled i = install::saleRowInstalled(p.db, saleRow);
+    const Decimal orders = Decimal::fromVariant(QVariant(i.orders));
+    if (i.orders == 0 || orders <= i.machines)
+        return;
+    const Decimal left = own + i.machines - orders;
+    throw bills::BillRefused(kInstalledReturn.arg(goods, (left.isNegative() ? Decimal() : left).toString()));
 }
 
 // At a return's audit the sale-out rows it quotes are asked again: what their 送货
@@ -894,6 +907,7 @@ void checkQuote(ProcCall &p, const Bill &b, qint64 rowId, bool fresh)
         if (quoted > qty)
             throw bills::BillRefused(kOverSold.arg(goods, (qty - (quoted - own)).toString()));
         requireDelivered(p, q.id, goods, quoted, own);
+        requireInstalledKept(p, q.id, goods, own);
         return;
     }
     case kQuotesContract: {

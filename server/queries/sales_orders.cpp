@@ -115,7 +115,8 @@ Entry orderRows()
 // The machine data of a sale row's goods: a the sale, b the row, c its goods; the brand
 // (d), the machine model of the goods' model name when there is one (e) with its
 // category (f), the shop (g), and the row's machines the live installation orders
-// already hold, made from the row or from the delivery rows that delivered it. The
+// already hold, made from the row or from the delivery rows that delivered it, or its
+// returns took back. The
 // rows are those of the sale bills the picker offers: scoped as the sale bills are.
 Entry saleRowMachine()
 {

@@ -352,6 +352,7 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
         bool referSaleQty;           // installrefersale: the sale row's qty, else its outinqty
         int bySale, byRow, byOther;  // live orders already made from each row
         int saleOffered, rowOffered; // what the take-over offers of the sale row, of the delivery row
+        int returned = 0;            // the units returns quoting the sale row take back (its referqty)
     } cases[] = {
         {"nothing registered", true, 0, 0, 0, 3, 2},
         {"one from the delivery row", true, 0, 1, 0, 2, 1},
@@ -361,6 +362,11 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
         {"all from the sale row", true, 3, 0, 0, 0, 0},
         {"the quantity out of the store", false, 0, 0, 0, 2, 2},
         {"the quantity out of the store, one from the other delivery row", false, 0, 0, 1, 1, 1},
+        // A returned machine is the customer's no more: no order installs it.
+        {"one returned", true, 0, 0, 0, 2, 2, 1},
+        {"one returned, one from the other delivery row", true, 0, 0, 1, 1, 1, 1},
+        {"one returned, two from the sale row", true, 2, 0, 0, 0, 0, 1},
+        {"the quantity out of the store, one returned", false, 0, 0, 0, 1, 1, 1},
     };
     const int lines = logLines();
     const QString machineRow = QStringLiteral("goodsid = %1").arg(machine);
@@ -368,8 +374,9 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
         acc().exec("update xt_accountset set installrefersale = ?", {c.referSaleQty ? 1 : 0});
         for (const int kind : {1, 4}) {
             SCOPED_TRACE(std::string(c.what) + (kind == 1 ? ", the sale row" : ", the delivery row"));
-            // A sale row of 3 machines (2 out of the store), delivered by a row of 2 and one of 1.
-            const qint64 sale = saleRow(3, 2, {}, machineRow);
+            // A sale row of 3 machines (2 out of the store, c.returned of them returned), delivered by a
+            // row of 2 and one of 1.
+            const qint64 sale = saleRow(3, 2, {}, machineRow + QStringLiteral(", referqty = %1").arg(c.returned));
             const QString delivered = QStringLiteral("referbilltype = 1, referbillid = %1").arg(sale);
             const qint64 delivery = deliveryRow(2, {}, delivered), other = deliveryRow(1, {}, delivered);
             const auto orders = [&](int type, qint64 id, int n) {

@@ -648,6 +648,38 @@ TEST_P(SalesCycles, ASaleOutsStockBillStaysWhileAReturnHasBroughtItsGoodsBack)
     EXPECT_DOUBLE_EQ(stock(), 20);
 }
 
+// A sale-out row of three machines out of the store, two of them registered for
+// installation: a return takes back the third and no more, in one bill or over two, a
+// change of a return's quantity included; an order cancelled gives its machine back
+// to the returns. A refused return writes nothing.
+TEST_P(SalesCycles, AReturnLeavesTheMachinesItsInstallationOrdersAreToInstall)
+{
+    Sale s, back;
+    step("a sale of three", sale(1, 0, {{.qty = "3"}}, "0", 1, &s), true);
+    step("its stock-out", keeperAudit(s), true);
+    const qint64 sold = rowsOf(s).value(0);
+    acc().exec("update ss_saledetail set install = 1 where saledetailid = ?", {sold});
+    for (const char *code : {"AZ1", "AZ2"})
+        acc().exec("insert into is_install (billcode, customerid, billstate, referbilltype, referbillid) values (?, ?, "
+                   "0, 1, ?)",
+                   {QString::fromLatin1(code), customer, sold});
+    const int bills = int(figure("select count(*) from ss_sale"));
+    const QString refusal = QStringLiteral("产品【空调】已登记安装单，退货数量超过未登记安装的数量(%1)！");
+    step("a return of two", sale(1, 1, {{.qty = "2", .referType = 2, .referId = sold}}, "0", 0, nullptr), false,
+         refusal.arg(1));
+    EXPECT_EQ(int(figure("select count(*) from ss_sale")), bills);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 0);
+    step("a return of one", sale(1, 1, {{.qty = "1", .referType = 2, .referId = sold}}, "0", 0, &back), true);
+    step("its quantity raised to two", changeRow(back, rowsOf(back).value(0), QStringLiteral("qty=2")), false,
+         refusal.arg(1));
+    step("a second return of one", sale(1, 1, {{.qty = "1", .referType = 2, .referId = sold}}, "0", 0, nullptr), false,
+         refusal.arg(0));
+    acc().exec("update is_install set billstate = 20 where billcode = 'AZ2'");
+    step("the second return once an order is cancelled",
+         sale(1, 1, {{.qty = "1", .referType = 2, .referId = sold}}, "0", 0, nullptr), true);
+    EXPECT_DOUBLE_EQ(figure("select referqty from ss_saledetail where saledetailid = ?", {sold}), 2);
+}
+
 // A seeded life of the trade desk: sale-outs and returns, retail and wholesale, quoting
 // order rows and sale rows (within, to the last unit and beyond what is open), changed,
 // audited, un-audited and deleted, their stock moved by the stock keeper or by the audit

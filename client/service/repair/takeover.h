@@ -9,7 +9,8 @@
 // - a bill row adds only its still open quantity: its quantity less the machines the
 //   server counts as registered for it (by_registeredqty: the orders made from it and,
 //   by the rule of the registration's save, those made from the sale or delivery rows
-//   it shares its machines with) less its rows already in the grid; a recorded
+//   it shares its machines with, and of a sale row the units its returns take back)
+//   less its rows already in the grid; a recorded
 //   machine already in the grid (same bill row and serial) is not added again;
 // - a goods model that is no machine model yet is made once per bill row, silently;
 //   when that fails the rows keep the query's model fields;
