@@ -478,6 +478,34 @@ TEST_P(DeliveryReturnsTest, AMachineSentBackComesInOnlyWhileNoInstallationCounts
     EXPECT_EQ(out(), "1");
 }
 
+// A machine sent back at a sign-in is installed by no order registered from its delivery
+// row: the sign-in is refused, nothing written, while the row's live orders count every
+// machine delivered; an order cancelled, the machine may come back.
+TEST_P(DeliveryReturnsTest, AMachineSentBackIsInstalledByNoOrderOfItsDeliveryRow)
+{
+    stockIn(2);
+    const qint64 row = soldToDeliver("2");
+    const qint64 order = delivered(row, "2").first;
+    const qint64 line = firstRow(order);
+    QList<qint64> installs;
+    for (const char *c : {"AZ1", "AZ2"})
+        installs << acc().insert("insert into is_install (billcode, billstate, referbilltype, referbillid) values "
+                                 "(?, 0, 4, ?)",
+                                 {QString::fromLatin1(c), line}, "installid");
+    const int logBefore = logLines();
+    const Answer refused = signIn(order, "1");
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("第1行的机器已登记安装单，退回数量不能超过0！"));
+    EXPECT_EQ(count("select count(*) from ex_expressdetail where expressdetailid = ? and factqty = 0", {line}), 1);
+    EXPECT_EQ(count("select count(*) from ex_express where expressid = ? and signflag = 0", {order}), 1);
+    EXPECT_EQ(generated(kDeliveryBack, order), 0);
+    EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+
+    acc().exec("update is_install set billstate = 20 where installid = ?", {installs.last()});
+    const Answer signedIn = signIn(order, "1");
+    ASSERT_EQ(signedIn.status, S_OK_) << signedIn.result.value(0).toStdString();
+    EXPECT_GT(generated(kDeliveryBack, order), 0);
+}
+
 // An account set upgraded from one whose sign-ins' return bills kept the units they
 // brought in on the quoted rows' outinqty: the rows take them off (a sale-out row, a
 // purchase return row, an engineering row), and are held for them again; a row nothing

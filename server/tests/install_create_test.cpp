@@ -353,6 +353,7 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
         int bySale, byRow, byOther;  // live orders already made from each row
         int saleOffered, rowOffered; // what the take-over offers of the sale row, of the delivery row
         int returned = 0;            // the units returns quoting the sale row take back (its referqty)
+        int sentBack = 0;            // the units of the delivery row sent back at its sign-in (factqty)
     } cases[] = {
         {"nothing registered", true, 0, 0, 0, 3, 2},
         {"one from the delivery row", true, 0, 1, 0, 2, 1},
@@ -367,6 +368,10 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
         {"one returned, one from the other delivery row", true, 0, 0, 1, 1, 1, 1},
         {"one returned, two from the sale row", true, 2, 0, 0, 0, 0, 1},
         {"the quantity out of the store, one returned", false, 0, 0, 0, 1, 1, 1},
+        // Nor is a machine the customer sent back at the delivery's sign-in, which is the
+        // sale row's to deliver again.
+        {"one of the delivery row sent back", true, 0, 0, 0, 3, 1, 0, 1},
+        {"one of the delivery row sent back, one from it", true, 0, 1, 0, 2, 0, 0, 1},
     };
     const int lines = logLines();
     const QString machineRow = QStringLiteral("goodsid = %1").arg(machine);
@@ -378,7 +383,8 @@ TEST_P(InstallCreateTest, TheTakeOverOffersWhatTheRegistrationAccepts)
             // row of 2 and one of 1.
             const qint64 sale = saleRow(3, 2, {}, machineRow + QStringLiteral(", referqty = %1").arg(c.returned));
             const QString delivered = QStringLiteral("referbilltype = 1, referbillid = %1").arg(sale);
-            const qint64 delivery = deliveryRow(2, {}, delivered), other = deliveryRow(1, {}, delivered);
+            const qint64 delivery = deliveryRow(2, {}, delivered + QStringLiteral(", factqty = %1").arg(c.sentBack)),
+                         other = deliveryRow(1, {}, delivered);
             const auto orders = [&](int type, qint64 id, int n) {
                 QList<QPair<QString, QString>> rows;
                 for (int i = 0; i < n; ++i)
