@@ -5,7 +5,8 @@
 // retail sale bill, 1 a wholesale one (their returns), 2 a delivery order (rows still
 // to deliver), 3 and any other an installation order (rows still to install: their
 // machines above the live installation orders quoting them or a delivery row of them,
-// counted against qty when installrefersale is on, else against what left the store).
+// counted against qty when installrefersale is on, else against what left the store,
+// less what returns take back).
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -46,11 +47,12 @@ QString saleOutClause(const QWidget &picker)
     default:
         // A machine is installed whether its order quotes the sale row itself or a delivery
         // row that delivered it.
-        return QStringLiteral(" and a.billstate=1 and a.billtype=0 and exists(select 1 from ss_saledetail aa where "
-                              "aa.saleid=a.saleid and aa.install=1 and aa.%1>(select count(1) from is_install bb "
-                              "where bb.billstate<20 and (bb.referbilltype=1 and bb.referbillid=aa.saledetailid or "
-                              "bb.referbilltype=4 and bb.referbillid in (select cc.expressdetailid from "
-                              "ex_expressdetail cc where cc.referbilltype=1 and cc.referbillid=aa.saledetailid))))")
+        return QStringLiteral(
+                   " and a.billstate=1 and a.billtype=0 and exists(select 1 from ss_saledetail aa where "
+                   "aa.saleid=a.saleid and aa.install=1 and aa.%1-aa.referqty>(select count(1) from is_install bb "
+                   "where bb.billstate<20 and (bb.referbilltype=1 and bb.referbillid=aa.saledetailid or "
+                   "bb.referbilltype=4 and bb.referbillid in (select cc.expressdetailid from "
+                   "ex_expressdetail cc where cc.referbilltype=1 and cc.referbillid=aa.saledetailid))))")
             .arg(sessionSettings().installrefersale ? QStringLiteral("qty") : QStringLiteral("outinqty"));
     }
 }

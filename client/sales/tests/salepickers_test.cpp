@@ -130,6 +130,9 @@ TEST_P(SalePickers, PurposesOfferTheirBills)
                      {QStringLiteral("AZD%1").arg(n), customer, o.row});
         EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), o.offered) << h.texts().join('|').toStdString();
     }
+    // A sale whose one machine a return takes back has none to install.
+    sale(1, 1, 1, 1);
+    EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), 0) << h.texts().join('|').toStdString();
 }
 
 TEST_P(SalePickers, ARetailReturnQuotesWhatIsLeftOfTheSale)
