@@ -212,6 +212,10 @@ int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &s
             if (const qint64 made = model.isEmpty() ? 0 : reads.makeModel(model, m.brandId)) {
                 m.repairModalId = made;
                 m.repairModal = model;
+            } else if (RowSet again; !model.isEmpty() && reads.query(source.machineQuery, goods, again) &&
+                                     !again.isEmpty() && Row{again, 0}.id("repairmodalid") != 0) {
+                m.repairModalId = Row{again, 0}.id("repairmodalid");
+                m.repairModal = Row{again, 0}.text("by_repairmodal");
             }
         }
         m.shop = q.text("by_shop");

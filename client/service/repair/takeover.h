@@ -13,7 +13,9 @@
 //   less its rows already in the grid; a recorded
 //   machine already in the grid (same bill row and serial) is not added again;
 // - a goods model that is no machine model yet is made once per bill row, silently;
-//   when that fails the rows keep the query's model fields;
+//   when that fails (another clerk made that model meanwhile, which the server keeps
+//   unique) the row's machine data is read once more and the rows take the model it
+//   names now, else they keep the query's model fields;
 // - a contract's machine with a serial number is skipped when the grid holds that
 //   serial (any letter case); one without only when the grid holds a row of that
 //   contract already; an installation contract's machine also when a live order of

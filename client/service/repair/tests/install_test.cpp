@@ -340,6 +340,44 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
     EXPECT_TRUE(machineOfRow(again, 1).sn1.isEmpty());
 }
 
+// Two clerks take over bills of the same new goods model at once: the model is made
+// by the first (the server keeps model names unique), and the second's rows, whose
+// insert is refused, take the model the row's machine data names once read again.
+TEST(InstallTakeOver, AModelAnotherClerkMadeMeanwhileIsTheRowsModel)
+{
+    RowSet bill;
+    shape(bill, {"saledetailid", "by_selectflag", "by_goodsmodal", "qty"});
+    add(bill, {{"saledetailid", 2}, {"by_selectflag", 1}, {"by_goodsmodal", "KFR-35"}, {"qty", 2}});
+    for (const bool madeMeanwhile : {true, false}) {
+        SCOPED_TRACE(madeMeanwhile);
+        int machineReads = 0;
+        TakeOverReads reads;
+        reads.query = [&](int query, const QString &, RowSet &out) {
+            if (query != 150) {
+                out.setFields({});
+                return query == 74;
+            }
+            ++machineReads;
+            const bool made = madeMeanwhile && machineReads > 1;
+            shape(out, {"by_brand", "by_brandid", "repairmodalid", "by_repairmodal", "by_registeredqty"});
+            add(out, {{"by_brandid", 9},
+                      {"repairmodalid", made ? 77 : 0},
+                      {"by_repairmodal", made ? QVariant("KFR-35") : QVariant()},
+                      {"by_registeredqty", 0}});
+            return true;
+        };
+        reads.makeModel = [](const QString &, qint64) -> qint64 { return 0; }; // 【型号】已存在
+        RowSet grid;
+        grid.setFields(machineRowFields(OrderKind::Installation));
+        EXPECT_EQ(appendBillMachines(grid, bill, saleSource(), true, 2, reads), 2);
+        EXPECT_EQ(machineReads, 2) << "read once more after the refused insert";
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            EXPECT_EQ(machineOfRow(grid, r).repairModalId, madeMeanwhile ? 77 : 0);
+            EXPECT_EQ(machineOfRow(grid, r).repairModal, madeMeanwhile ? QStringLiteral("KFR-35") : QString());
+        }
+    }
+}
+
 TEST(InstallTakeOver, ThePickedBillsHeaderAndRemark)
 {
     RowSet bill;
