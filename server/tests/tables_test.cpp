@@ -449,6 +449,45 @@ TEST_P(TablesTest, CatalogueNamesAreUniqueWhateverBlanksFollowThem)
     }
 }
 
+// The machine boxes' names made on the fly are case-sensitive on both backends: with
+// "Haier" on file the box's look-up of "haier" finds nothing and "haier" is made, once;
+// a second "haier" is refused by the box's duplicate condition and by the unique name
+// alike.
+TEST_P(TablesTest, MachineNamesMadeOnTheFlyAreCaseSensitive)
+{
+    const struct {
+        const char *table, *key;
+        int lookup; // the box's look-up query
+        const char *caption;
+    } cases[] = {{"aa_brand", "brandid", 4, "品牌"},
+                 {"aa_repairtype", "repairtypeid", 48, "类别"},
+                 {"aa_repairmodal", "repairmodalid", 49, "型号"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table), key = QString::fromLatin1(c.key);
+        const auto add = [&](const QString &name, const QString &duplicate) {
+            return simple(AA_Insert1, {table, "name,namecode", "'" + name + "','HE'", duplicate,
+                                       QString::fromUtf8(c.caption), key});
+        };
+        ASSERT_EQ(add(QStringLiteral("Haier"), {}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        const Answer look = simple(AA_Query, {"0", "0", QString::number(c.lookup), "1", " a.name='haier'"});
+        ASSERT_EQ(look.status, S_OK_) << look.result.value(0).toStdString();
+        EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+        const Answer made = add(QStringLiteral("haier"), QStringLiteral("name='haier'"));
+        ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+        for (const QString &duplicate : {QStringLiteral("name='haier'"), QString()}) {
+            const Answer again = add(QStringLiteral("haier"), duplicate);
+            EXPECT_EQ(again.status, E_FAIL_);
+            EXPECT_TRUE(again.result.value(0).contains(QStringLiteral("已存在")) ||
+                        again.result.value(0) == QStringLiteral("记录重复，请重新输入！"))
+                << again.result.value(0).toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where name = 'haier'").arg(table)), 1);
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1").arg(table)), 2);
+    }
+    EXPECT_EQ(fx->errorLogLines().join('\n'), QString()) << "refusals, no fault";
+}
+
 // A unique index that no rule of the table looks at (a new attendance time left on the
 // column's default weekday) is answered by the database as a duplicate record: rolled
 // back, not logged. Another constraint (a name left out of a catalogue row) stays a
