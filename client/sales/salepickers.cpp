@@ -50,7 +50,8 @@ QString saleOutClause(const QWidget &picker)
         return QStringLiteral(
                    " and a.billstate=1 and a.billtype=0 and exists(select 1 from ss_saledetail aa where "
                    "aa.saleid=a.saleid and aa.install=1 and aa.%1-aa.referqty>(select count(1) from is_install bb "
-                   "where bb.billstate<20 and (bb.referbilltype=1 and bb.referbillid=aa.saledetailid or "
+                   "where bb.billstate<20 and (bb.cancelid is null or bb.cancelid=0) and (bb.referbilltype=1 and "
+                   "bb.referbillid=aa.saledetailid or "
                    "bb.referbilltype=4 and bb.referbillid in (select cc.expressdetailid from "
                    "ex_expressdetail cc where cc.referbilltype=1 and cc.referbillid=aa.saledetailid))))")
             .arg(sessionSettings().installrefersale ? QStringLiteral("qty") : QStringLiteral("outinqty"));

@@ -104,6 +104,10 @@ TEST_P(SalePickers, PurposesOfferTheirBills)
                  {customer, row});
     sessionSettings().installrefersale = false;
     EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), 0);
+    // Cancelled, its cancel waiting at the audit desk, it holds the machine no more.
+    server->exec("update is_install set cancelid = 1, billstate = 2 where billcode = 'AZ1'");
+    EXPECT_EQ(quoteHeaders(*picker(3))->rows().rowCount(), 1);
+    server->exec("update is_install set cancelid = 0, billstate = 0 where billcode = 'AZ1'");
 
     // Orders made from a delivery row of the retail sale's two machines count as well.
     sessionSettings().installrefersale = true;

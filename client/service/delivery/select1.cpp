@@ -19,12 +19,13 @@ using frames::Display;
 
 namespace {
 
-// The installation orders (not cancelled) that a delivery row (alias r) still waits
+// The installation orders (neither cancelled nor ended cancelled) that a delivery row (alias r) still waits
 // for: its own and, for a row quoted from a sale row, those of the sale row.
 QString registeredFor(const char *row)
 {
     const QString r = QString::fromLatin1(row);
-    return QStringLiteral("(select count(1) from is_install ii where ii.billstate<20 and ((ii.referbilltype=4 and "
+    return QStringLiteral("(select count(1) from is_install ii where ii.billstate<20 and (ii.cancelid is null or "
+                          "ii.cancelid=0) and ((ii.referbilltype=4 and "
                           "ii.referbillid=%1.expressdetailid) or (%1.referbilltype=1 and ii.referbilltype=1 and "
                           "ii.referbillid=%1.referbillid)))")
         .arg(r);

@@ -115,6 +115,9 @@ TEST_P(DeliveryDialogs, ThePickerOffersRowsStillWaitingForAnInstallation)
         return out;
     };
     EXPECT_EQ(listed(), (QStringList{"PS-AUDIT", "PS-DONE"}));
+    server->exec("update is_install set cancelid = 1, billstate = 2 where installid = ?", {install});
+    EXPECT_EQ(listed(), (QStringList{"PS-AUDIT", "PS-DONE", "PS-REGISTERED"}))
+        << "its installation order cancelled, the cancel at the audit desk";
     server->exec("update is_install set billstate = 20 where installid = ?", {install});
     EXPECT_EQ(listed(), (QStringList{"PS-AUDIT", "PS-DONE", "PS-REGISTERED"})) << "its installation order cancelled";
 
