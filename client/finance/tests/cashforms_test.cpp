@@ -1466,6 +1466,141 @@ TEST_P(CashForms, ARowOfZeroGivenBackByARefusedSaveIsSavedAgainInTheEditor)
     EXPECT_EQ(count("select count(*) from ac_cash where cashid = ? and aramount = 130", {id}), 1);
 }
 
+// 业务明细 from a settlement row of the cash list opens the item's source read-only; a
+// source bill deleted since, or one the clerk may not see, is told unread and shows
+// nothing of it.
+TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
+{
+    loginOperator({"2300302", "2300305", "2300307", "2300308", "2700202"}, "业务员甲");
+    const qint64 me = vendrel::client::clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, salesman) values ('Y9', '别人', 1)", {}, "staffid");
+    const qint64 k = partner("K7");
+    const qint64 cash = account();
+    const auto bill = [&](int kind, int type, const char *code, qint64 salesman, int state) {
+        return add(
+            "insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, chargeaccountid, "
+            "salesmanid, opid, billstate, hedgingflag, aramount, factaramount, apamount, factapamount, printqty) "
+            "values (?, ?, ?, '2026-03-01', ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, 0)",
+            {kind, type, QString::fromLatin1(code), k, cash, salesman, me, state, kind == 0 ? 30 : 0,
+             kind == 0 ? 30 : 0, kind == 1 ? 30 : 0, kind == 1 ? 30 : 0},
+            "cashid");
+    };
+    const qint64 mine = bill(0, 1, "SK-MINE", me, 1);       // an advance of the clerk's own
+    const qint64 theirs = bill(0, 1, "SK-OTHER", other, 1); // another salesman's advance
+    const qint64 gone = mine + theirs + 1000;               // no bill has this id
+    const qint64 payment = bill(1, 3, "FK-1", me, 0);
+    for (const qint64 source : {mine, theirs, gone}) {
+        const qint64 i =
+            add("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, "
+                "referbillid, totalamount, referamount, opid) values (1, 20, ?, '2026-03-01', ?, ?, 30, 0, ?)",
+                {QStringLiteral("YS%1").arg(source), k, source, me}, "counteractid");
+        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 10)", {payment, i});
+    }
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    list->findChild<QComboBox *>("ComboBox2")->setCurrentIndex(4);
+    searchList(list.get(), 0, "FK-1");
+    ASSERT_EQ(column(list->rows(), "billcode"), QStringList{"FK-1"}) << h.texts().join('|').toStdString();
+    const RowSet *settled = list->tabRows(0);
+    ASSERT_NE(settled, nullptr);
+    ASSERT_EQ(settled->rowCount(), 3);
+    struct Case {
+        qint64 source;
+        QString code; // what the editor shows of the bill
+        QStringList told;
+    };
+    const Case cases[] = {{mine, "SK-MINE", {}},
+                          {theirs, "", {QStringLiteral("单据读取失败，不能保存！")}},
+                          {gone, "", {QStringLiteral("单据读取失败，不能保存！")}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const_cast<RowSet *>(settled)->setCurrentRow(
+            settled->find(settled->fieldIndex(QStringLiteral("by_referbillid")), c.source));
+        QString shownCode = QStringLiteral("(not opened)");
+        h.clear();
+        h.drivers.push_back([&shownCode](QDialog *d) {
+            if (auto *code = d->findChild<QLineEdit *>("billcode"))
+                shownCode = code->text();
+            return int(QDialog::Rejected);
+        });
+        trigger(list.get(), "sourceBill");
+        h.drivers.clear();
+        if (c.told.isEmpty())
+            EXPECT_EQ(shownCode, c.code);
+        else
+            EXPECT_TRUE(shownCode == QStringLiteral("(not opened)") || shownCode.isEmpty()) << shownCode.toStdString();
+        EXPECT_EQ(h.texts(), c.told);
+    }
+}
+
+// The cash list as the month is closed: each bill once, receipts under 实收款 and
+// payments under 实付款, the footers summing the rows shown (a page, or 全部 all of
+// them), the state filters by the stored state, offset bills left out; a bill another
+// clerk unaudited or deleted meanwhile shows as it now is after 刷新, the row that was
+// current staying current, and a command on a row gone stale is refused by the server.
+TEST_P(CashForms, TheCashListShowsEachBillOnceWithTheStoredFigures)
+{
+    const qint64 k = partner("K8");
+    const qint64 cash = account();
+    const auto bill = [&](int kind, const char *code, const char *date, double amount, int state, int hedging) {
+        return add("insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, chargeaccountid, "
+                   "billstate, hedgingflag, aramount, factaramount, apamount, factapamount, printqty) "
+                   "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
+                   {kind, kind == 0 ? 1 : 4, QString::fromLatin1(code), QString::fromLatin1(date), k, cash, state,
+                    hedging, kind == 0 ? amount : 0, kind == 0 ? amount : 0, kind == 1 ? amount : 0,
+                    kind == 1 ? amount : 0},
+                   "cashid");
+    };
+    bill(0, "R1", "2026-03-01", 30.5, 1, 0);
+    const qint64 r2 = bill(0, "R2", "2026-03-31", 20, 0, 0);
+    const qint64 p1 = bill(1, "P1", "2026-03-15", 40.25, 1, 0);
+    bill(0, "H1", "2026-03-10", 99, 0, 1); // an offset bill
+    server->exec("update xt_accountset set pagecount = 2");
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    auto *grid = list->grid();
+    const auto footer = [&](const char *field) { return grid->footerText(grid->findColumn(field)); };
+    struct Case {
+        int period;
+        QStringList codes;
+    };
+    for (const Case &c : {Case{2, {"R2"}}, Case{3, {"P1", "R1"}}, Case{4, {"R2", "P1", "R1"}}}) {
+        period->setCurrentIndex(c.period);
+        emit period->activated(c.period);
+        trigger(list.get(), "all");
+        EXPECT_EQ(column(list->rows(), "billcode"), c.codes) << c.period;
+    }
+    EXPECT_EQ(footer("factaramount").toDouble(), 50.5);
+    EXPECT_EQ(footer("factapamount").toDouble(), 40.25);
+    emit period->activated(4); // paged again, from the first page
+    EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"R2", "P1"}));
+    EXPECT_EQ(footer("factaramount").toDouble(), 20);
+    EXPECT_EQ(footer("factapamount").toDouble(), 40.25);
+    trigger(list.get(), "next");
+    EXPECT_EQ(column(list->rows(), "billcode"), QStringList{"R1"});
+    trigger(list.get(), "first");
+
+    // Another clerk unaudits P1 and deletes R2 while the list shows them.
+    RowSet &rows = list->rows();
+    rows.setCurrentRow(1);
+    ASSERT_EQ(rows.fieldValue(u"cashid").toLongLong(), p1);
+    server->exec("update ac_cash set billstate = 0 where cashid = ?", {p1});
+    server->exec("delete from ac_cash where cashid = ?", {r2});
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "unaudit");
+    EXPECT_EQ(h.texts().size(), 2) << h.texts().join('|').toStdString(); // the question, then the refusal
+    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 1) << "a refused step changes nothing shown";
+    trigger(list.get(), "refresh");
+    EXPECT_EQ(column(rows, "billcode"), (QStringList{"P1", "R1"}));
+    EXPECT_EQ(rows.fieldValue(u"cashid").toLongLong(), p1) << "the current bill stays current";
+    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 0);
+    EXPECT_TRUE(enabled(list.get(), "audit"));
+    EXPECT_FALSE(enabled(list.get(), "unaudit"));
+}
+
 VENDREL_LIVE_BACKENDS(CashForms);
 
 } // namespace
