@@ -1599,6 +1599,20 @@ TEST_P(CashForms, TheCashListShowsEachBillOnceWithTheStoredFigures)
     EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 0);
     EXPECT_TRUE(enabled(list.get(), "audit"));
     EXPECT_FALSE(enabled(list.get(), "unaudit"));
+
+    // A title click sorts the rows shown: the bill selected stays the one selected and
+    // the one a command acts on.
+    emit grid->titleClicked(grid->findColumn("billcode"));
+    EXPECT_EQ(column(rows, "billcode"), (QStringList{"P1", "R1"}));
+    emit grid->titleClicked(grid->findColumn("billcode"));
+    ASSERT_EQ(column(rows, "billcode"), (QStringList{"R1", "P1"}));
+    EXPECT_EQ(rows.fieldValue(u"cashid").toLongLong(), p1);
+    EXPECT_EQ(grid->view()->currentIndex().row(), rows.currentRow());
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "audit");
+    EXPECT_EQ(count("select billstate from ac_cash where cashid = ?", {p1}), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 1);
+    EXPECT_EQ(rows.value(0, u"billstate").toInt(), 1) << "R1, audited before";
 }
 
 VENDREL_LIVE_BACKENDS(CashForms);
