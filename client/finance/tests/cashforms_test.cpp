@@ -1615,6 +1615,61 @@ TEST_P(CashForms, TheCashListShowsEachBillOnceWithTheStoredFigures)
     EXPECT_EQ(rows.value(0, u"billstate").toInt(), 1) << "R1, audited before";
 }
 
+// The lookup boxes of a receipt list what the typed text is part of, a quote or a % in
+// it taken as itself, and no stopped partner or account; Enter takes the row the text
+// names in full, else the first; the choice is the picked row's id, never the text: a
+// name typed after the pick, even one that names a partner, holds no choice, nor does
+// an emptied box.
+TEST_P(CashForms, TheLookupBoxesOfAReceiptTakeTheirChoiceFromThePick)
+{
+    const qint64 oneil = partner("O'Neil");
+    partner("50% off");
+    const qint64 kx1 = partner("Kx1");
+    const qint64 kx2 = partner("Kx2");
+    server->exec("update aa_company set useflag = 1 where companyid = ?", {partner("Kx3")});
+    account();
+    add("insert into aa_chargeaccount (name) values ('Bank''s')", {}, "chargeaccountid");
+    add("insert into aa_chargeaccount (name, useflag) values ('Bank old', 1)", {}, "chargeaccountid");
+    twoSalesmen();
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    struct Case {
+        const char *box, *typed, *nameField;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"companyid", "O'Neil", "name", {"O'Neil"}},      {"companyid", "%", "name", {"50% off"}},
+        {"companyid", "Kx", "name", {"Kx1", "Kx2"}},      {"companyid", "Kx3", "name", {}},
+        {"companyid", "'", "name", {"O'Neil"}},           {"companyid", "_", "name", {}},
+        {"chargeaccountid", "Bank", "name", {"Bank's"}},  {"chargeaccountid", "old", "name", {}},
+        {"departmentid", "部", "name", {"一部", "二部"}}, {"departmentid", "三", "name", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + c.typed);
+        PickerCombo *box = f->picker(QString::fromLatin1(c.box));
+        ASSERT_NE(box, nullptr);
+        box->setSearchDelay(0);
+        typeUnpicked(box, QString::fromUtf8(c.typed));
+        QTest::qWaitFor([&] { return column(box->rows(), c.nameField) == c.listed; }, 5000);
+        EXPECT_EQ(column(box->rows(), c.nameField), c.listed);
+        EXPECT_EQ(box->chosenId(), 0);
+        box->hidePopup();
+    }
+    PickerCombo *company = f->picker(QStringLiteral("companyid"));
+    for (const auto &[typed, id] : {std::pair{"Kx2", kx2}, std::pair{"Kx", kx1}, std::pair{"Neil", oneil}}) {
+        SCOPED_TRACE(typed);
+        typeUnpicked(company, QString::fromLatin1(typed));
+        QTest::qWaitFor([&] { return !company->rows().isEmpty(); }, 5000);
+        company->pick();
+        EXPECT_EQ(company->chosenId(), id);
+    }
+    typeUnpicked(company, QStringLiteral("Kx1"));
+    EXPECT_EQ(company->chosenId(), 0) << "a name typed over the pick is no choice";
+    company->setFocus();
+    company->lineEdit()->clear();
+    EXPECT_EQ(company->chosenId(), 0);
+}
+
 VENDREL_LIVE_BACKENDS(CashForms);
 
 } // namespace
