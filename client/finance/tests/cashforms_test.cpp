@@ -19,6 +19,7 @@
 #include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -1519,16 +1520,22 @@ TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
             settled->find(settled->fieldIndex(QStringLiteral("by_referbillid")), c.source));
         QString shownCode = QStringLiteral("(not opened)");
         h.clear();
-        h.drivers.push_back([&shownCode](QDialog *d) {
+        QString title;
+        bool saveOffered = true;
+        h.drivers.push_back([&](QDialog *d) {
             if (auto *code = d->findChild<QLineEdit *>("billcode"))
                 shownCode = code->text();
+            title = d->windowTitle();
+            saveOffered = !d->findChild<QAction *>("save") || enabled(d, "save") || enabled(d, "audit");
             return int(QDialog::Rejected);
         });
         trigger(list.get(), "sourceBill");
         h.drivers.clear();
-        if (c.told.isEmpty())
+        if (c.told.isEmpty()) {
             EXPECT_EQ(shownCode, c.code);
-        else
+            EXPECT_EQ(title, QStringLiteral("单据明细"));
+            EXPECT_FALSE(saveOffered) << "the source opens read-only";
+        } else
             EXPECT_TRUE(shownCode == QStringLiteral("(not opened)") || shownCode.isEmpty()) << shownCode.toStdString();
         EXPECT_EQ(h.texts(), c.told);
     }
