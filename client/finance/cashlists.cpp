@@ -133,6 +133,7 @@ const BillListRegistrar cashQuery({
     .kindField = "billtype",
     .noun = "单据",
     .serverDate = true,
+    .pairField = "pairid",
     .rows = {.caption = "结算明细",
              .query = 45,
              .key = "cashdetailid",

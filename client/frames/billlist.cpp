@@ -101,6 +101,15 @@ void setLocal(RowSet &rows, int row, const QString &field, const QVariant &value
         rows.setValue(row, field, value);
 }
 
+// The row of the other bill of the given row's pair, when the list shows it; -1 else.
+int pairRowOf(const RowSet &rows, const BillListDecl &d, int row)
+{
+    if (d.pairField.isEmpty() || row < 0 || rows.fieldIndex(d.pairField) < 0)
+        return -1;
+    const qint64 pair = rows.value(row, d.pairField).toLongLong();
+    return pair > 0 ? rows.find(rows.fieldIndex(d.list.key), pair) : -1;
+}
+
 void audit(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
@@ -123,13 +132,19 @@ void audit(PagedList &list, const BillListDecl &d)
     if (!reportWrite(&list, a, kAuditFailed))
         return;
     const OperatorInfo &op = clientContext().op();
-    setLocal(rows, row, d.stateField, 1);
-    setLocal(rows, row, QStringLiteral("by_emp"), op.name);
-    setLocal(rows, row, QStringLiteral("empid"), op.staffId);
     // The audit's time is the server's, which stamps it: the workstation's clock may be a
     // day off (its time only when the server does not answer).
-    setLocal(rows, row, QStringLiteral("empdate"),
-             serverNow().value_or(workstationNow()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    const QString now = serverNow().value_or(workstationNow()).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // The other bill of a pair was audited along with it unless it was audited before.
+    const int pair = pairRowOf(rows, d, row);
+    for (const int r : {row, pair}) {
+        if (r < 0 || (r == pair && rows.value(r, d.stateField).toInt() != 0))
+            continue;
+        setLocal(rows, r, d.stateField, 1);
+        setLocal(rows, r, QStringLiteral("by_emp"), op.name);
+        setLocal(rows, r, QStringLiteral("empid"), op.staffId);
+        setLocal(rows, r, QStringLiteral("empdate"), now);
+    }
     if (d.audited)
         d.audited(list, currentId(list, d));
     applyActions(list, d);
@@ -159,10 +174,16 @@ void unaudit(PagedList &list, const BillListDecl &d)
     if (row < 0 || !currentActions(list, d).unaudit || !AskYesNo(&list, question(rows, d, QStringLiteral("反审核"))) ||
         !stateCall(list, d, 0))
         return;
-    setLocal(rows, row, d.stateField, 0);
-    setLocal(rows, row, QStringLiteral("by_emp"), QString());
-    setLocal(rows, row, QStringLiteral("empid"), 0);
-    setLocal(rows, row, QStringLiteral("empdate"), QVariant());
+    // The other bill of a pair was unaudited along with it when it was audited.
+    const int pair = pairRowOf(rows, d, row);
+    for (const int r : {row, pair}) {
+        if (r < 0 || (r == pair && rows.value(r, d.stateField).toInt() != 1))
+            continue;
+        setLocal(rows, r, d.stateField, 0);
+        setLocal(rows, r, QStringLiteral("by_emp"), QString());
+        setLocal(rows, r, QStringLiteral("empid"), 0);
+        setLocal(rows, r, QStringLiteral("empdate"), QVariant());
+    }
     applyActions(list, d);
     if (d.reloadTabAfterAudit)
         list.loadLowerTab();
@@ -175,7 +196,13 @@ void removeBill(PagedList &list, const BillListDecl &d)
     if (row < 0 || !currentActions(list, d).remove || !AskYesNo(&list, question(rows, d, QStringLiteral("删除"))) ||
         !stateCall(list, d, 1))
         return;
+    // A pair exists whole or not at all: the other bill went with it.
+    const int pair = pairRowOf(rows, d, row);
+    const QVariant pairKey = pair >= 0 ? rows.value(pair, d.list.key) : QVariant();
     rows.deleteRow(row);
+    if (pairKey.isValid())
+        if (const int r = rows.find(rows.fieldIndex(d.list.key), pairKey); r >= 0)
+            rows.deleteRow(r);
     applyActions(list, d);
 }
 

@@ -65,6 +65,10 @@ struct BillListDecl {
     bool serverDate = false; // 今日业务 and 本月业务 by the database's date
     // A column above 0 on bills that another bill made ("referbilltype"); empty: none.
     QString generatedField;
+    // The row's column naming the other bill of a pair ("pairid"; 0 for none), which the
+    // server audits, unaudits and deletes along with the bill named: its row, when the
+    // list shows it, follows the step as the bill's own row does. Empty: no pairs.
+    QString pairField;
     // The rows of the current bill: its query, caption and columns; the condition
     // defaults to " a.<key>=%1" over the list's key, the names to TabSheet1,
     // ClientDataSet2 and DBGridEh2. No query: no rows tab.

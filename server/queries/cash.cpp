@@ -63,11 +63,11 @@ QString rebateKindCaption()
 }
 
 const QStringList kCashColumns = {
-    "cashid",      "billtype",      "billstate",     "hedgingflag",  "printqty",       "empid",
-    "by_billtype", "by_billstate",  "billcode",      "billdate",     "by_op",          "by_company",
-    "factaramount", "factapamount", "by_chargetype", "by_chargeaccount", "by_invoice", "invoiceno",
-    "checkno",     "docno",         "by_chargeitem", "by_department", "by_salesman",   "empdate",
-    "by_emp",      "remark",        "by_balance",    "by_amount"};
+    "cashid",       "billtype",     "billstate",     "hedgingflag",      "printqty",    "empid",
+    "by_billtype",  "by_billstate", "billcode",      "billdate",         "by_op",       "by_company",
+    "factaramount", "factapamount", "by_chargetype", "by_chargeaccount", "by_invoice",  "invoiceno",
+    "checkno",      "docno",        "by_chargeitem", "by_department",    "by_salesman", "empdate",
+    "by_emp",       "remark",       "by_balance",    "by_amount",        "pairid"};
 
 const QStringList kCashRowColumns = {"cashdetailid",    "cashid",          "counteractid",     "amount",
                                      "by_billtype",     "by_billcode",     "by_billdate",      "by_totalamount",

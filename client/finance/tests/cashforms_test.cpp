@@ -1677,6 +1677,58 @@ TEST_P(CashForms, TheLookupBoxesOfAReceiptTakeTheirChoiceFromThePick)
     EXPECT_EQ(company->chosenId(), 0);
 }
 
+// The two bills of a transfer are audited, unaudited and deleted together by the server:
+// a step on one of them in the cash list shows on the other's row too, so that no row
+// offers 审核 on a bill audited already, and no deleted bill stays in the list and its
+// footers.
+TEST_P(CashForms, AStepOnOneBillOfATransferShowsOnTheOtherRowOfTheList)
+{
+    const qint64 out = account(), in = account();
+    auto f = open<QDialog>("TForm_AC_Bankmove");
+    ASSERT_TRUE(f);
+    f->findChild<PickerCombo *>("BoxOutChargeaccount")->setChosen(out, QStringLiteral("现金"));
+    f->findChild<PickerCombo *>("BoxInChargeaccount")->setChosen(in, QStringLiteral("银行"));
+    f->findChild<QLineEdit *>("Edit4")->setText(QStringLiteral("80"));
+    press(f.get(), "BitBtn1");
+    ASSERT_EQ(count("select count(*) from ac_cash where billstate = 0 and pairid > 0"), 2)
+        << h.texts().join('|').toStdString();
+    f.reset();
+
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    emit list->findChild<QComboBox *>("ComboBox2")->activated(4);
+    RowSet &rows = list->rows();
+    ASSERT_EQ(rows.rowCount(), 2);
+    auto *grid = list->grid();
+    const auto footer = [&](const char *field) { return grid->footerText(grid->findColumn(field)).toDouble(); };
+    EXPECT_EQ(footer("factaramount"), 80);
+    EXPECT_EQ(footer("factapamount"), 80);
+    const auto states = [&] { return column(rows, "billstate"); };
+    rows.setCurrentRow(0);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "audit");
+    ASSERT_EQ(count("select count(*) from ac_cash where billstate = 1"), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(states(), (QStringList{"1", "1"}));
+    EXPECT_EQ(column(rows, "by_emp"),
+              (QStringList{rows.value(0, u"by_emp").toString(), rows.value(0, u"by_emp").toString()}));
+    rows.setCurrentRow(1);
+    EXPECT_FALSE(enabled(list.get(), "audit"));
+    EXPECT_TRUE(enabled(list.get(), "unaudit"));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "unaudit");
+    ASSERT_EQ(count("select count(*) from ac_cash where billstate = 0"), 2) << h.texts().join('|').toStdString();
+    EXPECT_EQ(states(), (QStringList{"0", "0"}));
+    rows.setCurrentRow(0);
+    EXPECT_TRUE(enabled(list.get(), "audit"));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "deleteBill");
+    ASSERT_EQ(count("select count(*) from ac_cash"), 0) << h.texts().join('|').toStdString();
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(footer("factaramount"), 0);
+    EXPECT_EQ(footer("factapamount"), 0);
+    EXPECT_FALSE(enabled(list.get(), "audit"));
+}
+
 VENDREL_LIVE_BACKENDS(CashForms);
 
 } // namespace
