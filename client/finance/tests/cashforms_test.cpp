@@ -1729,6 +1729,78 @@ TEST_P(CashForms, AStepOnOneBillOfATransferShowsOnTheOtherRowOfTheList)
     EXPECT_FALSE(enabled(list.get(), "audit"));
 }
 
+// Each search mode of the cash list finds the bills by what it names, on both
+// backends: a quote, % and _ in the text taken as themselves, the amounts as numbers,
+// the audit day by its date, a settled item by its code.
+TEST_P(CashForms, EachSearchModeOfTheCashListFindsTheBillsItNames)
+{
+    const qint64 jia =
+        add("insert into aa_staff (tablecode, name, namecode) values ('S7', '甲', 'JIA')", {}, "staffid");
+    const qint64 yi = add("insert into aa_staff (tablecode, name, namecode) values ('S8', '乙', 'YI')", {}, "staffid");
+    const TwoSalesmen s = twoSalesmen();
+    const qint64 method = add("insert into aa_chargetype (name) values ('支票')", {}, "chargetypeid");
+    const qint64 cashAccount = add("insert into aa_chargeaccount (name) values ('现金A')", {}, "chargeaccountid");
+    const qint64 goods = add("insert into aa_chargeitem (name, typeflag) values ('货款', 0)", {}, "chargeitemid");
+    const qint64 invoice = add("insert into aa_invoice (name) values ('普通发票')", {}, "invoiceid");
+    const qint64 ka = partner("K-A"), kb = partner("K-B");
+    const qint64 a = add("insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, chargeaccountid, "
+                         "chargetypeid, chargeitemid, invoiceid, invoiceno, departmentid, salesmanid, opid, empid, "
+                         "empdate, billstate, aramount, factaramount, remark) values (0, 0, 'R-A', '2026-03-05', ?, ?, "
+                         "?, ?, ?, 'INV-77', ?, ?, ?, ?, '2026-03-06 10:00:00', 1, 12.5, 12.5, 'O''Brien 50%')",
+                         {ka, cashAccount, method, goods, invoice, s.first, s.zhang, jia, yi}, "cashid");
+    add("insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, opid, billstate, apamount, "
+        "factapamount, remark) values (1, 4, 'P-B', '2026-03-20', ?, ?, 0, 7, 7, 'plain')",
+        {kb, yi}, "cashid");
+    server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 12.5)",
+                 {a, item(ka, 0, 12.5)});
+    server->exec("update ac_counteract set billcode = 'XS-9'");
+
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    period->setCurrentIndex(4);
+    struct Case {
+        int mode;
+        const char *typed;
+        QStringList codes;
+    };
+    const QStringList onlyA{"R-A"}, onlyB{"P-B"}, both{"P-B", "R-A"};
+    const Case cases[] = {
+        {0, "R-", onlyA},
+        {0, "-", both},
+        {0, "_", {}},
+        {1, "JIA", onlyA},
+        {1, "乙", onlyB},
+        {2, "K-B", onlyB},
+        {3, "12.5", onlyA},
+        {3, "12.50", onlyA},
+        {4, "7", onlyB},
+        {5, "支票", onlyA},
+        {6, "现金A", onlyA},
+        {7, "货款", onlyA},
+        {8, "普通", onlyA},
+        {9, "INV-7", onlyA},
+        {10, "一部", onlyA},
+        {11, "张三", onlyA},
+        {12, "2026-03-06", onlyA},
+        {12, "2026-03-05", {}},
+        {13, "乙", onlyA},
+        {14, "O'Brien", onlyA},
+        {14, "50%", onlyA},
+        {14, "%", onlyA},
+        {15, "XS-9", onlyA},
+        {15, "XS-8", {}},
+        {0, "", both},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.typed);
+        h.clear();
+        searchList(list.get(), c.mode, QString::fromUtf8(c.typed));
+        EXPECT_EQ(column(list->rows(), "billcode"), c.codes) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(CashForms);
 
 } // namespace
