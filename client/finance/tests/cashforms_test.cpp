@@ -1696,7 +1696,9 @@ TEST_P(CashForms, AStepOnOneBillOfATransferShowsOnTheOtherRowOfTheList)
 
     auto list = open<PagedList>("TForm_AC_Cash_Query1");
     ASSERT_TRUE(list);
-    emit list->findChild<QComboBox *>("ComboBox2")->activated(4);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    period->setCurrentIndex(4);
+    emit period->activated(4);
     RowSet &rows = list->rows();
     ASSERT_EQ(rows.rowCount(), 2);
     auto *grid = list->grid();
@@ -1799,6 +1801,57 @@ TEST_P(CashForms, EachSearchModeOfTheCashListFindsTheBillsItNames)
         EXPECT_EQ(column(list->rows(), "billcode"), c.codes) << h.texts().join('|').toStdString();
         EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     }
+}
+
+// The settlement rows on the lower tab are always those of the bill shown as current:
+// after a page step, a delete and a 刷新 that finds the current bill gone.
+TEST_P(CashForms, TheSettlementRowsFollowTheCurrentBill)
+{
+    const qint64 k = partner("K4");
+    const qint64 cash = account();
+    QList<qint64> bills;
+    for (const char *code : {"R-1", "R-2", "R-3"}) {
+        const qint64 id =
+            add("insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, "
+                "chargeaccountid, billstate, aramount, factaramount) values (0, 0, ?, '2026-03-01', ?, ?, "
+                "0, 5, 5)",
+                {QString::fromLatin1(code), k, cash}, "cashid");
+        const qint64 i = item(k, 0, 5);
+        server->exec("update ac_counteract set billcode = ? where counteractid = ?",
+                     {QStringLiteral("I-") + QString::fromLatin1(code), i});
+        server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 5)", {id, i});
+        bills << id;
+    }
+    server->exec("update xt_accountset set pagecount = 2");
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>("ComboBox2");
+    period->setCurrentIndex(4);
+    emit period->activated(4);
+    RowSet &rows = list->rows();
+    const auto settled = [&] {
+        const RowSet *t = list->tabRows(0);
+        return t ? column(*t, "by_billcode") : QStringList{QStringLiteral("(no tab)")};
+    };
+    const auto current = [&] { return QStringLiteral("I-") + rows.fieldValue(u"billcode").toString(); };
+    ASSERT_EQ(column(rows, "billcode"), (QStringList{"R-3", "R-2"}));
+    EXPECT_EQ(settled(), QStringList{current()});
+    rows.setCurrentRow(1);
+    EXPECT_EQ(settled(), QStringList{current()});
+    trigger(list.get(), "next");
+    ASSERT_EQ(column(rows, "billcode"), QStringList{"R-1"});
+    EXPECT_EQ(settled(), QStringList{"I-R-1"});
+    trigger(list.get(), "first");
+    rows.setCurrentRow(0);
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), "deleteBill");
+    ASSERT_EQ(column(rows, "billcode"), QStringList{"R-2"}) << h.texts().join('|').toStdString();
+    EXPECT_EQ(settled(), QStringList{"I-R-2"});
+    server->exec("delete from ac_cashdetail where cashid = ?", {bills[1]});
+    server->exec("delete from ac_cash where cashid = ?", {bills[1]});
+    trigger(list.get(), "refresh");
+    ASSERT_EQ(column(rows, "billcode"), QStringList{"R-1"});
+    EXPECT_EQ(settled(), QStringList{"I-R-1"});
 }
 
 VENDREL_LIVE_BACKENDS(CashForms);
