@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "client/frames/itemsource.h"
 
+#include "client/common/messages.h"
 #include "client/frames/framecore.h"
 
 #include <QList>
@@ -10,6 +11,7 @@ namespace vendrel::client::frames::items {
 namespace {
 
 const QString kCaption = QStringLiteral("单据明细");
+const QString kNoItem = QStringLiteral("往来单据不存在！");
 
 struct Row {
     Side side;
@@ -66,6 +68,13 @@ QVariantMap sourceArguments(const SourceForm &form, qint64 sourceId)
 
 bool openSource(QWidget *parent, Side side, int kind, qint64 sourceId)
 {
+    // A settlement row whose item was taken back since its bill was saved (the item's
+    // source unaudited) names no item and no source: opened on id 0, a bill editor would
+    // show a new bill.
+    if (sourceId <= 0) {
+        ShowMessage(parent, kNoItem);
+        return false;
+    }
     const SourceForm *f = sourceFormOf(side, kind);
     if (!f)
         return false;

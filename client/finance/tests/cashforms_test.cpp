@@ -1469,7 +1469,7 @@ TEST_P(CashForms, ARowOfZeroGivenBackByARefusedSaveIsSavedAgainInTheEditor)
 
 // 业务明细 from a settlement row of the cash list opens the item's source read-only; a
 // source bill deleted since, or one the clerk may not see, is told unread and shows
-// nothing of it.
+// nothing of it; a row whose item was taken back since opens nothing and says so.
 TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
 {
     loginOperator({"2300302", "2300305", "2300307", "2300308", "2700202"}, "业务员甲");
@@ -1491,13 +1491,18 @@ TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
     const qint64 theirs = bill(0, 1, "SK-OTHER", other, 1); // another salesman's advance
     const qint64 gone = mine + theirs + 1000;               // no bill has this id
     const qint64 payment = bill(1, 3, "FK-1", me, 0);
-    for (const qint64 source : {mine, theirs, gone}) {
+    QMap<qint64, qint64> itemOf; // by source
+    for (const qint64 source : {mine, theirs, gone, mine + theirs + 2000}) {
         const qint64 i =
             add("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, "
                 "referbillid, totalamount, referamount, opid) values (1, 20, ?, '2026-03-01', ?, ?, 30, 0, ?)",
                 {QStringLiteral("YS%1").arg(source), k, source, me}, "counteractid");
         server->exec("insert into ac_cashdetail (cashid, counteractid, amount) values (?, ?, 10)", {payment, i});
+        itemOf.insert(source, i);
     }
+    // The last item was taken back since (its source unaudited): the row names no item.
+    const qint64 noItem = mine + theirs + 2000;
+    server->exec("delete from ac_counteract where counteractid = ?", {itemOf.value(noItem)});
     auto list = open<PagedList>("TForm_AC_Cash_Query1");
     ASSERT_TRUE(list);
     list->findChild<QComboBox *>("ComboBox2")->setCurrentIndex(4);
@@ -1505,7 +1510,7 @@ TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
     ASSERT_EQ(column(list->rows(), "billcode"), QStringList{"FK-1"}) << h.texts().join('|').toStdString();
     const RowSet *settled = list->tabRows(0);
     ASSERT_NE(settled, nullptr);
-    ASSERT_EQ(settled->rowCount(), 3);
+    ASSERT_EQ(settled->rowCount(), 4);
     struct Case {
         qint64 source;
         QString code; // what the editor shows of the bill
@@ -1513,11 +1518,12 @@ TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
     };
     const Case cases[] = {{mine, "SK-MINE", {}},
                           {theirs, "", {QStringLiteral("单据读取失败，不能保存！")}},
-                          {gone, "", {QStringLiteral("单据读取失败，不能保存！")}}};
+                          {gone, "", {QStringLiteral("单据读取失败，不能保存！")}},
+                          {noItem, "(not opened)", {QStringLiteral("往来单据不存在！")}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.source);
         const_cast<RowSet *>(settled)->setCurrentRow(
-            settled->find(settled->fieldIndex(QStringLiteral("by_referbillid")), c.source));
+            settled->find(settled->fieldIndex(QStringLiteral("counteractid")), itemOf.value(c.source)));
         QString shownCode = QStringLiteral("(not opened)");
         h.clear();
         QString title;
@@ -1535,7 +1541,9 @@ TEST_P(CashForms, TheSourceOfASettlementRowIsToldGoneWhenTheClerkCannotHaveIt)
             EXPECT_EQ(shownCode, c.code);
             EXPECT_EQ(title, QStringLiteral("单据明细"));
             EXPECT_FALSE(saveOffered) << "the source opens read-only";
-        } else
+        } else if (c.code == QStringLiteral("(not opened)"))
+            EXPECT_EQ(shownCode, c.code) << "no form opens for a row without its item";
+        else
             EXPECT_TRUE(shownCode == QStringLiteral("(not opened)") || shownCode.isEmpty()) << shownCode.toStdString();
         EXPECT_EQ(h.texts(), c.told);
     }
