@@ -1645,7 +1645,7 @@ TEST_P(CashForms, TheLookupBoxesOfAReceiptTakeTheirChoiceFromThePick)
     account();
     add("insert into aa_chargeaccount (name) values ('Bank''s')", {}, "chargeaccountid");
     add("insert into aa_chargeaccount (name, useflag) values ('Bank old', 1)", {}, "chargeaccountid");
-    twoSalesmen();
+    const TwoSalesmen staff = twoSalesmen();
     auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
     ASSERT_TRUE(f);
     struct Case {
@@ -1680,9 +1680,22 @@ TEST_P(CashForms, TheLookupBoxesOfAReceiptTakeTheirChoiceFromThePick)
     }
     typeUnpicked(company, QStringLiteral("Kx1"));
     EXPECT_EQ(company->chosenId(), 0) << "a name typed over the pick is no choice";
-    company->setFocus();
-    company->lineEdit()->clear();
-    EXPECT_EQ(company->chosenId(), 0);
+
+    // A department emptied by the clerk no longer narrows the salesmen listed.
+    PickerCombo *department = f->picker(QStringLiteral("departmentid"));
+    PickerCombo *salesman = f->picker(QStringLiteral("salesmanid"));
+    ASSERT_TRUE(department && salesman);
+    department->setChosen(staff.first, QStringLiteral("一部"));
+    const auto listed = [&] {
+        salesman->hidePopup();
+        salesman->setFocus();
+        salesman->showPopup();
+        return column(salesman->rows(), "name");
+    };
+    EXPECT_EQ(listed(), QStringList{"张三"});
+    typeUnpicked(department, QString());
+    EXPECT_EQ(department->chosenId(), 0);
+    EXPECT_EQ(listed(), (QStringList{"张三", "王五"}));
 }
 
 // The two bills of a transfer are audited, unaudited and deleted together by the server:
