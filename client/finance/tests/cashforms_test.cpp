@@ -1668,6 +1668,22 @@ TEST_P(CashForms, TheLookupBoxesOfAReceiptTakeTheirChoiceFromThePick)
         QTest::qWaitFor([&] { return column(box->rows(), c.nameField) == c.listed; }, 5000);
         EXPECT_EQ(column(box->rows(), c.nameField), c.listed);
         EXPECT_EQ(box->chosenId(), 0);
+        if (c.listed.isEmpty()) {
+            // Enter on an empty list: the box's message; the partner box moves on, and
+            // leaving it offers the partner as a new one (No: the box is emptied).
+            h.clear();
+            h.answers = {QMessageBox::No};
+            box->pick();
+            const bool partnerBox = box == f->picker(QStringLiteral("companyid"));
+            const char *nothing = partnerBox ? "该单位资料不存在，是否新增？"
+                                  : box == f->picker(QStringLiteral("chargeaccountid"))
+                                      ? "该结算账户不存在，请重新选择！"
+                                      : "该业务部门不存在，请重新选择！";
+            EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(nothing)});
+            EXPECT_EQ(box->chosenId(), 0);
+            if (partnerBox)
+                EXPECT_EQ(box->currentText(), QString());
+        }
         box->hidePopup();
     }
     PickerCombo *company = f->picker(QStringLiteral("companyid"));
