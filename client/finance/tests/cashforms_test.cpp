@@ -1593,9 +1593,18 @@ TEST_P(CashForms, TheCashListShowsEachBillOnceWithTheStoredFigures)
     EXPECT_EQ(column(list->rows(), "billcode"), (QStringList{"R2", "P1"}));
     EXPECT_EQ(footer("factaramount").toDouble(), 20);
     EXPECT_EQ(footer("factapamount").toDouble(), 40.25);
+    // The row selected in the grid is the current bill, through every reload.
+    QTableView *view = grid->view();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    EXPECT_EQ(list->rows().currentRow(), 1);
     trigger(list.get(), "next");
     EXPECT_EQ(column(list->rows(), "billcode"), QStringList{"R1"});
+    EXPECT_EQ(view->currentIndex().row(), list->rows().currentRow());
     trigger(list.get(), "first");
+    view->setCurrentIndex(view->model()->index(1, 1));
+    emit period->activated(4);
+    EXPECT_EQ(view->currentIndex().row(), list->rows().currentRow());
+    EXPECT_EQ(list->rows().currentRow(), 0);
 
     // Another clerk unaudits P1 and deletes R2 while the list shows them.
     RowSet &rows = list->rows();
