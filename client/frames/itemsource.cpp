@@ -68,6 +68,9 @@ QVariantMap sourceArguments(const SourceForm &form, qint64 sourceId)
 
 bool openSource(QWidget *parent, Side side, int kind, qint64 sourceId)
 {
+    const SourceForm *f = sourceFormOf(side, kind);
+    if (!f)
+        return false;
     // A settlement row whose item was taken back since its bill was saved (the item's
     // source unaudited) names no item and no source: opened on id 0, a bill editor would
     // show a new bill.
@@ -75,9 +78,6 @@ bool openSource(QWidget *parent, Side side, int kind, qint64 sourceId)
         ShowMessage(parent, kNoItem);
         return false;
     }
-    const SourceForm *f = sourceFormOf(side, kind);
-    if (!f)
-        return false;
     runRegisteredForm(parent, QString::fromLatin1(f->formClass), sourceArguments(*f, sourceId), kCaption);
     return true;
 }

@@ -35,8 +35,8 @@ Side sideOf(int billtype);
 // The arguments the form is opened with: the bill's opening arguments (view only), its
 // member set to the source id and, for a bill editor, billstate 1.
 QVariantMap sourceArguments(const SourceForm &form, qint64 sourceId);
-// Opens the source of the item modally; false when its kind opens nothing, or when the
-// row names no source (no item: "往来单据不存在！").
+// Opens the source of the item modally; false when its kind opens nothing (silently),
+// or when the row names no source (no item: "往来单据不存在！").
 bool openSource(QWidget *parent, Side side, int kind, qint64 sourceId);
 
 } // namespace vendrel::client::frames::items
