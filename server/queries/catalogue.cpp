@@ -929,13 +929,28 @@ QString containsOperator(const db::Dialect &d)
 
 QString numberDigits(const QString &column)
 {
+    // A number typed in the full-width mode of an input method (０２７－８８８８　６６６６)
+    // is the one typed in half width: its digits, plus sign, dash, brackets and the
+    // ideographic blank are taken as their plain forms first.
+    QString folded = column;
+    const auto fold = [&](QChar wide, const QString &plain) {
+        folded = QStringLiteral("replace(%1, '%2', '%3')").arg(folded, QString(wide), plain);
+    };
+    for (char16_t d = 0; d < 10; ++d)
+        fold(QChar(char16_t(0xFF10 + d)), QString(QChar(u'0' + d)));
+    fold(QChar(0x3000), QStringLiteral(" "));
+    fold(QChar(0xFF0B), QStringLiteral("+"));
+    fold(QChar(0xFF0D), QStringLiteral("-"));
+    fold(QChar(0xFF08), QStringLiteral("("));
+    fold(QChar(0xFF09), QStringLiteral(")"));
     const QString digits =
-        QStringLiteral("replace(replace(replace(replace(%1, '-', ''), ' ', ''), '(', ''), ')', '')").arg(column);
+        QStringLiteral("replace(replace(replace(replace(%1, '-', ''), ' ', ''), '(', ''), ')', '')").arg(folded);
     // A number kept in the international form (+86 27 8888 6666, 0086-27-8888-6666) is the
     // national one the line reports (02788886666): the country code stands for the 0 of
-    // the area code, a mobile number keeping its eleven digits after it.
-    return QStringLiteral("replace(case when %1 like '0086%' then '0' || substr(%1, 5) else %1 end, '+86', '0')")
-        .arg(digits);
+    // the area code, a mobile number keeping its eleven digits after it. A leading 0086
+    // is found by a mark put before the digits (the digits written out once: the
+    // expression is evaluated for every company of a caller lookup).
+    return QStringLiteral("replace(ltrim(replace('|' || %1, '|0086', '0'), '|'), '+86', '0')").arg(digits);
 }
 
 QString typedNumberDigits(const QString &number)

@@ -176,9 +176,10 @@ struct Search {
 // case, as the gate's like.
 QString containsPattern(QString text);
 QString containsOperator(const db::Dialect &d);
-// A telephone number column as its digits, the blanks, dashes and brackets it was typed
-// with left out ("027-8888 6666" as 02788886666), and in the national form ("+86 27 8888
-// 6666" as 02788886666), for a search's "{number}".
+// A telephone number column as its digits, its full-width digits, signs and blanks as
+// plain ones and the blanks, dashes and brackets it was typed with left out ("027-8888
+// 6666" and "０２７－８８８８　６６６６" as 02788886666), and in the national form ("+86 27
+// 8888 6666" as 02788886666), for a search's "{number}".
 QString numberDigits(const QString &column);
 // The same of a number typed: its full-width forms as plain ones, its blanks, dashes and
 // brackets left out, the international form national.

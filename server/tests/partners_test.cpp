@@ -682,6 +682,38 @@ TEST_P(PartnersTest, ARoleAlreadyPlayedTakesNoAddRight)
     EXPECT_EQ(count("select shop + customer * 10 from aa_company where companyid=?", {maker}), 11);
 }
 
+// The caller-ID lookup finds a manufacturer or shop whose numbers a clerk typed in the
+// full-width mode of his input method (digits, plus, dash, brackets, ideographic
+// blanks), as it finds one typed in half width, an international form among them.
+TEST_P(PartnersTest, ACallerIsFoundWhateverWidthHisNumbersWereTypedIn)
+{
+    acc().exec("insert into aa_company (name, provider, tablecode, phone, mobile, fax) values "
+               "('格力', 1, 'C1', '（０７５６）８６６１－２３４５', '＋８６　１３９　１２３４　５６７８', null), "
+               "('国美', 1, 'C2', '0086 (20) 1111 2222', null, '８０２')");
+    acc().exec("update aa_company set shop = 1, provider = 0 where tablecode = 'C2'");
+    const struct {
+        const char *search, *number, *found;
+    } cases[] = {
+        {"callerNumber", "075686612345", "格力"}, {"callerNumber", "86612345", "格力"},
+        {"callerNumber", "13912345678", "格力"},  {"callerNumber", "02011112222", "国美"},
+        {"callerExtension", "802", "国美"},       {"callerExtension", "8661", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " " + c.number);
+        const Answer a = call(
+            AA_Query,
+            {texts({"0", "0", "44", "1", "", QString::fromLatin1(c.search), QString::fromUtf8(c.number)}), QVariant()},
+            1);
+        ASSERT_EQ(a.status, S_OK_) << a.result.join('|').toStdString() << log().toStdString();
+        const RowPacket &rows = fx->session().queryClt;
+        QStringList names;
+        for (const auto &r : rows.rows)
+            names << r.value(rows.fieldIndex(QStringLiteral("name"))).toString();
+        EXPECT_EQ(names.join(QLatin1Char(',')), QString::fromUtf8(c.found));
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, PartnersTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
