@@ -698,3 +698,81 @@ TEST_P(PartnerForms, EditorSavesAddedChangedAndDeletedRowsInOneSave)
         count("select count(*) from aa_brandtype where companyid=? and brandid=? and remark is null", {gree, brand2}),
         1);
 }
+
+// 联系人列表 on the contacts of a stored manufacturer: a change answered Yes on the way
+// to the next row is written there, the last row stays shown at the end, 保存新增 on a
+// shown row adds the boxes as a new contact, a department of 10 Chinese characters fits
+// and one of 11 is refused; a new contact is asked about on Esc (Cancel stays, No drops
+// it); an empty name refused from that question keeps the dialog open.
+TEST_P(PartnerForms, ContactDialogStepsChangesAndAddsTheEditorsContacts)
+{
+    const qint64 gree = provider("C1", "格力");
+    server->exec("insert into aa_provideritemlinkman (companyid, name, department, phone) values "
+                 "(?, '甲', '售后', '1'), (?, '乙', null, '2')",
+                 {gree, gree});
+    auto list = directory();
+    ASSERT_TRUE(list);
+    list->rows().setCurrentRow(0);
+    const QString eleven(11, QChar(0x552e)), ten(10, QChar(0x552e));
+    QStringList shown;
+    h.drivers.push_back([&](QDialog *d) {
+        auto *e = qobject_cast<RecordEditor *>(d);
+        QWidget *contacts = e ? e->findChild<QWidget *>("aa_provideritemlinkman") : nullptr;
+        RowSet *rows = contacts ? contacts->findChild<RowSet *>() : nullptr;
+        EXPECT_TRUE(rows);
+        if (!rows)
+            return 0;
+        EXPECT_EQ(rows->rowCount(), 2);
+        rows->setCurrentRow(0);
+        trigger(contacts, "editRow"); // the first dialog below
+        trigger(contacts, "addRow");  // the second
+        trigger(contacts, "addRow");  // the third
+        press(e, "saveExit");
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "department", "维修");
+        h.answers.push_back(QMessageBox::Yes); // save the change on the way to the next row
+        press(d, "next");
+        shown << frametest::text(d, "name");
+        press(d, "next"); // the last row: it stays
+        shown << frametest::text(d, "name");
+        type(d, "name", "丙");
+        type(d, "department", eleven);
+        press(d, "saveNew");
+        shown << h.last();
+        type(d, "department", ten);
+        press(d, "saveNew");
+        shown << frametest::text(d, "name");
+        press(d, "saveExit");
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "name", "丁");
+        h.answers.push_back(QMessageBox::Cancel);
+        QTest::keyClick(d, Qt::Key_Escape);
+        shown << (d->isVisible() ? "open" : "closed");
+        h.answers.push_back(QMessageBox::No);
+        QTest::keyClick(d, Qt::Key_Escape);
+        return 0;
+    });
+    h.drivers.push_back([&](QDialog *d) {
+        type(d, "department", "财务");
+        h.answers.push_back(QMessageBox::Yes);
+        QTest::keyClick(d, Qt::Key_Escape);
+        shown << h.last() << (d->isVisible() ? "open" : "closed");
+        type(d, "name", "戊");
+        QTest::keyClick(d, Qt::Key_Escape);
+        return 0;
+    });
+    trigger(list.get(), "edit");
+    EXPECT_EQ(shown, (QStringList{"乙", "乙", "部门内容太长，请重新输入！", "", "open", "联系人不能为空！", "open"}));
+    QStringList stored;
+    for (const QString &name : {"甲", "乙", "丙", "丁", "戊"})
+        if (const QString dept = text("select coalesce(department, '') || '/' from aa_provideritemlinkman "
+                                      "where companyid=? and name=?",
+                                      {gree, name});
+            !dept.isEmpty())
+            stored << name + ':' + dept;
+    EXPECT_EQ(stored, (QStringList{"甲:维修/", "乙:/", "丙:" + ten + "/", "戊:财务/"}));
+}
