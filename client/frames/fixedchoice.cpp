@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -63,21 +64,41 @@ public:
                 setProperty(chosen.constData(), row + 1);
         });
         // Only a data row chosen confirms: a double click elsewhere chooses nothing.
-        connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, confirmed, chosen] {
-            const int row = property(chosen.constData()).toInt();
-            if (row < 1)
-                return;
-            setProperty(confirmed.constData(), true);
-            if (m_decl->confirmed)
-                m_decl->confirmed(*this, row);
-            setProperty("saved", true);
-            accept();
-        });
+        connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this] { choose(); });
+        // Enter on the row the arrows reached takes it as a double click does: the
+        // keyboard's only way to choose.
+        m_grid->installEventFilter(this);
         (new QVBoxLayout(this))->addWidget(m_grid);
         resize(230, 160);
     }
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_grid && e->type() == QEvent::KeyPress) {
+            const auto *k = static_cast<QKeyEvent *>(e);
+            if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+                (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                choose();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(o, e);
+    }
+
 private:
+    void choose()
+    {
+        const int row = property(m_decl->chosenProperty.toLatin1().constData()).toInt();
+        if (row < 1)
+            return;
+        setProperty(m_decl->confirmedProperty.toLatin1().constData(), true);
+        if (m_decl->confirmed)
+            m_decl->confirmed(*this, row);
+        setProperty("saved", true);
+        accept();
+    }
+
     std::shared_ptr<const FixedChoiceDecl> m_decl;
     QTableWidget *m_grid;
 };

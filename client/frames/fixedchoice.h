@@ -2,9 +2,9 @@
 // A chooser of a few fixed rows (选择结算方式, 选择服务方式): a grid "StringGrid1" of two
 // columns, the row number under "序" and the choice under the declared title, rows of
 // height 30 with bold centred texts, even rows on F8F8EE, the selected row on the
-// selection colour in white; a double click on a row confirms and closes, Esc closes
-// without a choice. The caller reads the confirmed flag and the chosen row (1 to n;
-// 0 none) under the property names it knows. Hand-written: a fixed grid fits no list frame.
+// selection colour in white; a double click on a row, or Enter on the row the arrows
+// reached, confirms and closes, Esc closes without a choice. The caller reads the confirmed flag and the chosen row (1
+// to n; 0 none) under the property names it knows. Hand-written: a fixed grid fits no list frame.
 //
 //   const FixedChoiceRegistrar chargeFlags({
 //       .formClass = "TForm_AA_Chargeflag_Select1", .caption = "选择结算方式", .title = "结算方式",

@@ -401,6 +401,25 @@ TEST_P(Choosers, ResultDialogAndServiceModeByFormClass)
     EXPECT_TRUE(mode->property("confirmed").toBool());
     EXPECT_EQ(mode->property("chosenRow").toInt() - 1, 2);
     EXPECT_FALSE(mode->isVisible());
+
+    // By keyboard alone: Enter before any row is chosen chooses nothing; the arrows then
+    // Enter take the row they reached, keypad Enter as well.
+    for (const Qt::KeyboardModifiers keypad : {Qt::NoModifier, Qt::KeypadModifier}) {
+        mode = open<QDialog>("TForm_AA_Servicetype_Select1");
+        ASSERT_TRUE(mode);
+        grid = mode->findChild<QTableWidget *>("StringGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad);
+        EXPECT_FALSE(mode->property("confirmed").toBool());
+        EXPECT_TRUE(mode->isVisible());
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        EXPECT_EQ(mode->property("chosenRow").toInt(), 2);
+        QTest::keyClick(grid, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad);
+        EXPECT_TRUE(mode->property("confirmed").toBool());
+        EXPECT_EQ(mode->property("serviceType").toInt(), 1) << "免材料费";
+        EXPECT_FALSE(mode->isVisible());
+    }
 }
 
 VENDREL_LIVE_BACKENDS(Choosers);
