@@ -501,7 +501,9 @@ private:
                               : QStringLiteral(" (") + cls + QStringLiteral(") and ") + stockStore();
         else
             c = cls.isEmpty() ? baseCondition(false) : QStringLiteral(" (") + cls + QStringLiteral(" and a.useflag=0)");
-        const QString t = QuoteSql(m_search->text());
+        // The blanks around the text are no part of what is sought: a code copied from a
+        // sheet's cell comes with its line break.
+        const QString t = QuoteSql(m_search->text().trimmed());
         QStringList parts;
         for (const QString &col : m_decl.searched)
             parts << col + frames::likeContains(t);

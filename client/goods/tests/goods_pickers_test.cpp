@@ -189,6 +189,12 @@ TEST_P(GoodsPickers, BillsPickerFiltersAndSearches)
     EXPECT_EQ(codes(p.get()), QStringList{"G4"});
     search(p.get(), "50_1");
     EXPECT_EQ(codes(p.get()), QStringList{});
+    // The blanks around a text are not sought: a code pasted from a sheet's cell comes
+    // with its line break, one typed with a blank or a tab after it.
+    for (const char *typed : {"G5\r\n", "  G5 ", "G5\t"}) {
+        search(p.get(), QString::fromLatin1(typed));
+        EXPECT_EQ(codes(p.get()), QStringList{"G5"}) << typed;
+    }
 
     p = picker("TForm_AA_GoodsItem_Select1");
     search(p.get(), "nothing like this");
