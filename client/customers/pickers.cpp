@@ -291,7 +291,9 @@ void CustomerDevicePicker::loadDevices(bool filtered)
     }
     QString cond = QStringLiteral(" a.useflag=0 and a.customerid=") + QString::number(c.fieldValue(u"companyid").toLongLong());
     // Typed % and _ match themselves: a serial number holds them as any other character.
-    const QString t = frames::likeText(m_serial->text());
+    // The blanks around it are none of it (a serial pasted from a sheet's cell brings
+    // its line break).
+    const QString t = frames::likeText(m_serial->text().trimmed());
     if (!t.isEmpty() && filtered)
         cond += QStringLiteral(" and (a.sn1 like '%") + t + QStringLiteral("%'") + frames::kLikeEscape +
                 QStringLiteral(" or a.sn2 like '%") + t + QStringLiteral("%'") + frames::kLikeEscape + QLatin1Char(')');

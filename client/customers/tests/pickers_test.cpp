@@ -127,6 +127,12 @@ TEST_P(Pickers, Select2OpensOnTheCustomerWithHisDevices)
     EXPECT_TRUE(p->devices().isEmpty());
     serial->setText("-1");
     EXPECT_EQ(column(p->devices(), "sn1"), QStringList{"S-1"});
+    // The blanks around a serial are not sought: one pasted from a sheet's cell brings its
+    // line break, one typed may end in a blank.
+    for (const char *typed : {"S-1\r\n", " S-1 ", "\tS-1"}) {
+        serial->setText(QString::fromLatin1(typed));
+        EXPECT_EQ(column(p->devices(), "sn1"), QStringList{"S-1"}) << typed;
+    }
     serial->setText("X");
     EXPECT_TRUE(p->devices().isEmpty());
     p->finish();
