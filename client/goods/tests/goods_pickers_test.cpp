@@ -17,8 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -201,6 +202,54 @@ TEST_P(GoodsPickers, BillsPickerFiltersAndSearches)
     trigger(p.get(), "confirm");
     EXPECT_FALSE(p->property("picked").toBool());
     EXPECT_FALSE(p->isVisible());
+}
+
+// Paged on, the row the clerk reaches by keyboard on page 3 is the one handed back:
+// ticked with Space in the picker for bills, the current row in the one-goods picker,
+// after the title sorted the page; a tick on page 1 is not carried to page 3.
+TEST_P(GoodsPickers, TheRowChosenOnALaterPageIsTheRowHandedBack)
+{
+    server->exec("update xt_accountset set pagecount = 2");
+    for (int i = 1; i <= 7; ++i)
+        goods(QStringLiteral("G%1").arg(i), QStringLiteral("冰箱%1").arg(i));
+    for (const char *formClass : {"TForm_AA_GoodsItem_Select1", "TForm_AA_GoodsItem_Select3"}) {
+        const bool ticks = QLatin1String(formClass).endsWith(QLatin1Char('1'));
+        auto p = picker(QString::fromLatin1(formClass), {{"useStore", false}});
+        ASSERT_TRUE(p);
+        SCOPED_TRACE(formClass);
+        EXPECT_EQ(codes(p.get()), (QStringList{"G1", "G2"}));
+        auto *view = p->findChild<DataGrid *>("DBGridEh1")->view();
+        view->setFocus();
+        if (ticks)
+            QTest::keyClick(view, Qt::Key_Space); // G1 on page 1
+        trigger(p.get(), "next");
+        trigger(p.get(), "next");
+        RowSet &rows = rowsOf(p.get());
+        EXPECT_EQ(codes(p.get()), (QStringList{"G5", "G6"}));
+        // 名称 sorted twice: descending, 冰箱6 first.
+        auto *grid = p->findChild<DataGrid *>("DBGridEh1");
+        const int nameColumn = grid->findColumn("name");
+        emit grid->titleClicked(nameColumn);
+        emit grid->titleClicked(nameColumn);
+        ASSERT_EQ(rows.value(0, u"tablecode").toString(), "G6");
+        view->setCurrentIndex(view->model()->index(0, nameColumn));
+        QTest::keyClick(view, Qt::Key_Down);
+        ASSERT_EQ(rows.fieldValue(u"tablecode").toString(), "G5");
+        if (ticks)
+            QTest::keyClick(view, Qt::Key_Space);
+        trigger(p.get(), "confirm");
+        ASSERT_TRUE(p->property("picked").toBool());
+        if (ticks) {
+            QStringList ticked;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.value(r, u"selectflag").toBool())
+                    ticked << rows.value(r, u"tablecode").toString();
+            EXPECT_EQ(ticked, QStringList{"G5"});
+        } else {
+            EXPECT_EQ(rows.fieldValue(u"tablecode").toString(), "G5");
+            EXPECT_EQ(rows.fieldValue(u"name").toString(), "冰箱5");
+        }
+    }
 }
 
 // Select2 lists the stock rows of its store only; the transfer and waste bills hide
