@@ -232,6 +232,32 @@ TEST_P(Choosers, StoreChooserOwnStoresRedWasteAndAddedRows)
     EXPECT_EQ(d->property("chosenRow").toMap().value("name").toString(), "三号库");
 }
 
+// By keyboard alone, after the title sorted the list: the row the arrows reached is the
+// row handed back, with its own id.
+TEST_P(Choosers, TheRowReachedByTheArrowsAfterASortIsTheRowChosen)
+{
+    for (const char *n : {"A库", "C库", "B库"})
+        store(QString::fromUtf8(n), 0, 0);
+    auto d = open<ChooserDialog>("TForm_AA_Store_Select1");
+    ASSERT_TRUE(d);
+    auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+    const int name = grid->findColumn("name");
+    QTableView *view = grid->view();
+    emit view->horizontalHeader()->sectionClicked(name);
+    emit view->horizontalHeader()->sectionClicked(name);
+    ASSERT_EQ(names(d->rows()), (QStringList{"C库", "B库", "A库"})) << "sorted descending";
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, name));
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(d->rows().currentRow(), 1);
+    trigger(d.get(), "confirm");
+    ASSERT_TRUE(d->confirmed());
+    const qint64 b = server->scalar("select storeid from aa_store where name = 'B库'").toLongLong();
+    EXPECT_EQ(d->property("chosenRow").toMap().value("name").toString(), "B库");
+    EXPECT_EQ(d->property("chosenRow").toMap().value("storeid").toLongLong(), b);
+    EXPECT_EQ(d->chosenIds(), QList<qint64>{b});
+}
+
 TEST_P(Choosers, EmptyChooserClosesWithNothingChosen)
 {
     auto d = open<ChooserDialog>("TForm_AA_Store_Select1");
