@@ -1302,6 +1302,12 @@ void keepSerials(db::Connection &db, const QString &table, const QString &key, c
                 const QVariant filed = row.value(i + 1);
                 if (filed.isNull())
                     continue;
+                // One line the clerks type, scan and search: a pasted tab or line break
+                // would file another number that prints as this one.
+                if (holdsAControl(filed.toString()))
+                    throw ValueBeyondColumn(
+                        QStringLiteral("%1 of %2 holds a line break or control character").arg(columns[i], table),
+                        kControlInText, columns[i]);
                 const QString kept = vendrel::keptSerial(filed.toString());
                 if (kept == filed.toString())
                     continue;

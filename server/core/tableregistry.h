@@ -507,8 +507,9 @@ bool namesSerials(const QString &table, const QStringList &names);
 // Keeps the serial numbers that a write named in the rows it wrote (keys, of column key):
 // each serial column of the table among names is read back and written again as
 // vendrel::keptSerial where that differs, so that Ａ００１ and "A001 " are filed as A001.
-// A column the write did not name stays as filed. Called after the write and before the
-// checks that follow it, which then see the numbers as kept.
+// A column the write did not name stays as filed; ValueBeyondColumn (kControlInText) for
+// a named number that holds a tab, a line break or another control character. Called
+// after the write and before the checks that follow it, which then see the numbers as kept.
 void keepSerials(db::Connection &db, const QString &table, const QString &key, const QStringList &names,
                  const QVariantList &keys);
 // The keys of the rows of a table that a bound condition selects.

@@ -174,6 +174,30 @@ TEST_P(MachineSerialsTest, EveryWriteFilesTheNumbersInOneWidth)
     EXPECT_EQ(log(), QString());
 }
 
+// A number pasted with a tab or a line break into the device editor or the customer
+// editor's device grid is refused as the order forms refuse it: answered, nothing
+// written, no error-log line.
+TEST_P(MachineSerialsTest, ADeviceNumberHoldingAControlCharacterIsRefused)
+{
+    const QString texts[] = {QStringLiteral("A\t001"), QStringLiteral("A001\r\n"), QStringLiteral("A\u2028001")};
+    for (const QString &typed : texts) {
+        SCOPED_TRACE(typed.toStdString());
+        const qint64 before = count("select count(*) from aa_devicedetail");
+        const Answer inserted = insertDevice(typed);
+        EXPECT_NE(inserted.status, S_OK_);
+        EXPECT_EQ(inserted.result.value(0), QStringLiteral("输入内容含有非法字符，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from aa_devicedetail"), before);
+
+        const qint64 id = device("X1");
+        const Answer changed = changeDevice(id, QStringLiteral("sn1=") + quoted(typed));
+        EXPECT_NE(changed.status, S_OK_);
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("输入内容含有非法字符，请重新输入！"));
+        EXPECT_EQ(acc().scalar("select sn1 from aa_devicedetail where devicedetailid = ?", {id}).toString(), "X1");
+        acc().exec("delete from aa_devicedetail where devicedetailid = ?", {id});
+    }
+    EXPECT_EQ(log(), QString());
+}
+
 // A write files only the numbers it names: a number filed in full width before stays
 // as filed when a change sets another column, or the other number.
 TEST_P(MachineSerialsTest, ANumberTheWriteDoesNotNameStaysAsFiled)
