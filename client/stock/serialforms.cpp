@@ -729,7 +729,7 @@ private:
 
     void search()
     {
-        load(onSeconds(), QuoteSql(m_search->text()));
+        load(onSeconds(), QuoteSql(m_search->text().trimmed()));
         m_search->setFocus();
         m_search->end(false);
     }

@@ -278,7 +278,7 @@ private:
             ShowMessage(this, kNoCustomer);
             return;
         }
-        const QString quoted = QuoteSql(m_search->text());
+        const QString quoted = QuoteSql(m_search->text().trimmed());
         m_listCondition = nodeCondition() + (quoted.isEmpty() ? QString() : settledSearch(quoted));
         loadOrders();
     }

@@ -629,7 +629,7 @@ TEST_P(SerialForms, GoneOutRecordsAreRedAndTickedRowsAqua)
 }
 
 // The outbound editor's search finds the typed text in the numbers in stock: a typed %
-// or _ matches itself, a quote is taken as typed.
+// or _ matches itself, a quote is taken as typed, a scanner's trailing tab is not sought.
 TEST_P(SerialForms, TheOutboundEditorsSearchMatchesTheTypedText)
 {
     const qint64 good = store("良品仓", 0);
@@ -643,7 +643,7 @@ TEST_P(SerialForms, TheOutboundEditorsSearchMatchesTheTypedText)
     ASSERT_TRUE(editor);
     RowSet *firsts = rowsOf(editor.get(), "ClientDataSet1");
     const std::pair<const char *, QStringList> cases[] = {
-        {"50%", {"A50%1"}}, {"50_1", {}}, {"A'", {"A'7"}}, {"A50", {"A50%1", "A5001"}}};
+        {"50%", {"A50%1"}}, {"50_1", {}}, {"A'", {"A'7"}}, {"A50", {"A50%1", "A5001"}}, {"A5001\t", {"A5001"}}};
     for (const auto &[typed, found] : cases) {
         auto *box = editor->findChild<QLineEdit *>("Edit3");
         box->setText(QString::fromLatin1(typed));

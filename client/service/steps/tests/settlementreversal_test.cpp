@@ -190,7 +190,7 @@ TEST_P(SettlementReversalTest, WithoutOrderTheCustomerMustBeChosen)
 }
 
 // The search box over the customer's settled orders: a typed % or _ matches itself, a
-// quote is taken as typed.
+// quote is taken as typed, the blanks and line break of a pasted code are not sought.
 TEST_P(SettlementReversalTest, TheSearchMatchesTheTypedText)
 {
     const qint64 first = order;
@@ -210,6 +210,7 @@ TEST_P(SettlementReversalTest, TheSearchMatchesTheTypedText)
                                                           {"50_1", {}},
                                                           {"C'", {"GC'7"}},
                                                           {"C50", {"GC50%1", "GC5001"}},
+                                                          {" GC5001\r\n", {"GC5001"}},
                                                           {"", {"GC'7", "GC001", "GC50%1", "GC5001"}}};
     for (const auto &[typed, found] : cases) {
         d->findChild<QLineEdit *>("Edit1")->setText(QString::fromLatin1(typed));
