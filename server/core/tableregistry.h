@@ -472,7 +472,9 @@ private:
 // that table refuses a condition that selects a row whose link column does not hold
 // the record's key, a SET list may not name the link column, and an insert names it
 // once (the server appends it). newOwner: the record was inserted by this save;
-// master: the table of that record, as the save names it.
+// master: the table of that record, as the save names it. The save's change of the
+// record itself is held the same way (table and master the record's, column its key):
+// its condition selects no other row.
 class DetailScope {
 public:
     DetailScope(const QString &table, const QString &column, qint64 owner, bool newOwner = false,

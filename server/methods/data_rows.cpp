@@ -595,7 +595,8 @@ bool masterGone(db::Connection &db, const QString &table, const QString &key, qi
 // new (numbering, master insert, detail inserts) or changed (master update, then per
 // detail table its deletes, inserts and updates), and an optional picture. The detail
 // rows are the master's: the server appends its key to every insert, and refuses a
-// change or delete that selects another record's rows (tables::DetailScope). The
+// change or delete that selects another record's rows (tables::DetailScope); the
+// master's own change selects that record alone, by the same scope. The
 // picture is the record's too: a goods picture or staff photo only of the master saved
 // (checkPictureOwner), with its rights also when nothing else is saved (a staff photo
 // then only of a member whose record the operator may change); a replacement of a
@@ -647,8 +648,12 @@ VENDREL_METHOD(AA_MutliTB)
                     c.message = kRecordGone;
                     throw Refusal();
                 }
-                if (updateMaster != 0)
+                if (updateMaster != 0) {
+                    // The change is of this one record: a condition that selects another
+                    // row of its table (every goods, or another clerk's record) is refused.
+                    const tables::DetailScope record(masterTable, masterKey, masterId, false, masterTable);
                     tx.run(QStringLiteral("aa_update1"), saveUpdateArgs(m.text(0), m.text(1), m.text(2), m.text(3), m.text(4)));
+                }
             }
 
             const qint32 tables = c.intArg(7);

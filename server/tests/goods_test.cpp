@@ -2464,6 +2464,35 @@ TEST_P(GoodsMigrationTest, TheFirstStepsPlaceholdersBecomeTheEditorsColumns)
     EXPECT_THROW(db->exec("insert into aa_goods (name, tablecode) values ('重', 'G7')"), db::DbError);
 }
 
+
+// A save changes the one record it names: its own condition came from the client, and
+// one naming every goods ("goodsid>0") or another goods changed them all or that one
+// with this record's SET list, its store rows going to the record named. Such a save
+// is refused, nothing written; the record's own condition is taken.
+TEST_P(GoodsTest, ASaveChangesItsOwnRecordAlone)
+{
+    const qint64 a = goodsNamed("空调", "K1"), b = goodsNamed("冰箱", "K2");
+    acc().exec("update aa_goods set storeid=?, sprice=5", {store1});
+    const QString others[] = {QStringLiteral("goodsid>0"), QStringLiteral("goodsid=%1").arg(b),
+                              QStringLiteral("goodsid in (%1,%2)").arg(a).arg(b),
+                              QStringLiteral("goodsid=%1 or tablecode='K2'").arg(a)};
+    for (const QString &own : others) {
+        SCOPED_TRACE(own.toStdString());
+        Save s = change(a, QStringLiteral("sprice=99"));
+        s.update[2] = own;
+        s.update[4] = own;
+        const int lines = logLines();
+        const Answer r = save(s);
+        EXPECT_EQ(r.status, E_FAIL_);
+        EXPECT_EQ(r.result.value(0), QStringLiteral("保存失败！"));
+        EXPECT_LE(logLines(), lines + 1);
+        EXPECT_EQ(count("select count(*) from aa_goods where sprice = 99"), 0);
+    }
+    ASSERT_EQ(save(change(a, QStringLiteral("sprice=99"))).status, S_OK_);
+    EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {a}).toDouble(), 99.0);
+    EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {b}).toDouble(), 5.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsMigrationTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
