@@ -81,6 +81,7 @@ const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 const QString kPriceBelowZero = QStringLiteral("产品【%1】调价后的%2小于0！");
+const QString kPriceNegative = QStringLiteral("%1不能小于0，请重新输入！");
 const QString kSerialFlagWithStock = QStringLiteral("产品【%1】还有库存，不能修改序列号管理标志！");
 const QString kSerialFlagWithSerials = QStringLiteral("产品【%1】还有在库序列号，不能取消序列号管理标志！");
 
@@ -402,6 +403,25 @@ QString goodsNamesHold(const tables::RowWrite &w)
                       .arg(inList(ids)))
                 .toLongLong() > 0)
         return kNoCode;
+    // The prices a formula may set are no prices below 0 when typed either (a 参考售价
+    // of -5 put a goods on a bill at a price it paid the customer), by the editor's
+    // captions.
+    static const struct {
+        const char *column, *caption;
+    } kPrices[] = {
+        {"pprice", "参考进价"},       {"sprice", "参考售价"},          {"highprice", "最高进价"},
+        {"lowprice", "最低售价"},     {"lprice1", "批发价1"},          {"lprice2", "批发价2"},
+        {"lprice3", "批发价3"},       {"lprice4", "批发价4"},          {"lprice5", "批发价5"},
+        {"providerprice", "保内价"},  {"expressprice1", "厂商配送价"}, {"expressprice2", "物流配送价"},
+        {"highsubsidy", "下乡补贴"},  {"highchange", "换新补贴"},      {"highenvironmental", "节能补贴"},
+        {"costprice2", "保外成本价"},
+    };
+    for (const auto &price : kPrices)
+        if (listed(w.names, QString::fromLatin1(price.column)) &&
+            w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and g.%2 < 0")
+                              .arg(inList(ids), QString::fromLatin1(price.column)))
+                    .toLongLong() > 0)
+            return kPriceNegative.arg(QString::fromUtf8(price.caption));
     for (const auto &n : kNames)
         if (listed(w.names, QString::fromLatin1(n.column)) &&
             w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and (%2)")

@@ -54,8 +54,9 @@ QString formulasWithinColumns(const tables::RowWrite &w);
 QString beforeGoodsDelete(const tables::RowWrite &w);
 // aa_goods insert and update (checkAfter): the class and brand a write names exist (or
 // are none), its attribute is one of the four, its commission and rebate modes are of
-// their lists, and the code, full name and default
-// store it names are not emptied (the store exists).
+// their lists, the code, full name and default
+// store it names are not emptied (the store exists), and the prices it names (those a
+// formula may set) are not below 0.
 QString goodsNamesHold(const tables::RowWrite &w);
 // aa_partstore insert (Rule::clashText): a second row of a goods for one store (a save
 // carrying two rows for it, or a row for a store the goods has one for) is refused

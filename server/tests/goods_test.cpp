@@ -2493,6 +2493,54 @@ TEST_P(GoodsTest, ASaveChangesItsOwnRecordAlone)
     EXPECT_EQ(value("select sprice from aa_goods where goodsid=?", {b}).toDouble(), 5.0);
 }
 
+// A price below 0 is no price: a typed 参考售价 of -5 was stored and put the goods on a
+// bill at a price paid to the customer (a formula giving one was refused already). A
+// new goods or a change naming one is refused by the editor's caption, nothing written,
+// no error-log line; 0 and a price above it are taken, and a price stored below 0 before
+// does not hold up a change of other columns.
+TEST_P(GoodsTest, APriceBelowZeroIsRefusedByItsCaption)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {store1, g});
+    const struct {
+        const char *column, *value, *refusal;
+    } cases[] = {
+        {"pprice", "-5", "参考进价不能小于0，请重新输入！"},
+        {"sprice", "-0.01", "参考售价不能小于0，请重新输入！"},
+        {"lprice5", "-1", "批发价5不能小于0，请重新输入！"},
+        {"expressprice2", "-3", "物流配送价不能小于0，请重新输入！"},
+        {"highchange", "-2", "换新补贴不能小于0，请重新输入！"},
+        {"highenvironmental", "-2", "节能补贴不能小于0，请重新输入！"},
+        {"costprice2", "-7", "保外成本价不能小于0，请重新输入！"},
+        {"sprice", "0", nullptr},
+        {"lowprice", "0.00", nullptr},
+        {"pprice", "12.5", nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+        const int lines = logLines();
+        const QString code = QStringLiteral("N%1").arg(++n);
+        Answer r = save(newGoods(code, QStringLiteral("fullname,storeid,%1").arg(QLatin1String(c.column)),
+                                 QStringLiteral("'新品',%1,%2").arg(store1).arg(QLatin1String(c.value))));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
+
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(QLatin1String(c.column), QLatin1String(c.value))));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(c.refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    acc().exec("update aa_goods set sprice=-5 where goodsid=?", {g});
+    EXPECT_EQ(save(change(g, QStringLiteral("remark='再改'"))).status, S_OK_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsMigrationTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
