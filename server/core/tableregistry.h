@@ -187,7 +187,8 @@ struct Rule {
     // Columns a client must fill (see Required), checked before the write, so that a
     // missing value gets its own message instead of the database's constraint.
     QList<Required> required{};
-    // Key columns whose values are whole numbers (see WholeKey), checked before the write.
+    // Key columns, or other integer columns (counts of days), whose values are whole
+    // numbers (see WholeKey), checked before the write.
     QList<WholeKey> wholeKeys{};
 };
 

@@ -81,6 +81,7 @@ const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 const QString kPriceBelowZero = QStringLiteral("产品【%1】调价后的%2小于0！");
+const QString kWarrantyNegative = QStringLiteral("保修期(天)不能小于0，请重新输入！");
 const QString kPriceNegative = QStringLiteral("%1不能小于0，请重新输入！");
 const QString kSerialFlagWithStock = QStringLiteral("产品【%1】还有库存，不能修改序列号管理标志！");
 const QString kSerialFlagWithSerials = QStringLiteral("产品【%1】还有在库序列号，不能取消序列号管理标志！");
@@ -416,6 +417,12 @@ QString goodsNamesHold(const tables::RowWrite &w)
         {"highsubsidy", "下乡补贴"},  {"highchange", "换新补贴"},      {"highenvironmental", "节能补贴"},
         {"costprice2", "保外成本价"},
     };
+    // The warranty days, as the editor keeps them: none below 0.
+    if (listed(w.names, QStringLiteral("providerdays")) &&
+        w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and g.providerdays < 0")
+                          .arg(inList(ids)))
+                .toLongLong() > 0)
+        return kWarrantyNegative;
     for (const auto &price : kPrices)
         if (listed(w.names, QString::fromLatin1(price.column)) &&
             w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and g.%2 < 0")

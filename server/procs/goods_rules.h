@@ -56,7 +56,7 @@ QString beforeGoodsDelete(const tables::RowWrite &w);
 // are none), its attribute is one of the four, its commission and rebate modes are of
 // their lists, the code, full name and default
 // store it names are not emptied (the store exists), and the prices it names (those a
-// formula may set) are not below 0.
+// formula may set) and its warranty days are not below 0.
 QString goodsNamesHold(const tables::RowWrite &w);
 // aa_partstore insert (Rule::clashText): a second row of a goods for one store (a save
 // carrying two rows for it, or a row for a store the goods has one for) is refused

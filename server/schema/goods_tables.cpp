@@ -205,7 +205,18 @@ const Registrar goodsRules({
      .follow = goodsFollow,
      .setReader = goods::readGoodsSetList,
      .checkBefore = goods::beforeGoodsWrite,
-     .checkAfter = goods::goodsNamesHold},
+     .checkAfter = goods::goodsNamesHold,
+     // A lookup of 7.4 names no row on SQLite and the row 7 on PostgreSQL; days of 1.5
+     // were kept as 1.5 in an integer column on SQLite and as 2 on PostgreSQL.
+     .wholeKeys = {{.column = "goodstypeid", .refusal = "该类别不存在，请重新选择！"},
+                   {.column = "unitid", .refusal = "该单位不存在，请重新选择！"},
+                   {.column = "brandid", .refusal = "该品牌不存在，请重新选择！"},
+                   {.column = "gradeid", .refusal = "该等级不存在，请重新选择！"},
+                   {.column = "colorid", .refusal = "该颜色不存在，请重新选择！"},
+                   {.column = "providerid", .refusal = "该默认厂商不存在，请重新选择！"},
+                   {.column = "storeid", .refusal = "该仓库不存在，请重新选择！"},
+                   {.column = "providerdays", .refusal = "保修期(天)必须是整数，请重新输入！"},
+                   {.column = "warningdays", .refusal = "预警天数必须是整数，请重新输入！"}}},
     // The editor's store grid: limits and places; stock and cost are the ledger's, the
     // opening figures go through it as an opening movement. A row's goods and store are
     // fixed: re-pointing it would carry its stock to another goods or store with no

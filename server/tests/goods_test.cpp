@@ -2541,6 +2541,61 @@ TEST_P(GoodsTest, APriceBelowZeroIsRefusedByItsCaption)
     EXPECT_EQ(save(change(g, QStringLiteral("remark='再改'"))).status, S_OK_);
 }
 
+// A lookup or a count of days is a whole number: a unit of 1.5 named no unit on SQLite
+// and unit 2 on PostgreSQL, warranty days of 1.5 stayed 1.5 in an integer column on
+// SQLite and became 2 on PostgreSQL, and warranty days of -5 (which the editor never
+// keeps) were stored. Each is refused by name, a new goods or a change, nothing
+// written, no error-log line; whole values, 7.0 among them, are taken.
+TEST_P(GoodsTest, LookupsAndDaysAreWholeAndTheWarrantyNotNegative)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {store1, g});
+    const qint64 unit = acc().insert("insert into aa_unit (name) values ('台')", {}, "unitid");
+    const struct {
+        QString column, value;
+        const char *refusal;
+    } cases[] = {
+        {"unitid", QStringLiteral("%1.5").arg(unit), "该单位不存在，请重新选择！"},
+        {"storeid", QStringLiteral("%1.4").arg(store1), "该仓库不存在，请重新选择！"},
+        {"brandid", "2.5", "该品牌不存在，请重新选择！"},
+        {"goodstypeid", "0.5", "该类别不存在，请重新选择！"},
+        {"providerid", "3.3", "该默认厂商不存在，请重新选择！"},
+        {"providerdays", "1.5", "保修期(天)必须是整数，请重新输入！"},
+        {"warningdays", "0.5", "预警天数必须是整数，请重新输入！"},
+        {"providerdays", "-5", "保修期(天)不能小于0，请重新输入！"},
+        {"providerdays", "7.0", nullptr},
+        {"warningdays", "-3", nullptr},
+        {"unitid", QString::number(unit), nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.column + "=" + c.value).toStdString());
+        const int lines = logLines();
+        const QString code = QStringLiteral("N%1").arg(++n);
+        const QString columns = c.column == QLatin1String("storeid") ? QStringLiteral("fullname,storeid")
+                                                                     : QStringLiteral("fullname,storeid,") + c.column;
+        const QString values = c.column == QLatin1String("storeid")
+                                   ? QStringLiteral("'新品',%1").arg(c.value)
+                                   : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.value);
+        Answer r = save(newGoods(code, columns, values));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
+
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(c.column, c.value)));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(c.refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(value("select providerdays from aa_goods where goodsid=?", {g}).toString(), QStringLiteral("7"));
+    EXPECT_EQ(value("select unitid from aa_goods where goodsid=?", {g}).toLongLong(), unit);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsMigrationTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
