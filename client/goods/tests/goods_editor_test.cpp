@@ -572,6 +572,32 @@ TEST_P(GoodsEditorTest, ANameAddedOnTheFlyIsNotAddedTwiceAfterItsAnswerWasLost)
     EXPECT_EQ(count("select count(*) from aa_color where name = '珍珠白'"), 1);
 }
 
+// A new goods whose save is written but whose answer is lost, saved again: the same
+// save, answered as it was the first time; one goods with one drawn code and its store
+// row, and the list shows it once.
+TEST_P(GoodsEditorTest, ANewGoodsIsNotSavedTwiceAfterItsAnswerWasLost)
+{
+    const qint64 main = store("主仓");
+    frametest::LostAnswerScene scene(*server, *session);
+    ASSERT_TRUE(scene.ready());
+    auto list = catalogue();
+    auto e = editor(*list, 0);
+    ASSERT_TRUE(e);
+    type(e.get(), "Edit1", "双门冰箱");
+    box(e.get(), "BoxStock1")->setChosen(main, "主仓");
+    h.clear();
+    ASSERT_TRUE(scene.lose(AA_MutliTB, [&] { press(e.get(), "BitBtn1"); }));
+    EXPECT_EQ(h.last(), lostAnswerText());
+    h.clear();
+    press(e.get(), "BitBtn1");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from aa_goods where fullname = '双门冰箱'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_goods where tablecode = 'CP0001'"), 1);
+    EXPECT_EQ(count("select count(*) from aa_partstore"), 1);
+    EXPECT_EQ(column(list->rows(), "tablecode"), QStringList{"CP0001"});
+    EXPECT_EQ(frametest::text(e.get(), "Edit1"), "") << "blank for the next record";
+}
+
 // The "..." beside the class picks a class in the class tree; the model's label opens
 // the machine models filtered by the brand shown (a brand typed and not picked settled
 // first), and their pick brings the model and its brand.
