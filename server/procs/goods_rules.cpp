@@ -79,6 +79,8 @@ const QString kNoCode = QStringLiteral("产品编号不能为空！");
 const QString kNoFullName = QStringLiteral("产品全称不能为空！");
 const QString kNoStore = QStringLiteral("默认仓库不能为空，请重新输入！");
 const QString kNoSuchStore = QStringLiteral("该仓库不存在，请重新选择！");
+const QString kStoppedStore = QStringLiteral("该仓库已停用，请重新选择！");
+const QString kStoppedManufacturer = QStringLiteral("该默认厂商已停用，请重新选择！");
 const QString kPriceTooLarge = QStringLiteral("产品【%1】调价后的%2太大！");
 const QString kPriceBelowZero = QStringLiteral("产品【%1】调价后的%2小于0！");
 const QString kWarrantyNegative = QStringLiteral("保修期(天)不能小于0，请重新输入！");
@@ -382,6 +384,16 @@ QString goodsNamesHold(const tables::RowWrite &w)
         {"colorid", "g.colorid <> 0 and not exists (select 1 from aa_color c where c.colorid = g.colorid)", kNoColour},
         {"providerid", "g.providerid <> 0 and not exists (select 1 from aa_company m where m.companyid = g.providerid)",
          kNoManufacturer},
+        // The default manufacturer and store the editor offers: manufacturers and stores
+        // in use (a customer is no manufacturer; one stopped meanwhile is refused).
+        {"providerid",
+         "g.providerid <> 0 and exists (select 1 from aa_company m where m.companyid = g.providerid and "
+         "coalesce(m.provider, 0) = 0)",
+         kNoManufacturer},
+        {"providerid",
+         "g.providerid <> 0 and exists (select 1 from aa_company m where m.companyid = g.providerid and "
+         "coalesce(m.useflag, 0) <> 0)",
+         kStoppedManufacturer},
         {"goodsflag", "g.goodsflag not in (0, 1, 2, 3)", kBadKind},
         // The modes of the commission and the two rebates: 0 none, 1 按金额, 2 按比例.
         {"dispatchflag", "g.dispatchflag not in (0, 1, 2)", kBadDispatchMode},
@@ -393,6 +405,8 @@ QString goodsNamesHold(const tables::RowWrite &w)
         {"fullname", "g.fullname is null or g.fullname = ''", kNoFullName},
         {"storeid", "g.storeid is null or g.storeid <= 0", kNoStore},
         {"storeid", "not exists (select 1 from aa_store s where s.storeid = g.storeid)", kNoSuchStore},
+        {"storeid", "exists (select 1 from aa_store s where s.storeid = g.storeid and coalesce(s.useflag, 0) <> 0)",
+         kStoppedStore},
     };
     QList<qint64> ids;
     for (const QVariant &k : w.keys)

@@ -55,7 +55,8 @@ QString beforeGoodsDelete(const tables::RowWrite &w);
 // aa_goods insert and update (checkAfter): the class and brand a write names exist (or
 // are none), its attribute is one of the four, its commission and rebate modes are of
 // their lists, the code, full name and default
-// store it names are not emptied (the store exists), and the prices it names (those a
+// store it names are not emptied (the store exists and is in use, the default
+// manufacturer a manufacturer in use), and the prices it names (those a
 // formula may set) and its warranty days are not below 0.
 QString goodsNamesHold(const tables::RowWrite &w);
 // aa_partstore insert (Rule::clashText): a second row of a goods for one store (a save

@@ -2596,6 +2596,62 @@ TEST_P(GoodsTest, LookupsAndDaysAreWholeAndTheWarrantyNotNegative)
     EXPECT_EQ(value("select unitid from aa_goods where goodsid=?", {g}).toLongLong(), unit);
 }
 
+// The default store and manufacturer are the editor's offer: a store or manufacturer in
+// use. A stopped one (stopped by another clerk while the editor was open, or named by
+// a crafted save) and a customer as manufacturer were stored, and new bills of the
+// goods then defaulted to a store nobody books into. Refused by name, a new goods or a
+// change, nothing written, no error-log line; a goods whose store was stopped after it
+// was saved still takes changes of other columns.
+TEST_P(GoodsTest, TheDefaultStoreAndManufacturerAreInUse)
+{
+    const qint64 g = goodsNamed("空调", "K1");
+    acc().exec("update aa_goods set storeid=? where goodsid=?", {store1, g});
+    const qint64 stopped =
+        acc().insert("insert into aa_store (name, typeflag, useflag) values ('停仓', 0, 1)", {}, "storeid");
+    const qint64 maker = acc().insert("insert into aa_company (name, provider) values ('海风', 1)", {}, "companyid");
+    const qint64 gone =
+        acc().insert("insert into aa_company (name, provider, useflag) values ('旧厂', 1, 1)", {}, "companyid");
+    const qint64 customer = acc().insert("insert into aa_company (name, provider) values ('张三', 0)", {}, "companyid");
+    const struct {
+        const char *column;
+        qint64 id;
+        const char *refusal;
+    } cases[] = {
+        {"storeid", stopped, "该仓库已停用，请重新选择！"},
+        {"providerid", gone, "该默认厂商已停用，请重新选择！"},
+        {"providerid", customer, "该默认厂商不存在，请重新选择！"},
+        {"providerid", maker, nullptr},
+        {"storeid", store2, nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.column) + "=" + std::to_string(c.id));
+        const int lines = logLines();
+        const QString code = QStringLiteral("N%1").arg(++n);
+        const bool store = QLatin1String(c.column) == QLatin1String("storeid");
+        Answer r = save(newGoods(
+            code, store ? QStringLiteral("fullname,storeid") : QStringLiteral("fullname,storeid,providerid"),
+            store ? QStringLiteral("'新品',%1").arg(c.id) : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.id)));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
+
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(QLatin1String(c.column)).arg(c.id)));
+        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(c.refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
+    // Stopped after the goods named them: other changes stand.
+    acc().exec("update aa_store set useflag=1 where storeid=?", {store2});
+    acc().exec("update aa_company set useflag=1 where companyid=?", {maker});
+    EXPECT_EQ(save(change(g, QStringLiteral("sprice=12"))).status, S_OK_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsMigrationTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &i) { return vendrel::server::testing::backendName(i.param); });
 INSTANTIATE_TEST_SUITE_P(Backends, GoodsTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
