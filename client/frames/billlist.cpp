@@ -110,6 +110,45 @@ int pairRowOf(const RowSet &rows, const BillListDecl &d, int row)
     return pair > 0 ? rows.find(rows.fieldIndex(d.list.key), pair) : -1;
 }
 
+// The rows of those bills read again through the list's own query, by key: every column
+// the list shows of them (the state's text, the auditor, the audit's time) as 刷新 would
+// show it. A bill the list does not hold, or a read that did not come, keeps its row as
+// the step left it.
+void rereadRows(PagedList &list, const BillListDecl &d, const QList<QVariant> &keys)
+{
+    RowSet &rows = list.rows();
+    const int keyField = rows.fieldIndex(d.list.key);
+    if (keyField < 0 || d.list.query <= 0)
+        return;
+    for (const QVariant &key : keys) {
+        const qint64 id = key.toLongLong();
+        if (id <= 0 || rows.find(keyField, key) < 0)
+            continue;
+        RowSet fresh;
+        const QString condition = QStringLiteral(" a.") + d.list.key + QLatin1Char('=') + QString::number(id);
+        if (!OpenQuery(fresh, queryRequest(0, 0, d.list.query, 1, condition)) || fresh.rowCount() != 1)
+            continue;
+        // The list may have moved meanwhile: the bill's row wherever it stands now.
+        const int row = rows.find(keyField, key);
+        if (row < 0)
+            continue;
+        const QVector<FieldDesc> &fields = rows.fields();
+        for (int f = 0; f < fields.size(); ++f)
+            if (const int g = fresh.fieldIndex(fields[f].name); g >= 0 && f != keyField)
+                rows.setValue(row, f, fresh.value(0, g));
+    }
+}
+
+// The keys of a row and of its pair's row, for rereadRows.
+QList<QVariant> stepKeys(const RowSet &rows, const BillListDecl &d, int row, int pair)
+{
+    QList<QVariant> keys;
+    for (const int r : {row, pair})
+        if (r >= 0)
+            keys << rows.value(r, d.list.key);
+    return keys;
+}
+
 void audit(PagedList &list, const BillListDecl &d)
 {
     RowSet &rows = list.rows();
@@ -145,6 +184,7 @@ void audit(PagedList &list, const BillListDecl &d)
         setLocal(rows, r, QStringLiteral("empid"), op.staffId);
         setLocal(rows, r, QStringLiteral("empdate"), now);
     }
+    rereadRows(list, d, stepKeys(rows, d, row, pair));
     if (d.audited)
         d.audited(list, currentId(list, d));
     applyActions(list, d);
@@ -184,6 +224,7 @@ void unaudit(PagedList &list, const BillListDecl &d)
         setLocal(rows, r, QStringLiteral("empid"), 0);
         setLocal(rows, r, QStringLiteral("empdate"), QVariant());
     }
+    rereadRows(list, d, stepKeys(rows, d, row, pair));
     applyActions(list, d);
     if (d.reloadTabAfterAudit)
         list.loadLowerTab();

@@ -4,8 +4,10 @@
 // lower tab, and the bill actions on the current row: 审核 (AA_EditBill with header mode
 // 0 and the audit flag), 反审核 and 删除 (AA_NoPassDelBill), 修改单据 (the bill's editor,
 // view-only for an audited bill), 新单 (the entry form), 打印, 操作日志. An action
-// changes only the local row (auditor, state, print count, a deleted row removed); the
-// list is read again only after the editor reports a change, and 刷新 keeps the bill.
+// changes only the local row (auditor, state, print count, a deleted row removed); after
+// 审核 and 反审核 that row alone is read again by key through the list's own query, so
+// that the state's text and the auditor read as 刷新 shows them. The whole list is read
+// again only after the editor reports a change, and 刷新 keeps the bill.
 //
 // Rules: each action is enabled by its right code and the current row's state; an
 // audited bill is neither audited, deleted nor edited; an open bill is not un-audited;
