@@ -112,6 +112,28 @@ protected:
         s.update = {"aa_goods", set, own, duplicate, own, "goodsid", QString::number(goods), ""};
         return s;
     }
+    // A value of a goods column saved twice: a new goods of code (columns, values) and a
+    // change of goods g (set, with a remark); refused by refusal (nothing written, the
+    // remark kept) or taken (null refusal); no error-log line either way.
+    void expectNewAndChange(qint64 g, const QString &code, const QString &columns, const QString &values,
+                            const QString &set, const char *refusal)
+    {
+        const int lines = logLines();
+        Answer r = save(newGoods(code, columns, values));
+        EXPECT_EQ(r.status, refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(refusal));
+        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), refusal ? 0 : 1);
+
+        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
+        r = save(change(g, set + QStringLiteral(",remark='后'")));
+        EXPECT_EQ(r.status, refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
+        if (refusal)
+            EXPECT_EQ(r.result.value(0), QString::fromUtf8(refusal));
+        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
+                  QString::fromUtf8(refusal ? "前" : "后"));
+        EXPECT_EQ(logLines(), lines);
+    }
     qint64 goodsNamed(const QString &name, const QString &code = QString())
     {
         return acc().insert("insert into aa_goods (name, fullname, tablecode) values (?, ?, ?)",
@@ -2519,23 +2541,10 @@ TEST_P(GoodsTest, APriceBelowZeroIsRefusedByItsCaption)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.column) + "=" + c.value);
-        const int lines = logLines();
-        const QString code = QStringLiteral("N%1").arg(++n);
-        Answer r = save(newGoods(code, QStringLiteral("fullname,storeid,%1").arg(QLatin1String(c.column)),
-                                 QStringLiteral("'新品',%1,%2").arg(store1).arg(QLatin1String(c.value))));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
-
-        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
-        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(QLatin1String(c.column), QLatin1String(c.value))));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
-                  QString::fromUtf8(c.refusal ? "前" : "后"));
-        EXPECT_EQ(logLines(), lines);
+        expectNewAndChange(g, QStringLiteral("N%1").arg(++n),
+                           QStringLiteral("fullname,storeid,%1").arg(QLatin1String(c.column)),
+                           QStringLiteral("'新品',%1,%2").arg(store1).arg(QLatin1String(c.value)),
+                           QStringLiteral("%1=%2").arg(QLatin1String(c.column), QLatin1String(c.value)), c.refusal);
     }
     acc().exec("update aa_goods set sprice=-5 where goodsid=?", {g});
     EXPECT_EQ(save(change(g, QStringLiteral("remark='再改'"))).status, S_OK_);
@@ -2570,27 +2579,12 @@ TEST_P(GoodsTest, LookupsAndDaysAreWholeAndTheWarrantyNotNegative)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE((c.column + "=" + c.value).toStdString());
-        const int lines = logLines();
-        const QString code = QStringLiteral("N%1").arg(++n);
-        const QString columns = c.column == QLatin1String("storeid") ? QStringLiteral("fullname,storeid")
-                                                                     : QStringLiteral("fullname,storeid,") + c.column;
-        const QString values = c.column == QLatin1String("storeid")
-                                   ? QStringLiteral("'新品',%1").arg(c.value)
-                                   : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.value);
-        Answer r = save(newGoods(code, columns, values));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
-
-        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
-        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(c.column, c.value)));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
-                  QString::fromUtf8(c.refusal ? "前" : "后"));
-        EXPECT_EQ(logLines(), lines);
+        const bool store = c.column == QLatin1String("storeid");
+        expectNewAndChange(g, QStringLiteral("N%1").arg(++n),
+                           store ? QStringLiteral("fullname,storeid") : QStringLiteral("fullname,storeid,") + c.column,
+                           store ? QStringLiteral("'新品',%1").arg(c.value)
+                                 : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.value),
+                           QStringLiteral("%1=%2").arg(c.column, c.value), c.refusal);
     }
     EXPECT_EQ(value("select providerdays from aa_goods where goodsid=?", {g}).toString(), QStringLiteral("7"));
     EXPECT_EQ(value("select unitid from aa_goods where goodsid=?", {g}).toLongLong(), unit);
@@ -2626,25 +2620,12 @@ TEST_P(GoodsTest, TheDefaultStoreAndManufacturerAreInUse)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.column) + "=" + std::to_string(c.id));
-        const int lines = logLines();
-        const QString code = QStringLiteral("N%1").arg(++n);
         const bool store = QLatin1String(c.column) == QLatin1String("storeid");
-        Answer r = save(newGoods(
-            code, store ? QStringLiteral("fullname,storeid") : QStringLiteral("fullname,storeid,providerid"),
-            store ? QStringLiteral("'新品',%1").arg(c.id) : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.id)));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(count("select count(*) from aa_goods where tablecode=?", {code}), c.refusal ? 0 : 1);
-
-        acc().exec("update aa_goods set remark='前' where goodsid=?", {g});
-        r = save(change(g, QStringLiteral("%1=%2,remark='后'").arg(QLatin1String(c.column)).arg(c.id)));
-        EXPECT_EQ(r.status, c.refusal ? E_FAIL_ : S_OK_) << r.result.value(0).toStdString();
-        if (c.refusal)
-            EXPECT_EQ(r.result.value(0), QString::fromUtf8(c.refusal));
-        EXPECT_EQ(value("select remark from aa_goods where goodsid=?", {g}).toString(),
-                  QString::fromUtf8(c.refusal ? "前" : "后"));
-        EXPECT_EQ(logLines(), lines);
+        expectNewAndChange(g, QStringLiteral("N%1").arg(++n),
+                           store ? QStringLiteral("fullname,storeid") : QStringLiteral("fullname,storeid,providerid"),
+                           store ? QStringLiteral("'新品',%1").arg(c.id)
+                                 : QStringLiteral("'新品',%1,%2").arg(store1).arg(c.id),
+                           QStringLiteral("%1=%2").arg(QLatin1String(c.column)).arg(c.id), c.refusal);
     }
     // Stopped after the goods named them: other changes stand.
     acc().exec("update aa_store set useflag=1 where storeid=?", {store2});
