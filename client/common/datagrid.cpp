@@ -167,6 +167,13 @@ protected:
             e->accept();
             return;
         }
+        if (m_grid->m_chooseKey && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
+            e->accept();
+            if (at.isValid() && at.row() < model()->rowCount())
+                emit m_grid->chooseKeyPressed(at.row());
+            return;
+        }
         QTableView::keyPressEvent(e);
     }
     void commitData(QWidget *editor) override
@@ -792,6 +799,41 @@ void DataGrid::commitOpenEditor()
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
 }
+
+namespace {
+
+// Down in a chooser's search box goes into its rows.
+class DownIntoRows : public QObject {
+public:
+    DownIntoRows(QLineEdit *box, QTableView *view) : QObject(box), m_view(view) { box->installEventFilter(this); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(o, e);
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != Qt::Key_Down || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return QObject::eventFilter(o, e);
+        m_view->setFocus(Qt::OtherFocusReason);
+        if (!m_view->currentIndex().isValid() && m_view->model() && m_view->model()->rowCount() > 0) {
+            const QHeaderView *h = m_view->horizontalHeader();
+            for (int v = 0; v < h->count(); ++v) {
+                const int c = h->logicalIndex(v);
+                if (!h->isSectionHidden(c)) {
+                    m_view->setCurrentIndex(m_view->model()->index(0, c));
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    QTableView *m_view;
+};
+
+} // namespace
+
+void DataGrid::enterRowsFrom(QLineEdit *box) { new DownIntoRows(box, m_view); }
 
 void DataGrid::setEditable(bool on)
 {

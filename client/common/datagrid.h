@@ -87,6 +87,14 @@ public:
     // Space on the current row (no modifier, no cell being edited) marks it: the grid
     // answers markKeyPressed(row) in place of the view's own Space. Off unless set.
     void setMarkKey(bool on) { m_markKey = on; }
+    // Enter on the current row (no modifier, no cell being edited) chooses it: the grid
+    // answers chooseKeyPressed(row), as a chooser takes a double click on the row.
+    // Enter before any row is current chooses nothing (the key is taken all the same,
+    // so no default button answers it). Off unless set.
+    void setChooseKey(bool on) { m_chooseKey = on; }
+    // Down in the box (a chooser's search box) goes into the rows, the first row made
+    // current when none is.
+    void enterRowsFrom(QLineEdit *box);
     // The text still open in a cell's editor goes into the row, as leaving the cell
     // would do: a command whose button or shortcut keeps the focus (确定, 保存) reads
     // what was typed, not the value before it.
@@ -107,6 +115,7 @@ signals:
     void titleClicked(int column);
     void currentRowChanged(int row);
     void markKeyPressed(int row);
+    void chooseKeyPressed(int row);
 
 private:
     void applyColumnGeometry();
@@ -134,6 +143,7 @@ private:
     int m_frozen = 0;
     bool m_titleSort = true;
     bool m_markKey = false;
+    bool m_chooseKey = false;
     bool m_syncing = false;
     bool m_settingWidths = false; // the grid sets a section's width, not the user
     bool m_widthsScheduled = false;

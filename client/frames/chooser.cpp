@@ -84,6 +84,7 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         m_search = new QLineEdit(this);
         m_search->setObjectName(QStringLiteral("Edit1"));
         connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
+        m_grid->enterRowsFrom(m_search);
         searchBar->addWidget(m_search);
         if (!decl.dateRangeCaption.isEmpty()) {
             m_byDate = new QCheckBox(decl.dateRangeCaption, this);
@@ -141,6 +142,10 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
         else if (m_decl.openRow && !m_rows->isEmpty() && m_rows->currentRow() >= 0)
             m_decl.openRow(*this, m_rows->currentRow());
     });
+    // Enter in the rows takes the current row as a double click does, or, choosing
+    // several, the marked rows as 确定 does.
+    m_grid->setChooseKey(true);
+    connect(m_grid, &DataGrid::chooseKeyPressed, this, [this] { confirm(); });
     attachPopup(m_grid->view());
     if (decl.minimumSize.isValid())
         setMinimumSize(decl.minimumSize);

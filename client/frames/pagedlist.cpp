@@ -312,6 +312,12 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         } else if (!m_decl.readOnly && !m_rows->isEmpty() && allowed(m_rights.change) && authorsRow(true))
             openEditor(1);
     });
+    // A chooser takes Enter in its rows as a double click on the current row.
+    m_grid->setChooseKey(m_decl.pick != Pick::None);
+    connect(m_grid, &DataGrid::chooseKeyPressed, this, [this] {
+        if (m_decl.pick != Pick::None)
+            confirm();
+    });
     connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
         m_cellClicked = false;
         if (c >= 0 && c < m_grid->columnCount() && declaredSortable(m_decl, m_grid->column(c).field))
@@ -436,6 +442,7 @@ void PagedList::buildTop()
         auto *line = new QHBoxLayout(panel);
         line->setContentsMargins(2, 2, 2, 2);
         buildSearchBox(panel, line);
+        m_grid->enterRowsFrom(m_text);
         if (m_decl.extendTop) // a chooser's own controls go beside its search box
             m_decl.extendTop(*this, line);
         return;

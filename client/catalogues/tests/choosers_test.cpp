@@ -7,7 +7,13 @@
 // business type in use.
 #include "cataloguetest.h"
 
+#include "client/common/datagrid.h"
 #include "client/frames/pagedlist.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 
 using namespace cattest;
 
@@ -104,6 +110,49 @@ TEST_P(Choosers, TroubleChooserHandsTheMarkedRows)
         if (rows.value(r, u"selectflag").toBool())
             picked << rows.value(r, u"name").toString() + "/" + rows.value(r, u"repairmeasure").toString();
     EXPECT_EQ(picked, (QStringList{"不制冷/加氟", "异响/紧固"}));
+}
+
+// By keyboard alone: Enter in the search box searches, Down goes into the rows, Space
+// marks, and Enter in the rows confirms the marked rows as 确定 does (after a title sort
+// too); Enter in an empty list chooses nothing.
+TEST_P(Choosers, TroubleChooserConfirmsByEnterInItsRows)
+{
+    const qint64 aircon = machineType(QStringLiteral("空调"));
+    server->exec("insert into aa_trouble (tablecode, name, repairmeasure, repairtypeid) values "
+                 "('GZ1', 'A1', '', ?), ('GZ2', 'C1', '', ?), ('GZ3', 'B1', '', ?), ('GZ4', 'X9', '', ?)",
+                 {aircon, aircon, aircon, aircon});
+    auto chooser = open("TForm_AA_Trouble_Select1", {{"FilterRepairTypeId", aircon}});
+    ASSERT_TRUE(chooser);
+    auto *box = chooser->findChild<QLineEdit *>("Edit1");
+    auto *grid = chooser->findChild<DataGrid *>();
+    ASSERT_TRUE(box && grid);
+    QTableView *view = grid->view();
+    box->setText("none");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(rowsOf(chooser.get()).rowCount(), 0);
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(chooser->property("Confirmed").toBool()) << "an empty list";
+    EXPECT_TRUE(chooser->isVisible());
+
+    box->setText("1");
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(rowsOf(chooser.get()).rowCount(), 3) << "Enter in the box searches";
+    EXPECT_TRUE(chooser->isVisible());
+    const int name = grid->findColumn("name");
+    emit view->horizontalHeader()->sectionClicked(name);
+    emit view->horizontalHeader()->sectionClicked(name);
+    ASSERT_EQ(column(chooser.get(), "name"), (QStringList{"C1", "B1", "A1"})) << "sorted descending";
+    view->setCurrentIndex(QModelIndex());
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(chooser->focusWidget(), view) << "Down in the box goes into the rows";
+    ASSERT_EQ(rowsOf(chooser.get()).currentRow(), 0);
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(chooser->property("Confirmed").toBool());
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(column(chooser.get(), "selectflag"), (QStringList{"false", "true", "false"}));
 }
 
 TEST_P(Choosers, ServiceChooserOffersTheOrdersBusinessTypeInUse)

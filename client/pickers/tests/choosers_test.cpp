@@ -258,6 +258,87 @@ TEST_P(Choosers, TheRowReachedByTheArrowsAfterASortIsTheRowChosen)
     EXPECT_EQ(d->chosenIds(), QList<qint64>{b});
 }
 
+// By keyboard alone: Enter in the rows takes the row the arrows reached (after a title
+// sort too), as a double click would; a chooser with a search box is searched by Enter
+// there, and Down goes on into the rows. Enter in an empty list chooses nothing.
+TEST_P(Choosers, EnterInTheRowsChoosesTheRowReached)
+{
+    const struct {
+        const char *form;
+        const char *table;
+        const char *key;
+        const char *search; // typed and sought by Enter in the box; none: no search box
+    } cases[] = {
+        {"TForm_AA_Store_Select1", "aa_store", "storeid", nullptr},
+        {"TForm_AA_Storearea_Select1", "aa_storearea", "storeareaid", "区"},
+    };
+    const auto enter = [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto d = open<ChooserDialog>(c.form);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->rows().isEmpty());
+        auto *view = d->findChild<DataGrid *>("DBGridEh1")->view();
+        enter(view);
+        EXPECT_FALSE(d->confirmed()) << "an empty list";
+        EXPECT_TRUE(d->isVisible());
+    }
+    for (const char *n : {"A区一号", "C区三号", "B区二号", "D库"}) {
+        store(QString::fromUtf8(n), 0, 0);
+        server->exec("insert into aa_storearea (name) values (?)", {QString::fromUtf8(n)});
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto d = open<ChooserDialog>(c.form);
+        ASSERT_TRUE(d);
+        auto *grid = d->findChild<DataGrid *>("DBGridEh1");
+        QTableView *view = grid->view();
+        auto *box = d->findChild<QLineEdit *>("Edit1");
+        ASSERT_EQ(box != nullptr, c.search != nullptr);
+        if (box) {
+            // Sought and found nothing: Down and Enter choose nothing.
+            box->setText(QString::fromUtf8("没有"));
+            enter(box);
+            ASSERT_TRUE(d->rows().isEmpty());
+            EXPECT_TRUE(d->isVisible());
+            QTest::keyClick(box, Qt::Key_Down);
+            enter(view);
+            EXPECT_FALSE(d->confirmed());
+            EXPECT_TRUE(d->isVisible());
+            box->setText(QString::fromUtf8(c.search));
+            enter(box);
+            ASSERT_EQ(d->rows().rowCount(), 3) << "Enter in the box searches";
+            EXPECT_TRUE(d->isVisible());
+        }
+        const int name = grid->findColumn("name");
+        emit view->horizontalHeader()->sectionClicked(name);
+        emit view->horizontalHeader()->sectionClicked(name);
+        const QStringList sorted = names(d->rows());
+        ASSERT_GE(sorted.size(), 3);
+        EXPECT_EQ(sorted.mid(sorted.size() - 3), (QStringList{"C区三号", "B区二号", "A区一号"})) << "sorted descending";
+        if (box) {
+            view->setCurrentIndex(QModelIndex());
+            QTest::keyClick(box, Qt::Key_Down);
+            EXPECT_EQ(d->focusWidget(), view) << "Down in the box goes into the rows";
+            ASSERT_EQ(d->rows().currentRow(), 0) << "its first row";
+        } else {
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, name));
+        }
+        const int target = sorted.indexOf("B区二号");
+        for (int r = d->rows().currentRow(); r < target; ++r)
+            QTest::keyClick(view, Qt::Key_Down);
+        ASSERT_EQ(d->rows().currentRow(), target);
+        enter(view);
+        ASSERT_TRUE(d->confirmed());
+        EXPECT_FALSE(d->isVisible());
+        const qint64 b =
+            server->scalar(QString("select %1 from %2 where name = 'B区二号'").arg(c.key, c.table)).toLongLong();
+        EXPECT_EQ(d->property("chosenRow").toMap().value("name").toString(), "B区二号");
+        EXPECT_EQ(d->chosenIds(), QList<qint64>{b});
+    }
+}
+
 TEST_P(Choosers, EmptyChooserClosesWithNothingChosen)
 {
     auto d = open<ChooserDialog>("TForm_AA_Store_Select1");
