@@ -252,6 +252,8 @@ CustomerDevicePicker::CustomerDevicePicker(int startOnDevices, const QString &pr
     connect(m_customers, &PagedList::picked, this, [this](bool) { finish(); });
     connect(m_search, &PagedList::picked, this, [this](bool) { finish(); });
     connect(m_deviceGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { finish(); });
+    m_deviceGrid->setChooseKey(true);
+    connect(m_deviceGrid, &DataGrid::chooseKeyPressed, this, [this] { finish(); });
     connect(&m_customers->rows(), &RowSet::currentChanged, this, [this] { loadDevices(); });
     connect(&m_customers->rows(), &RowSet::resetDone, this, [this] { loadDevices(); });
     connect(m_serial, &QLineEdit::textChanged, this, [this] { loadDevices(true); });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chooser dialog frame: single pick (a double click or 确定 on the current row) or
-// multi pick (the marked rows); Confirmed only with a non-empty list; 新增 and 修改 on
+// multi pick (the marked rows); Enter in the rows confirms as a double click on the
+// current row does (a multi pick: as 确定), Down in the search box goes into the rows;
+// Confirmed only with a non-empty list; 新增 and 修改 on
 // the spot write into the chooser's own rows through the record editor (or a
 // registered editor of another area). A multi pick marks a row by a click on its mark or
 // by Space on the current row.

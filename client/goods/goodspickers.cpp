@@ -362,6 +362,9 @@ private:
             if (m_cellClicked)
                 confirm();
         });
+        m_grid->enterRowsFrom(m_search);
+        m_grid->setChooseKey(true); // Enter in the rows confirms as 确定 does
+        connect(m_grid, &DataGrid::chooseKeyPressed, this, [this] { confirm(); });
         connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
             m_cellClicked = false;
             if (c >= 0 && c < m_decl.columns.size() && m_decl.columns[c].sortable)

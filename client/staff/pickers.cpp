@@ -140,6 +140,9 @@ public:
             if (m_cellClicked || !m_decl.doubleClickNeedsCell)
                 confirm();
         });
+        // Enter in the rows confirms as 确定 does.
+        m_grid->setChooseKey(true);
+        connect(m_grid, &DataGrid::chooseKeyPressed, this, [this] { confirm(); });
         connect(m_grid, &DataGrid::titleClicked, this, [this](int c) {
             m_cellClicked = false;
             if (m_decl.sortable && c >= 0 && c < m_decl.columns.size() && m_decl.columns[c].sortable)

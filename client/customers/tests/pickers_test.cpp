@@ -4,6 +4,7 @@
 // current customer, the results, and the repair registration taking a customer or a
 // machine through Select2; the quick add's series, rights and refusals.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/uihelpers.h"
 #include "client/customers/pickers.h"
 #include "client/customers/quickadd.h"
@@ -14,8 +15,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -156,6 +159,76 @@ TEST_P(Pickers, Select2OpensOnTheDevicesBySerial)
     q->searchList()->findChild<QLineEdit *>("Edit1")->setText("甲");
     q->searchList()->search();
     EXPECT_EQ(q->found().rowCount(), 2);
+}
+
+// By keyboard alone: Enter in the search box searches, Down goes on into the rows, and
+// Enter there takes the row reached as a double click does: the customer, one of his
+// machines, a machine found by serial. Enter in an empty list chooses nothing.
+TEST_P(Pickers, Select2TakesTheRowReachedByEnter)
+{
+    customer("K1", "甲");
+    const qint64 b = customer("K2", "乙");
+    device(b, "S-1");
+    device(b, "S-2");
+    const auto gridOf = [](QWidget *w) { return w->findChild<DataGrid *>()->view(); };
+    const auto enter = [](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); };
+    const auto down = [](QWidget *w) { QTest::keyClick(w, Qt::Key_Down); };
+
+    auto p = select2(0, "", "");
+    ASSERT_TRUE(p);
+    auto *box = p->customerList()->findChild<QLineEdit *>("Edit1");
+    QTableView *customers = gridOf(p->customerList());
+    box->setText("none");
+    enter(box);
+    ASSERT_TRUE(p->customers().isEmpty());
+    down(box);
+    enter(customers);
+    EXPECT_TRUE(p->isVisible()) << "an empty list";
+    EXPECT_EQ(p->pickResult(), 0);
+    box->setText("K");
+    enter(box);
+    ASSERT_EQ(column(p->customers(), "tablecode"), (QStringList{"K1", "K2"}));
+    EXPECT_TRUE(p->isVisible());
+    customers->setCurrentIndex(QModelIndex());
+    down(box);
+    EXPECT_EQ(p->focusWidget(), customers) << "Down in the box goes into the rows";
+    down(customers);
+    ASSERT_EQ(p->customers().fieldValue(u"tablecode").toString(), "K2");
+    enter(customers);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(p->pickResult(), 1);
+    EXPECT_EQ(p->customers().fieldValue(u"tablecode").toString(), "K2");
+
+    p = select2(0, "乙", "");
+    ASSERT_EQ(column(p->devices(), "sn1"), (QStringList{"S-1", "S-2"}));
+    QTableView *devices = p->findChild<DataGrid *>("DBGridEh2")->view();
+    devices->setFocus();
+    devices->setCurrentIndex(devices->model()->index(0, 0));
+    down(devices);
+    enter(devices);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(p->pickResult(), 1);
+    EXPECT_EQ(p->devices().fieldValue(u"sn1").toString(), "S-2");
+
+    p = select2(1, "", "");
+    box = p->searchList()->findChild<QLineEdit *>("Edit1");
+    QTableView *found = gridOf(p->searchList());
+    box->setText("none");
+    enter(box);
+    ASSERT_TRUE(p->found().isEmpty());
+    enter(found);
+    EXPECT_TRUE(p->isVisible()) << "an empty list";
+    box->setText("S-");
+    enter(box);
+    ASSERT_EQ(p->found().rowCount(), 2);
+    found->setCurrentIndex(QModelIndex());
+    down(box);
+    down(found);
+    const QString second = p->found().value(1, u"sn1").toString();
+    enter(found);
+    EXPECT_FALSE(p->isVisible());
+    EXPECT_EQ(p->pickResult(), 3);
+    EXPECT_EQ(p->found().fieldValue(u"sn1").toString(), second);
 }
 
 TEST_P(Pickers, QuickAddDrawsTheSeriesOfItsRoles)

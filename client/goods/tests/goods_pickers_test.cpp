@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -248,6 +249,62 @@ TEST_P(GoodsPickers, TheRowChosenOnALaterPageIsTheRowHandedBack)
         } else {
             EXPECT_EQ(rows.fieldValue(u"tablecode").toString(), "G5");
             EXPECT_EQ(rows.fieldValue(u"name").toString(), "冰箱5");
+        }
+    }
+}
+
+// By keyboard alone: Enter in the search box searches, Down goes on into the rows, and
+// Enter there confirms as 确定 does (after a title sort too), the row ticked with Space
+// or the current one; Enter in an empty list chooses nothing.
+TEST_P(GoodsPickers, EnterInTheRowsConfirmsTheRowReached)
+{
+    for (int i = 1; i <= 3; ++i)
+        goods(QStringLiteral("G%1").arg(i), QStringLiteral("冰箱%1").arg(i));
+    goods("X1", "洗衣机");
+    for (const char *formClass : {"TForm_AA_GoodsItem_Select1", "TForm_AA_GoodsItem_Select3"}) {
+        const bool ticks = QLatin1String(formClass).endsWith(QLatin1Char('1'));
+        SCOPED_TRACE(formClass);
+        auto p = picker(QString::fromLatin1(formClass), {{"useStore", false}});
+        ASSERT_TRUE(p);
+        auto *box = p->findChild<QLineEdit *>("Edit3");
+        auto *grid = p->findChild<DataGrid *>("DBGridEh1");
+        ASSERT_TRUE(box && grid);
+        QTableView *view = grid->view();
+        box->setText("none");
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(codes(p.get()), QStringList{});
+        QTest::keyClick(box, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_FALSE(p->property("picked").toBool()) << "an empty list";
+        EXPECT_TRUE(p->isVisible());
+
+        box->setText("G");
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(codes(p.get()).size(), 3) << "Enter in the box searches";
+        const int nameColumn = grid->findColumn("name");
+        // 名称 sorted twice: descending, 冰箱3 first.
+        emit grid->titleClicked(nameColumn);
+        emit grid->titleClicked(nameColumn);
+        ASSERT_EQ(column(rowsOf(p.get()), "tablecode"), (QStringList{"G3", "G2", "G1"}));
+        view->setCurrentIndex(QModelIndex());
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_EQ(p->focusWidget(), view) << "Down in the box goes into the rows";
+        RowSet &rows = rowsOf(p.get());
+        ASSERT_EQ(rows.currentRow(), 0);
+        QTest::keyClick(view, Qt::Key_Down);
+        if (ticks)
+            QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(p->property("picked").toBool());
+        EXPECT_FALSE(p->isVisible());
+        if (ticks) {
+            QStringList ticked;
+            for (int r = 0; r < rows.rowCount(); ++r)
+                if (rows.value(r, u"selectflag").toBool())
+                    ticked << rows.value(r, u"tablecode").toString();
+            EXPECT_EQ(ticked, QStringList{"G2"});
+        } else {
+            EXPECT_EQ(rows.fieldValue(u"tablecode").toString(), "G2");
         }
     }
 }

@@ -775,6 +775,53 @@ TEST_P(StaffForms, SpaceTicksTheCurrentRowOfAPickerOfTickedRows)
     }
 }
 
+// Enter in the rows confirms a picker as 确定 does: the row the arrows reached of a
+// picker of one row, the ticked rows of a picker of ticked rows. In an empty list it
+// chooses nothing.
+TEST_P(StaffForms, EnterInTheRowsConfirmsAPicker)
+{
+    {
+        auto empty = make("TForm_AA_Staff_Select1");
+        empty->show();
+        ASSERT_EQ(rowsOf(empty.get())->rowCount(), 0);
+        QTest::keyClick(empty->findChild<DataGrid *>("DBGridEh1")->view(), Qt::Key_Return);
+        EXPECT_FALSE(empty->property("saved").toBool());
+        EXPECT_TRUE(empty->isVisible());
+    }
+    for (const char *code : {"J1", "J2", "J3"})
+        member(code, code, {1, 1}, "technician,salesman");
+    for (const char *name : {"主仓", "分仓", "三仓"})
+        store(name);
+    const struct {
+        const char *form, *key;
+        bool ticks;
+    } pickers[] = {{"TForm_AA_Staff_Select1", "staffid", false},
+                   {"TForm_AA_Staff_Select2", "staffid", true},
+                   {"TForm_AA_Staff_Select3", "staffid", true},
+                   {"TForm_AA_Price_Select2", "pricetype", true},
+                   {"TForm_AA_Store_Select2", "storeid", true}};
+    for (const auto &p : pickers) {
+        SCOPED_TRACE(p.form);
+        auto picker = make(p.form);
+        picker->show();
+        RowSet *rows = rowsOf(picker.get());
+        ASSERT_GE(rows->rowCount(), 3);
+        const QVariant second = rows->value(1, QString::fromLatin1(p.key));
+        auto *view = picker->findChild<DataGrid *>("DBGridEh1")->view();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 1));
+        QTest::keyClick(view, Qt::Key_Down);
+        if (p.ticks)
+            QTest::keyClick(view, Qt::Key_Space);
+        QTest::keyClick(view, Qt::Key_Return);
+        EXPECT_TRUE(picker->property("saved").toBool());
+        EXPECT_FALSE(picker->isVisible());
+        const auto picked = staff::pickedRows(picker.get(), {p.key}, p.ticks);
+        ASSERT_EQ(picked.size(), 1);
+        EXPECT_EQ(picked[0].value(p.key), second);
+    }
+}
+
 TEST_P(StaffForms, PriceKindStoreAndRolePickersHandBackTheirRows)
 {
     // Price kinds: ticked rows; any double click confirms.
