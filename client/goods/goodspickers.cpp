@@ -5,7 +5,8 @@
 // Written by hand over the frames' pieces: paged like the paged list, but with ticks
 // in the rows' own columns, a picked flag that needs no ticked row, one fuzzy search
 // box and, in Select1, a store panel and use-store tools the paged list does not have.
-// A row is ticked by a click on its tick or by Space on the current row.
+// A row is ticked by a click on its tick or by Space on the current row; Down in the
+// search box goes into the rows, and Enter there confirms as 确定 does.
 //
 // The caller protocol: open the picker by class (arguments below), run it, read the
 // dialog's "picked" property (also "saved") and the rows of its row set

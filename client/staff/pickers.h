@@ -7,7 +7,8 @@
 // The caller protocol: open the picker by class through FormRegistry, run it, then
 // read the picked flag (the dialog's "saved" property, also "picked") and the rows of
 // its row set "ClientDataSet1": the ticked ones (selectflag true) or the current one.
-// Picked is set by 确定 whenever the list is not empty, ticked rows or not.
+// Picked is set by 确定 (or Enter in the rows) whenever the list is not empty, ticked
+// rows or not.
 #pragma once
 
 #include <QString>
