@@ -431,18 +431,29 @@ QString goodsNamesHold(const tables::RowWrite &w)
         {"highsubsidy", "下乡补贴"},  {"highchange", "换新补贴"},      {"highenvironmental", "节能补贴"},
         {"costprice2", "保外成本价"},
     };
-    // The warranty days, as the editor keeps them: none below 0.
-    if (listed(w.names, QStringLiteral("providerdays")) &&
-        w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and g.providerdays < 0")
-                          .arg(inList(ids)))
-                .toLongLong() > 0)
-        return kWarrantyNegative;
+    // The warranty days, as the editor keeps them, none below 0 either: the first of the
+    // named columns below 0 on any row written, in one read.
+    QStringList below;
+    QStringList refusals;
+    if (listed(w.names, QStringLiteral("providerdays"))) {
+        below << QStringLiteral("g.providerdays < 0");
+        refusals << kWarrantyNegative;
+    }
     for (const auto &price : kPrices)
-        if (listed(w.names, QString::fromLatin1(price.column)) &&
-            w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and g.%2 < 0")
-                              .arg(inList(ids), QString::fromLatin1(price.column)))
-                    .toLongLong() > 0)
-            return kPriceNegative.arg(QString::fromUtf8(price.caption));
+        if (listed(w.names, QString::fromLatin1(price.column))) {
+            below << QStringLiteral("g.%1 < 0").arg(QString::fromLatin1(price.column));
+            refusals << kPriceNegative.arg(QString::fromUtf8(price.caption));
+        }
+    if (!below.isEmpty()) {
+        QString first = QStringLiteral("case");
+        for (int i = 0; i < below.size(); ++i)
+            first += QStringLiteral(" when %1 then %2").arg(below[i]).arg(i);
+        first += QStringLiteral(" end");
+        const QVariant hit = w.p.db.scalar(
+            QStringLiteral("select min(%1) from aa_goods g where g.goodsid in (%2)").arg(first, inList(ids)));
+        if (!hit.isNull())
+            return refusals.value(hit.toInt());
+    }
     for (const auto &n : kNames)
         if (listed(w.names, QString::fromLatin1(n.column)) &&
             w.p.db.scalar(QStringLiteral("select count(*) from aa_goods g where g.goodsid in (%1) and (%2)")
