@@ -175,6 +175,10 @@ gate::Fragment require(gate::Fragment f, const char *what)
         throw ValueBeyondColumn(reason, kTextTooLong, f.tooLongColumn);
     if (f.tooLargeAt >= 0)
         throw ValueBeyondColumn(reason, kNumberTooLarge);
+    if (f.notNumberAt >= 0)
+        throw ValueBeyondColumn(reason, kNotANumber);
+    if (f.notDateAt >= 0)
+        throw ValueBeyondColumn(reason, kNotADate);
     // A NUL pasted into a text: no column holds it, the clerk's to mend as a control
     // character of a code is.
     if (f.unstorableAt >= 0)

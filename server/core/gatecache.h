@@ -26,7 +26,8 @@ private:
 };
 
 // A value beyond what its column holds (a text longer than its characters, a number
-// with more whole digits than it keeps), as the gate marks it; text() is the
+// with more whole digits than it keeps, a text that is no number for a number column or
+// no date for a date column), as the gate marks it; text() is the
 // operator's message. The generic row procedures answer it as their refusal; callers
 // that do not know it see the FragmentRefused it is.
 class ValueBeyondColumn : public FragmentRefused {
@@ -37,7 +38,7 @@ public:
     }
     QString message() const { return m_message; }
     // The column of a text longer than its characters, as the gate names it; empty for
-    // a number beyond its column.
+    // any other value.
     QString column() const { return m_column; }
 
 private:
@@ -47,6 +48,8 @@ private:
 
 inline const QString kTextTooLong = QStringLiteral("输入内容太长，请重新输入！");
 inline const QString kNumberTooLarge = QStringLiteral("输入的数值太大，请重新输入！");
+inline const QString kNotANumber = QStringLiteral("输入的数值不正确，请重新输入！");
+inline const QString kNotADate = QStringLiteral("输入的日期不正确，请重新输入！");
 
 namespace gatecache {
 

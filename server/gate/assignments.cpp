@@ -157,8 +157,11 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
             a.op = x.op == OpAdd ? QLatin1Char('+') : x.op == OpSub ? QLatin1Char('-') : x.op == OpMul ? QLatin1Char('*')
                                                                                                        : QLatin1Char('/');
             a.operand = operand;
-            if (a.op == QLatin1Char('/') && Decimal::parse(operand).isZero())
-                refuseAt(QStringLiteral("division by zero for '%1'").arg(shortText(a.column)), it.pos);
+            if (a.op == QLatin1Char('/') && Decimal::parse(operand).isZero()) {
+                Refusal why{QStringLiteral("division by zero for '%1' at %2").arg(shortText(a.column)).arg(it.pos)};
+                why.notNumberAt = it.pos;
+                throw why;
+            }
             out.items << a;
         }
         out.ok = true;
@@ -168,6 +171,8 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
         out.tooLargeAt = e.tooLargeAt;
         out.tooLongAt = e.tooLongAt;
         out.tooLongColumn = e.tooLongColumn;
+        out.notNumberAt = e.notNumberAt;
+        out.notDateAt = e.notDateAt;
     } catch (const std::exception &e) {
         out = Assignments{};
         out.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

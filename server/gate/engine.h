@@ -22,6 +22,10 @@ struct Refusal {
     QString tooLongColumn{};
     // A text literal holding a character no backend keeps (a NUL): its place in the text.
     int unstorableAt = -1;
+    // A value of a SET or value list that is no number for its number column, or no
+    // date for its date column: its place in the text.
+    int notNumberAt = -1;
+    int notDateAt = -1;
 };
 [[noreturn]] void refuse(const QString &reason);
 [[noreturn]] void refuseAt(const QString &what, int pos);
@@ -225,6 +229,13 @@ public:
     QString gen(int n, T hint = T::Any);
     QString genAssign(int n, const Column &col); // value/SET right-hand side for a column
     QString withinColumn(const QString &s, const Column &col, T ct) const;
+    // Refuses a value that is no number (date: no date) where it is read: marked as such
+    // (Refusal::notNumberAt, notDateAt) while a column's value is rendered, else as any
+    // other refusal.
+    [[noreturn]] void refuseValue(const QString &what, int pos, bool date) const;
+    // A literal beyond every double: marked as beyond its column (Refusal::tooLargeAt)
+    // while a column's value is rendered.
+    [[noreturn]] void refuseOutOfRange(int pos, int length) const;
     QString inCalendar(const QString &moved, const QString &date, const QString &count, const QString &unit) const;
 
     // Final text: parameter markers replaced by "?", params in order.
@@ -317,6 +328,7 @@ private:
     int m_aggAllowed = 0;
     bool m_subqueries = true;
     const ScopedWithheld::Test *m_withheld = nullptr;
+    bool m_assigning = false; // rendering a value for a column (genAssign)
 };
 
 } // namespace vendrel::gate::detail

@@ -39,6 +39,8 @@ Fragment guarded(QStringView text, const Limits &limits, F &&fn)
         f.tooLongAt = r.tooLongAt;
         f.tooLongColumn = r.tooLongColumn;
         f.unstorableAt = r.unstorableAt;
+        f.notNumberAt = r.notNumberAt;
+        f.notDateAt = r.notDateAt;
     } catch (const std::exception &e) {
         f = Fragment{};
         f.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

@@ -208,6 +208,13 @@ struct Fragment {
     // Refused for a text literal holding a character no backend keeps, a NUL (only when
     // !ok): where that literal lies in the text; -1 for any other refusal.
     int unstorableAt = -1;
+    // Refused for a value of a SET or value list that its column cannot take as its kind
+    // (only when !ok): no number for a number column ('abc', 'NaN', a text with a
+    // fraction for a whole-number column, a quotient by a literal zero), or no date for a
+    // date column ('abc', '2026-02-30', a number): where it lies in the text; -1 for any
+    // other refusal.
+    int notNumberAt = -1;
+    int notDateAt = -1;
     // setList only: the text columns given a computed value, which the database holds
     // to the column's characters when the statement runs (it fails, db::DbError::tooLong).
     QStringList computedTexts;
@@ -286,6 +293,8 @@ struct Assignments {
     int tooLargeAt = -1;
     int tooLongAt = -1;
     QString tooLongColumn;
+    int notNumberAt = -1;
+    int notDateAt = -1;
     QList<Assignment> items;
     explicit operator bool() const { return ok; }
 };

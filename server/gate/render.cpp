@@ -1017,15 +1017,15 @@ QString Renderer::genLiteral(int n, T target)
             QString canon;
             bool integral = false;
             if (!numberFromText(s, &canon, &integral))
-                refuseAt(QStringLiteral("text literal is not a number"), pos);
+                refuseValue(QStringLiteral("text literal is not a number"), pos, false);
             if (target == T::Bool) {
                 if (canon != QLatin1String("0") && canon != QLatin1String("1"))
-                    refuseAt(QStringLiteral("text literal is not 0 or 1"), pos);
+                    refuseValue(QStringLiteral("text literal is not 0 or 1"), pos, false);
                 return param(canon == QLatin1String("1"), T::Bool);
             }
             if (target == T::Int) {
                 if (!integral)
-                    refuseAt(QStringLiteral("text literal is not a whole number"), pos);
+                    refuseValue(QStringLiteral("text literal is not a whole number"), pos, false);
                 bool ok = false;
                 const qlonglong v = canon.toLongLong(&ok);
                 if (!ok)
@@ -1033,7 +1033,7 @@ QString Renderer::genLiteral(int n, T target)
                 return param(v, T::Int);
             }
             if (!std::isfinite(canon.toDouble()))
-                refuseAt(QStringLiteral("number out of range"), pos);
+                refuseOutOfRange(pos, tk.len);
             if (target == T::Flt)
                 return param(canon.toDouble(), T::Flt);
             return param(canon, T::Dec);
@@ -1042,7 +1042,7 @@ QString Renderer::genLiteral(int n, T target)
         case T::Date: {
             QDateTime dt;
             if (!dateTimeFromText(s, &dt))
-                refuseAt(QStringLiteral("text literal is not a date"), pos);
+                refuseValue(QStringLiteral("text literal is not a date"), pos, true);
             if (target == T::Date)
                 return param(dateText(dt.date()), T::Date);
             return param(dateTimeText(dt), T::DT);
@@ -1079,7 +1079,7 @@ QString Renderer::genLiteral(int n, T target)
         // text of four digits, and SQLite would compare its text as sorting before all.
         constexpr qlonglong kLastDay = 2958463;
         if (natural != T::Int || !ok || days < -100000 || days > kLastDay)
-            refuseAt(QStringLiteral("number where a date is expected"), pos);
+            refuseValue(QStringLiteral("number where a date is expected"), pos, true);
         const QDate d = QDate(1900, 1, 1).addDays(days);
         if (target == T::Date)
             return param(dateText(d), T::Date);
@@ -1098,18 +1098,18 @@ QString Renderer::genLiteral(int n, T target)
         if (ok)
             return param(v, T::Int);
         if (!std::isfinite(text.toDouble()))
-            refuseAt(QStringLiteral("number out of range"), pos);
+            refuseOutOfRange(pos, tk.len);
         return param(text, T::Dec);
     }
     if (natural == T::Flt) {
         const double v = text.toDouble();
         if (!std::isfinite(v))
-            refuseAt(QStringLiteral("number out of range"), pos);
+            refuseOutOfRange(pos, tk.len);
         return param(v, T::Flt);
     }
     const double value = text.toDouble();
     if (!std::isfinite(value))
-        refuseAt(QStringLiteral("number out of range"), pos);
+        refuseOutOfRange(pos, tk.len);
     // SQLite binds a decimal as the double of its text: that double is at hand.
     return m_pg ? param(text, T::Dec) : param(value, T::Flt);
 }
@@ -1346,6 +1346,17 @@ QString Renderer::genNode(int n, T hint)
         // on SQLite where the other two fail the list.
         if (!m_pg && (x.op == OpDiv || x.op == OpMod))
             sb = QStringLiteral("vendrel_divisor(") + sb + QLatin1Char(')');
+        // A value divided by a zero typed as such has no figure to store: refused here
+        // as a value that is no number, where the database would fail the statement.
+        if (m_assigning && (x.op == OpDiv || x.op == OpMod) && isLiteral(x.b)) {
+            const Token &zt = literalToken(x.b);
+            QString canon;
+            bool integral = false;
+            const QString digits = zt.kind == Tk::String ? m_lx.strings[zt.str] : m_text.mid(zt.pos, zt.len).toString();
+            if ((zt.kind == Tk::Number || zt.kind == Tk::String) && numberFromText(digits, &canon, &integral) &&
+                canon.toDouble() == 0)
+                refuseValue(QStringLiteral("division by zero"), zt.pos, false);
+        }
         // SQLite holds a whole amount of a decimal column as an integer and divides two
         // integers to a whole number: a quotient of decimals keeps its fraction, as
         // PostgreSQL's numeric does.
@@ -1644,6 +1655,12 @@ QString Renderer::genAssign(int n, const Column &col)
     const Node &x = m_ast.nodes[n];
     if (x.kind == NK::Null)
         return QStringLiteral("null");
+    struct Assigning {
+        bool &flag;
+        bool was;
+        ~Assigning() { flag = was; }
+    } assigning{m_assigning, m_assigning};
+    m_assigning = true;
     const T ct = fromValueType(col.type);
     const T et = m_types[n];
     const int pos = x.tok >= 0 ? m_lx.toks[x.tok].pos : 0;
@@ -1651,7 +1668,7 @@ QString Renderer::genAssign(int n, const Column &col)
     bool cut = false; // a figure that may have a fraction, for a whole-number column
     if (isLiteral(n)) {
         if (isDateish(ct) && isNumeric(et))
-            refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
+            refuseValue(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos, true);
         if (ct == T::Text && col.size > 0) {
             bool negative = false;
             const Token &tk = literalToken(n, &negative);
@@ -1752,8 +1769,26 @@ QString Renderer::knownDate(int n, T domain, const QString &where)
         refuseAt(QStringLiteral("computed text ") + where, pos);
     QDateTime dt;
     if (!dateTimeFromText(known, &dt))
-        refuseAt(QStringLiteral("text is not a date ") + where, pos);
+        refuseValue(QStringLiteral("text is not a date ") + where, pos, true);
     return domain == T::Date ? param(dateText(dt.date()), T::Date) : param(dateTimeText(dt), T::DT);
+}
+
+void Renderer::refuseValue(const QString &what, int pos, bool date) const
+{
+    Refusal r{QStringLiteral("%1 at %2").arg(what).arg(pos)};
+    if (m_assigning)
+        (date ? r.notDateAt : r.notNumberAt) = pos;
+    throw r;
+}
+
+void Renderer::refuseOutOfRange(int pos, int length) const
+{
+    Refusal r{QStringLiteral("number out of range at %1").arg(pos)};
+    if (m_assigning) {
+        r.tooLargeAt = pos;
+        r.tooLargeLength = length;
+    }
+    throw r;
 }
 
 // A computed value for a numeric column on SQLite, which would store infinity, or a

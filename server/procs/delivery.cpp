@@ -370,6 +370,10 @@ SetList readSet(ProcCall &p, const QString &table, const QString &text, const QS
         throw bills::BillRefused(tooLongText(table, list.tooLongColumn));
     if (!list && list.tooLargeAt >= 0)
         throw bills::BillRefused(kNumberTooLarge);
+    if (!list && list.notNumberAt >= 0)
+        throw bills::BillRefused(kNotANumber);
+    if (!list && list.notDateAt >= 0)
+        throw bills::BillRefused(kNotADate);
     if (!list)
         throw FragmentRefused(QStringLiteral("SET list refused: ") + list.reason);
     QStringList parts;

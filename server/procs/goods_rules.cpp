@@ -195,9 +195,13 @@ QString canonicalFormula(const QString &column1, const QString &column2, const Q
 gate::Fragment readGoodsSetList(ProcCall &p, const gate::Gate &g, const tables::Rule &r, const QString &text)
 {
     const gate::Assignments list = g.assignments(r.table, text, {kNewPrice});
-    if (!list && (list.tooLongAt >= 0 || list.tooLargeAt >= 0))
+    if (!list && (list.tooLongAt >= 0 || list.tooLargeAt >= 0 || list.notNumberAt >= 0 || list.notDateAt >= 0))
         throw ValueBeyondColumn(QStringLiteral("SET list refused: ") + list.reason,
-                                list.tooLongAt >= 0 ? kTextTooLong : kNumberTooLarge, list.tooLongColumn);
+                                list.tooLongAt >= 0     ? kTextTooLong
+                                : list.tooLargeAt >= 0  ? kNumberTooLarge
+                                : list.notNumberAt >= 0 ? kNotANumber
+                                                        : kNotADate,
+                                list.tooLongColumn);
     if (!list)
         throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
     const bool general = tables::operatorOf(p.session, p.db).holds(QStringLiteral("2200204"));

@@ -2736,6 +2736,53 @@ TEST_P(DeliveryTest, AnEmptySignOrArrivalTimeIsNone)
     EXPECT_EQ(dayOf(value(id, "checktime")), QDate(2026, 3, 1));
 }
 
+// A step's or the editor's SET text giving a date column no date or a number column no
+// number is the clerk's to mend: refused in his words, the order as it was, no error-log
+// line.
+TEST_P(DeliveryTest, AValueItsColumnCannotTakeIsRefusedByName)
+{
+    const QString notADate = QStringLiteral("输入的日期不正确，请重新输入！");
+    const QString notANumber = QStringLiteral("输入的数值不正确，请重新输入！");
+    const qint64 signing = inAudit();
+    const int audited = state(signing);
+    const qint64 editing = created();
+    const QVariant billdate = value(editing, "billdate");
+    const struct {
+        bool signIn; // the sign-in step, else the editor's save
+        QString set;
+        QString message;
+    } cases[] = {
+        {true, QStringLiteral("signmanid=%1,signtime='abc'").arg(signer), notADate},
+        {true, QStringLiteral("signmanid=%1,signtime='2026-02-30'").arg(signer), notADate},
+        {true, QStringLiteral("signmanid=%1,signtime='2026-13-01 10:00:00'").arg(signer), notADate},
+        {true, QStringLiteral("signmanid=%1,checktime=20260301").arg(signer), notADate},
+        {true, QStringLiteral("signmanid='abc',signtime='2026-03-02'"), notANumber},
+        {false, QStringLiteral("billdate='2026-02-30'"), notADate},
+        {false, QStringLiteral("replaceamount='abc'"), notANumber},
+        {false, QStringLiteral("replaceamount='NaN'"), notANumber},
+        {false, QStringLiteral("replaceamount=replaceamount/0"), notANumber},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set.toStdString());
+        const int lines = logLines();
+        const Answer a = c.signIn ? step(signing, 3, c.set) : edit(editing, c.set);
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message);
+        EXPECT_EQ(logLines(), lines);
+    }
+    EXPECT_EQ(state(signing), audited);
+    EXPECT_TRUE(value(signing, "signtime").isNull());
+    EXPECT_TRUE(value(signing, "signmanid").isNull() || value(signing, "signmanid").toLongLong() == 0);
+    EXPECT_EQ(value(editing, "billdate"), billdate);
+    EXPECT_EQ(value(editing, "replaceamount").toDouble(), 0.0);
+    // The forms the client sends are taken.
+    EXPECT_EQ(step(signing, 3, QStringLiteral("signmanid=%1,signtime='2026/03/02 10:00:00'").arg(signer)).status,
+              S_OK_);
+    EXPECT_EQ(dayOf(value(signing, "signtime")), QDate(2026, 3, 2));
+    EXPECT_EQ(edit(editing, QStringLiteral("replaceamount='10'")).status, S_OK_);
+    EXPECT_EQ(value(editing, "replaceamount").toDouble(), 10.0);
+}
+
 // Query 148 lists a shop while it has an audited order neither shop-settled nor
 // cancelled, once however many it has.
 TEST_P(DeliveryTest, ShopsAreListedWhileAnOrderWaitsForTheirSettlement)

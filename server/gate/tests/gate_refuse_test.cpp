@@ -227,6 +227,71 @@ TEST_P(RefuseTable, IsRefusedWithAShortReason)
     }
 }
 
+// A value of a SET or value list that is no number for its number column, or no date
+// for its date column, is marked where it stands, so that a caller answers it in the
+// clerk's words; the same literal in a condition is refused unmarked.
+TEST(GateRefuse, AValueItsColumnCannotTakeIsMarked)
+{
+    const Catalogue cat = testCatalogue();
+    for (const db::Backend backend : {db::Backend::SQLite, db::Backend::PostgreSQL}) {
+        const Gate g(cat, db::Dialect(backend));
+        const struct {
+            const char *set;
+            int number; // the mark expected, -1 none
+            int date;
+        } cases[] = {
+            {"sn1='a',timelimit='abc'", 18, -1},
+            {"timelimit='NaN'", 10, -1},
+            {"timelimit='1.5'", 10, -1},
+            {"timelimit=timelimit+'x'", 20, -1},
+            {"timelimit=1/0", 12, -1},
+            {"timelimit=timelimit%(0)", 21, -1},
+            {"billdate='abc'", -1, 9},
+            {"billdate='2026-02-30'", -1, 9},
+            {"billdate='2026-13-01 10:00:00'", -1, 9},
+            {"billdate=20260101", -1, 9},
+            {"ordertime=dateadd(day, 1, '2026-02-30')", -1, 26},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.set);
+            const Fragment set = g.setList(QStringLiteral("rp_repair"), QString::fromLatin1(c.set));
+            ASSERT_FALSE(set.ok);
+            EXPECT_EQ(set.notNumberAt, c.number) << set.reason.toStdString();
+            EXPECT_EQ(set.notDateAt, c.date) << set.reason.toStdString();
+            EXPECT_EQ(set.tooLargeAt, -1);
+            const Assignments list = g.assignments(QStringLiteral("rp_repair"), QString::fromLatin1(c.set));
+            EXPECT_FALSE(list.ok);
+        }
+        const Fragment values = g.insertRow(QStringLiteral("rp_repair"), QStringLiteral("timelimit,billdate"),
+                                            QStringLiteral("10,'2026-02-30'"));
+        ASSERT_FALSE(values.ok);
+        EXPECT_EQ(values.notDateAt, 3);
+        const Fragment number = g.insertRow(QStringLiteral("rp_repair"), QStringLiteral("timelimit,billdate"),
+                                            QStringLiteral("'abc','2026-02-03'"));
+        ASSERT_FALSE(number.ok);
+        EXPECT_EQ(number.notNumberAt, 0);
+        const Assignments divided = g.assignments(QStringLiteral("rp_repair"), QStringLiteral("timelimit=timelimit/0"));
+        ASSERT_FALSE(divided.ok);
+        EXPECT_GE(divided.notNumberAt, 0);
+        // The forms the client sends are taken.
+        for (const char *text : {"timelimit='10'", "timelimit=1e1", "timelimit=(10)", "timelimit=' 10 '",
+                                 "billdate='2026-03-01'", "billdate='2026-03-01 10:00:00'", "billdate='2026/03/01'",
+                                 "billdate=null", "billdate=''", "timelimit=timelimit/2"}) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(g.setList(QStringLiteral("rp_repair"), QString::fromLatin1(text)).ok);
+        }
+        // In a condition the literal is no value of a column: refused, not marked.
+        for (const char *text : {"billdate='abc'", "timelimit='abc'", "timelimit=1/0"}) {
+            SCOPED_TRACE(text);
+            const Fragment w = g.condition(QString::fromLatin1(text), vendrel::gate::testing::repairScope());
+            if (!w.ok) {
+                EXPECT_EQ(w.notNumberAt, -1);
+                EXPECT_EQ(w.notDateAt, -1);
+            }
+        }
+    }
+}
+
 // The mark of a text beyond its column points at the literal, a number assigned to a
 // text column counted as its characters; any other refusal is not marked.
 TEST(GateRefuse, TextBeyondItsColumnIsMarked)
