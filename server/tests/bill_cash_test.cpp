@@ -299,7 +299,7 @@ TEST_P(BillCashTest, ManyRowsKeepTheirOrderAndFailWhole)
     const Case cases[] = {
         {"two faulty rows, the first in the reversed run", 85, 95, -1, 85, "不属于该往来单位"},
         {"two faulty rows, the first in the first chunk", 80, 3, -1, 3, "已注销"},
-        {"a value list refused after 99 queued rows", -1, -1, 99, -1, "审核失败！"},
+        {"a value list refused after 99 queued rows", -1, -1, 99, -1, "输入的数值不正确，请重新输入！"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -1777,8 +1777,8 @@ TEST_P(BillCashTest, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         // An empty date text stands for 1900-01-01, no bill date either; a day that is
         // none and full-width digits are no date at all.
         {"billdate", "''", "-", false},
-        {"billdate", "'2013-02-29'", "-", false},
-        {"billdate", QStringLiteral("'２０１３-１１-２０'"), "-", false},
+        {"billdate", "'2013-02-29'", "输入的日期不正确，请重新输入！", false},
+        {"billdate", QStringLiteral("'２０１３-１１-２０'"), "输入的日期不正确，请重新输入！", false},
         {"chargetypeid", QString::number(method), "", false},
         {"invoiceid", QString::number(invoice), "", false},
         {"chargeitemid", QString::number(item), "", true},

@@ -426,8 +426,8 @@ TEST_P(EngineeringTest, HeaderLookupsAreOnFileAndTheOrderHasItsDate)
         // An empty date text stands for 1900-01-01, no bill date either; a day that is
         // none and full-width digits are no date at all.
         {"billdate", "''", "-"},
-        {"billdate", "'2026-02-30'", "-"},
-        {"billdate", QStringLiteral("'２０２６-０６-０１'"), "-"},
+        {"billdate", "'2026-02-30'", "输入的日期不正确，请重新输入！"},
+        {"billdate", QStringLiteral("'２０２６-０６-０１'"), "输入的日期不正确，请重新输入！"},
         {"invoiceid", QString::number(invoice), ""},
         {"chargetypeid", QString::number(method), ""},
         {"departmentid", QString::number(department), ""},

@@ -19,6 +19,8 @@ using vendrel::server::testing::MethodTest;
 namespace {
 
 const QString kFailed = QStringLiteral("保存失败！");
+// A write's value that is no date: the clerk's to mend, answered so and not logged.
+const QString kNotADate = QStringLiteral("输入的日期不正确，请重新输入！");
 const QString kBirthday = QStringLiteral("2000-01-02 00:00:00");
 
 QString quoted(QString s)
@@ -109,11 +111,11 @@ TEST_P(HostileDates, ATypedDateIsStoredInOneFormOrRefusedOnEveryRoad)
         const Answer compared = simple(AA_Update1, {"aa_staff", "remark=" + quoted(code), where, "", where, "0"});
         for (const Answer *a : {&added, &changed, &compared}) {
             EXPECT_EQ(a->status, c.stored ? S_OK_ : E_FAIL_);
-            EXPECT_EQ(a->result.value(0), c.stored ? QString() : kFailed);
+            EXPECT_EQ(a->result.value(0), c.stored ? QString() : a == &compared ? kFailed : kNotADate);
         }
         if (!c.stored) {
             EXPECT_EQ(rows(), before);
-            EXPECT_LE(logLines(), lines + 3) << "one line for each refused write";
+            EXPECT_LE(logLines(), lines + 1) << "a line for the refused condition alone";
             continue;
         }
         EXPECT_EQ(logLines(), lines) << fx->errorLogLines().join('\n').toStdString();
@@ -136,6 +138,9 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
     const struct {
         const char *text;
         const char *stored; // null: refused
+        // Refused as a text the server reads whole and finds no date: the write is the
+        // clerk's to mend (the conditions stay refused as faults).
+        bool noDate = false;
     } cases[] = {
         {"ltrim('2026-02-30')", nullptr},
         {"ltrim('2026-01-05 24:00:00')", nullptr},
@@ -147,7 +152,7 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
         {"ltrim('2026-1-5')", nullptr},
         {"'2026-01-'+'05'", nullptr},
         {"remark", nullptr},
-        {"convert(varchar(10),'2026-02-30')", nullptr},
+        {"convert(varchar(10),'2026-02-30')", nullptr, true},
         {"convert(varchar(7),entrydate,120)", nullptr},
         {"convert(varchar(13),entrydate,120)", nullptr},
         {"convert(varchar(10),'2026-1-5')", "2026-01-05 00:00:00"},
@@ -170,7 +175,7 @@ TEST_P(HostileDates, AComputedTextIsADateOnlyWhereTheServerKnowsIt)
         const Answer changed = simple(AA_Update1, {"aa_staff", "birthday=" + text, row, "", row, "0"});
         for (const Answer *a : {&compared, &counted, &changed}) {
             EXPECT_EQ(a->status, c.stored ? S_OK_ : E_FAIL_);
-            EXPECT_EQ(a->result.value(0), c.stored ? QString() : kFailed);
+            EXPECT_EQ(a->result.value(0), c.stored ? QString() : a == &changed && c.noDate ? kNotADate : kFailed);
         }
         if (!c.stored) {
             EXPECT_EQ(rows(), before);

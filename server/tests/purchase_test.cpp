@@ -410,8 +410,8 @@ TEST_P(Purchasing, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         // none and full-width digits are no date at all.
         {0, "billdate", "''", "-"},
         {1, "billdate", "''", "-"},
-        {0, "billdate", "'2026-02-30'", "-"},
-        {1, "billdate", QStringLiteral("'２０２６-０６-０１'"), "-"},
+        {0, "billdate", "'2026-02-30'", "输入的日期不正确，请重新输入！"},
+        {1, "billdate", QStringLiteral("'２０２６-０６-０１'"), "输入的日期不正确，请重新输入！"},
         // An id below 0 names no record either: refused as one not on file, never stored.
         {0, "departmentid", "-5", "该业务部门不存在，请重新选择！"},
         {0, "trafficid", "-1", "该货运方式不存在，请重新选择！"},

@@ -443,8 +443,8 @@ TEST_P(SaleBills, HeaderLookupsAreOnFileAndTheBillHasItsDate)
         // An empty date text stands for 1900-01-01, no bill date either; a day that is
         // none and full-width digits are no date at all.
         {0, 0, "billdate", "''", "-"},
-        {1, 0, "billdate", "'2026-02-30'", "-"},
-        {0, 1, "billdate", QStringLiteral("'２０２６-０３-０１'"), "-"},
+        {1, 0, "billdate", "'2026-02-30'", "输入的日期不正确，请重新输入！"},
+        {0, 1, "billdate", QStringLiteral("'２０２６-０３-０１'"), "输入的日期不正确，请重新输入！"},
         {1, 1, "chargetypeid", "999999", "该结算方式不存在，请重新选择！"},
         {1, 1, "trafficid", "999999", "该货运方式不存在，请重新选择！"},
         {1, 1, "salesmanid", "999999", "该业务员不存在，请重新选择！"},

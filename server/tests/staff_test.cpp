@@ -195,7 +195,7 @@ TEST_P(StaffTest, AFormulaIsTextThatNoStatementReads)
 
 // Byte limits count GBK bytes on the server too; discounts are never negative; a text
 // beyond its column's characters is refused as too long, nothing logged; a value that
-// is no number is the gate's (default text, one log line).
+// is no number is the clerk's to mend (its own message, nothing logged).
 TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
 {
     const qint64 id = member("T1");
@@ -215,7 +215,7 @@ TEST_P(StaffTest, TextsKeepTheirByteLimitsAndDiscountsAreNotNegative)
         {"lowdisc1=0,lowdisc2=0.8", QString()},
         {"lowdisc1=-1", "零售折扣不能小于0，请重新输入！"},
         {"lowdisc2=-0.5", "批发折扣不能小于0，请重新输入！"},
-        {"absepay='abc'", kSaveFailed, true},
+        {"absepay='abc'", QStringLiteral("输入的数值不正确，请重新输入！")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());

@@ -116,9 +116,9 @@ TEST_P(StockHeaderLookupsTest, DepartmentAndSalesmanAreOnFileAndTheBillHasItsDat
         // An empty date text, which stands for 1900-01-01, is no bill date either; a day
         // that is none, full-width digits and a word are no date at all.
         {"billdate", "''", "-"},
-        {"billdate", "'2024-02-30'", "-"},
-        {"billdate", QStringLiteral("'２０２４-０６-０１'"), "-"},
-        {"billdate", QStringLiteral("'六月一日'"), "-"},
+        {"billdate", "'2024-02-30'", "输入的日期不正确，请重新输入！"},
+        {"billdate", QStringLiteral("'２０２４-０６-０１'"), "输入的日期不正确，请重新输入！"},
+        {"billdate", QStringLiteral("'六月一日'"), "输入的日期不正确，请重新输入！"},
         {"departmentid", QString::number(department), ""},
         {"salesmanid", QString::number(salesman), ""},
         {"trafficid", QString::number(traffic), "", 10},
