@@ -1693,6 +1693,14 @@ QString Renderer::genAssign(int n, const Column &col)
     } else {
         if (isDateish(ct) && et == T::Text && !dateOwnText(n))
             return knownDate(n, ct, QStringLiteral("for date column '%1'").arg(shortName(col.name)));
+        // A text the gate knows whole that is no number: SQLite's cast would store 0,
+        // PostgreSQL fail the statement.
+        if (QString known, canon; isNumeric(ct) && et == T::Text && constantText(n, &known)) {
+            bool integral = false;
+            if (!numberFromText(known, &canon, &integral))
+                refuseValue(QStringLiteral("text is not a number for column '%1'").arg(shortName(col.name)), pos,
+                            false);
+        }
         s = gen(n);
         if (isNumeric(ct)) {
             cut = ct == T::Int && !col.flag && (et == T::Dec || et == T::Flt || et == T::Text);
