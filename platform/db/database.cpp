@@ -579,6 +579,26 @@ void callWithin(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
 }
 
+// vendrel_numeric(x): the number a text holds whole, as PostgreSQL's cast to numeric
+// reads it (blanks around it allowed); null for null; a text that is no number (empty,
+// "abc", "12元") fails the statement, where SQLite's cast reads its leading digits or 0.
+void callNumeric(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1)
+        return sqlite3_result_error(ctx, "vendrel_numeric takes one value", -1);
+    sqlite3_value *x = argv[0];
+    switch (sqlite3_value_numeric_type(x)) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        return sqlite3_result_int64(ctx, sqlite3_value_int64(x));
+    case SQLITE_FLOAT:
+        return sqlite3_result_double(ctx, sqlite3_value_double(x));
+    default:
+        return sqlite3_result_error(ctx, "invalid input syntax for type numeric", -1);
+    }
+}
+
 // vendrel_divisor(x): x, unless it is zero: a division or remainder by zero fails the
 // statement, as on PostgreSQL, rather than giving null.
 void callDivisor(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -684,11 +704,9 @@ void addTextFunctions(sqlite3 *handle)
         const char *name;
         int arguments;
         void (*fn)(sqlite3_context *, int, sqlite3_value **);
-    } fitting[] = {{"vendrel_within", 2, &callWithin},
-                   {"vendrel_divisor", 1, &callDivisor},
-                   {"vendrel_fits", 2, &callFits},
-                   {"vendrel_dated", 3, &callDated},
-                   {"vendrel_substring", 3, &callSubstring}};
+    } fitting[] = {{"vendrel_within", 2, &callWithin},   {"vendrel_divisor", 1, &callDivisor},
+                   {"vendrel_numeric", 1, &callNumeric}, {"vendrel_fits", 2, &callFits},
+                   {"vendrel_dated", 3, &callDated},     {"vendrel_substring", 3, &callSubstring}};
     for (const auto &f : fitting) {
         const int rc = sqlite3_create_function_v2(handle, f.name, f.arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                                   nullptr, f.fn, nullptr, nullptr, nullptr);

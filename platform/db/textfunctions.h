@@ -11,6 +11,8 @@
 // its statement where PostgreSQL fails it: vendrel_within(x, bound) refuses a value that
 // is not finite or not below bound in magnitude, and
 // vendrel_divisor(x) a divisor of zero (SQLite's quotient would be null), and
+// vendrel_numeric(x) a text that is no number (SQLite's cast would read 0 or its
+// leading digits), and
 // vendrel_fits(x, width) a text of more characters than width, and
 // vendrel_dated(x, date, count) a date moved by count out of the years 1 to 9999;
 // vendrel_substring(s, start, length) takes the characters of s as PostgreSQL's

@@ -1704,8 +1704,11 @@ QString Renderer::genAssign(int n, const Column &col)
         s = gen(n);
         if (isNumeric(ct)) {
             cut = ct == T::Int && !col.flag && (et == T::Dec || et == T::Flt || et == T::Text);
+            // A text that is no number fails the statement on both backends: SQLite's
+            // own cast would store 0 (or the text's leading digits) as a success.
             if (et == T::Text)
-                s = QStringLiteral("cast(") + s + QStringLiteral(" as numeric)");
+                s = m_pg ? QString(QStringLiteral("cast(") + s + QStringLiteral(" as numeric)"))
+                         : QString(QStringLiteral("vendrel_numeric(") + s + QLatin1Char(')'));
             else if (isDateish(et) || et == T::Bytes)
                 refuseAt(QStringLiteral("value of another kind for column '%1'").arg(shortName(col.name)), pos);
             // A flag stores a computed value as a bit column would: 1 for any non-zero

@@ -101,6 +101,28 @@ TEST_P(HostileNumbers, ANumberItsColumnCannotHoldIsRefusedAndNothingIsWritten)
     }
 }
 
+// A text the gate cannot know whole (a column's, trimmed) given to a number column is the
+// number it holds or fails the write on both backends: SQLite's cast made a text that is
+// no number 0 and stored it as a success, where PostgreSQL failed the statement.
+TEST_P(HostileNumbers, AComputedTextThatIsNoNumberIsNotStoredAsZero)
+{
+    const QString row = QStringLiteral("volumediscountid=") + coupon;
+    const struct {
+        const char *remark;
+        bool written;
+        double stored;
+    } cases[] = {{"abc", false, 5}, {"12元", false, 5}, {"", false, 5}, {" 12", true, 12}, {"1e1 ", true, 10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.remark);
+        acc().exec("update aa_volumediscount set price = 5, remark = ?", {QString::fromUtf8(c.remark)});
+        const int lines = logLines();
+        const Answer a = simple(AA_Update1, {"aa_volumediscount", "price=ltrim(remark)", row, "", row, "0"});
+        EXPECT_EQ(a.status, c.written ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        EXPECT_LE(logLines(), lines + 1);
+        EXPECT_DOUBLE_EQ(acc().scalar("select price from aa_volumediscount").toDouble(), c.stored);
+    }
+}
+
 // A text that is no date for a date column, or a number, by an insert or an update, is
 // refused in the clerk's words with nothing written and no error-log line; the forms the
 // client sends are taken.
