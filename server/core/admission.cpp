@@ -458,18 +458,13 @@ void countFailedCheck(Session &s)
         s.closeAfterAnswer = true;
 }
 
-QString tooManyFailuresText(qint64 retryAfterMs)
-{
-    const qint64 secs = std::max<qint64>(1, (retryAfterMs + 999) / 1000);
-    return QStringLiteral("登录失败次数过多，请%1秒后再试！").arg(secs);
-}
+QString tooManyFailuresText(qint64 retryAfterMs) { return refusedCheckText(retryAfterMs, false); }
 
 QString refusedCheckText(qint64 retryAfterMs, bool busy)
 {
-    if (!busy)
-        return tooManyFailuresText(retryAfterMs);
     const qint64 secs = std::max<qint64>(1, (retryAfterMs + 999) / 1000);
-    return QStringLiteral("登录请求过多，请%1秒后再试！").arg(secs);
+    return (busy ? QStringLiteral("登录请求过多，请%1秒后再试！") : QStringLiteral("登录失败次数过多，请%1秒后再试！"))
+        .arg(secs);
 }
 
 bool isLoopback(const Session &s)

@@ -900,12 +900,11 @@ void signIn(ProcCall &p, const Order &o)
     // A machine sent back is not at the customer's: a row keeps there the machines its
     // live installation orders count.
     if (o.billType == 0) {
-        const RowPacket installed = p.db.query(
-            QStringLiteral("select d.qty, coalesce(d.factqty, 0), (select count(*) from is_install o where "
-                           "o.referbilltype = 4 and o.referbillid = d.expressdetailid and %1) from ex_expressdetail d "
-                           "where d.expressid = ? order by d.expressdetailid")
-                .arg(install::liveOrderSql()),
-            {o.id});
+        const RowPacket installed =
+            p.db.query(QStringLiteral("select d.qty, coalesce(d.factqty, 0), %1 from ex_expressdetail d "
+                                      "where d.expressid = ? order by d.expressdetailid")
+                           .arg(install::rowOrdersSql(4, QStringLiteral("d.expressdetailid"))),
+                       {o.id});
         line = 0;
         for (const auto &r : installed.rows) {
             ++line;

@@ -34,9 +34,8 @@ QString deliveredOrders(const QString &saleRowId, const QString &except = QStrin
 QString saleRowLeft()
 {
     return QStringLiteral("(select %1 - sd.referqty from ss_saledetail sd where sd.saledetailid = s.referbillid) - "
-                          "(select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = "
-                          "s.referbillid and %2) - %3")
-        .arg(saleQuantity(QStringLiteral("sd")), liveOrderSql(),
+                          "%2 - %3")
+        .arg(saleQuantity(QStringLiteral("sd")), rowOrdersSql(1, QStringLiteral("s.referbillid")),
              deliveredOrders(QStringLiteral("s.referbillid"), QStringLiteral("s.expressdetailid")));
 }
 
@@ -59,6 +58,13 @@ const RowTable &tableOf(int referBillType)
 } // namespace
 
 QString liveOrderSql() { return QStringLiteral("coalesce(o.cancelid, 0) = 0 and o.billstate <> 20"); }
+
+QString rowOrdersSql(int referBillType, const QString &rowId)
+{
+    return QStringLiteral("(select count(*) from is_install o where o.referbilltype = %1 and o.referbillid = %2 and "
+                          "%3)")
+        .arg(QString::number(referBillType), rowId, liveOrderSql());
+}
 
 bool registeredFrom(db::Connection &db, int referBillType, qint64 id, qint64 rowId)
 {
@@ -88,18 +94,17 @@ QString rowTakenSql(int referBillType)
     const RowTable &t = tableOf(referBillType);
     const QString table = QString::fromLatin1(t.table), key = QString::fromLatin1(t.key);
     const QString field = referBillType == 1 ? saleQuantity(QStringLiteral("s")) : QStringLiteral("s.qty");
-    return QStringLiteral("(select %1 - (%2) + (select count(*) from is_install o where o.referbilltype = %3 and "
-                          "o.referbillid = s.%4 and %5) from %6 s where s.%4 = b.%4)")
-        .arg(field, rowQuantitySql(referBillType), QString::number(referBillType), key, liveOrderSql(), table);
+    return QStringLiteral("(select %1 - (%2) + %3 from %4 s where s.%5 = b.%5)")
+        .arg(field, rowQuantitySql(referBillType), rowOrdersSql(referBillType, QStringLiteral("s.") + key), table, key);
 }
 
 SaleRowInstalled saleRowInstalled(db::Connection &db, qint64 saleRowId)
 {
-    const RowPacket r = db.query(
-        QStringLiteral("select (select count(*) from is_install o where o.referbilltype = 1 and o.referbillid = "
-                       "s.saledetailid and %1) + %2, %3 - s.referqty from ss_saledetail s where s.saledetailid = ?")
-            .arg(liveOrderSql(), deliveredOrders(QStringLiteral("s.saledetailid")), saleQuantity(QStringLiteral("s"))),
-        {saleRowId}, 1);
+    const RowPacket r =
+        db.query(QStringLiteral("select %1 + %2, %3 - s.referqty from ss_saledetail s where s.saledetailid = ?")
+                     .arg(rowOrdersSql(1, QStringLiteral("s.saledetailid")),
+                          deliveredOrders(QStringLiteral("s.saledetailid")), saleQuantity(QStringLiteral("s"))),
+                 {saleRowId}, 1);
     if (r.rows.isEmpty())
         return {};
     return {r.rows.first().value(0).toLongLong(), Decimal::fromVariant(r.rows.first().value(1))};

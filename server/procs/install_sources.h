@@ -31,6 +31,9 @@ namespace vendrel::server::install {
 
 // The condition over an order (alias o) that makes it count against its row.
 QString liveOrderSql();
+// The live installation orders made from the row whose id is rowId (an SQL expression):
+// referBillType 1 a sale row, 4 a delivery row; a count, in SQL.
+QString rowOrdersSql(int referBillType, const QString &rowId);
 // Whether a live installation order was registered from a row of bill id (or from its
 // one row rowId when above 0): referBillType 1 a sale bill's rows, 4 a delivery order's.
 bool registeredFrom(db::Connection &db, int referBillType, qint64 id, qint64 rowId = 0);
