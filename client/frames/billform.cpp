@@ -355,7 +355,10 @@ void BillForm::watch(int i)
     } else if (auto *cb = qobject_cast<QComboBox *>(c)) {
         connect(cb, &QComboBox::currentIndexChanged, this, [this, i] { changed(i); });
     } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
-        connect(e, &QLineEdit::editingFinished, this, [this, i] { changed(i); });
+        connect(e, &QLineEdit::editingFinished, this, [this, e, i] {
+            e->setModified(false); // its change has run (see save)
+            changed(i);
+        });
     } else if (auto *b = qobject_cast<QCheckBox *>(c)) {
         connect(b, &QCheckBox::toggled, this, [this, i] { changed(i); });
     } else if (auto *d = qobject_cast<QDateEdit *>(c)) {
@@ -795,6 +798,10 @@ bool BillForm::save(bool audit)
     // What is still being typed in a row's cell belongs to the row (保存 and its shortcut
     // leave the focus in the cell).
     m_detail->grid()->commitOpenEditor();
+    // So is what is still being typed in a header box: its change runs as when the box is
+    // left (a whole-bill discount carried into the rows, a member card's customer taken).
+    if (auto *box = qobject_cast<QLineEdit *>(focusWidget()); box && box->isModified() && m_controls.contains(box))
+        emit box->editingFinished();
     // So is a name typed into a picker and not picked: the box is settled as leaving it
     // settles it, never saved as no choice while it shows the name. A box whose own check
     // (a new customer's offer answered No, a quick add given up) ends without a choice

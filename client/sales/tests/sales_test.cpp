@@ -891,6 +891,61 @@ TEST_P(SaleForms, WholeBillDiscountWalksTheRowsAndTheLimitHolds)
     EXPECT_EQ(column(r->detail().rows(), "disc"), QStringList{"0.8"});
 }
 
+// A figure still being typed when the save is pressed by its key (the focus still in the
+// box) goes with the save as when the box is left: 整单折扣 walks into the rows, a member
+// card brings its customer, on the retail and the wholesale entry.
+TEST_P(SaleForms, WhatIsStillBeingTypedInTheHeaderGoesWithTheSave)
+{
+    sessionSettings().saleshop = false;
+    server->exec("update xt_accountset set saleshop=0");
+    const qint64 walkIn =
+        add("insert into aa_company (tablecode, name, customer) values ('C3', '张三', 1)", {}, "companyid");
+    const qint64 member = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
+                              "values ('C4', '会员乙', 1, 'VIP7', 0.95)",
+                              {}, "companyid");
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K3', '彩电')", {}, "goodsid");
+    const qint64 wh = store("二仓");
+    auto withRow = [&](frames::BillForm &f) {
+        f.setChosen("customerid", walkIn, "张三");
+        RowSet &rows = f.detail().rows();
+        const int r = rows.appendRow();
+        for (const auto &[field, v] : std::initializer_list<std::pair<const char16_t *, QVariant>>{
+                 {u"goodsid", goods}, {u"storeid", wh}, {u"qty", 1}, {u"oldprice", 100}, {u"disc", 1}, {u"taxrate", 0}})
+            rows.setValue(r, field, v);
+        ASSERT_TRUE(f.postRow(r)) << h.texts().join('|').toStdString();
+    };
+    auto typeAndSave = [&](frames::BillForm &f, const char *field, const char *typed) {
+        auto *box = qobject_cast<QLineEdit *>(f.control(QString::fromLatin1(field)));
+        ASSERT_TRUE(box);
+        box->setFocus();
+        ASSERT_TRUE(focusIn(&f, box));
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        ASSERT_TRUE(focusIn(&f, box)) << "the save's key leaves the focus in the box";
+        h.clear();
+        f.command("save")->trigger();
+        EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+    };
+    const auto lastSale = [&](const char *column) {
+        return server->scalar(QStringLiteral("select %1 from ss_sale order by saleid desc").arg(QLatin1String(column)));
+    };
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"}) {
+        SCOPED_TRACE(form);
+        auto f = bill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        withRow(*f);
+        typeAndSave(*f, "disc", "0.9");
+        const qint64 saved = lastSale("saleid").toLongLong();
+        EXPECT_EQ(server->scalar("select disc from ss_saledetail where saleid=?", {saved}).toDouble(), 0.9);
+        EXPECT_EQ(server->scalar("select newprice from ss_saledetail where saleid=?", {saved}).toDouble(), 90);
+        EXPECT_EQ(lastSale("totalamount").toDouble(), 90);
+    }
+    auto f = bill("TForm_SS_Sale1");
+    withRow(*f);
+    typeAndSave(*f, "by_membercode", "VIP7");
+    EXPECT_EQ(lastSale("customerid").toLongLong(), member) << "the card's customer, not the one chosen before";
+}
+
 // 优惠金额 and 应结金额 are the rows' figures summed as the save sums them: rows of cents
 // wholly discounted leave nothing due, not a binary remainder of their doubles.
 TEST_P(SaleForms, TheAmountDueIsTheRowsFiguresSummedExactly)
