@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -361,6 +362,27 @@ SaleRowValues saleRowRules(const SaleRowPost &p)
     return out;
 }
 
+bool saleRowFits(const SaleRowPost &p)
+{
+    // In doubles: their rounding lies far below the margin, and a product of two figures
+    // is never taken where it would wrap around.
+    constexpr double kLimit = 1e14;
+    auto d = [](Decimal v) { return std::abs(v.toDouble()); };
+    const double oldPrice = d(p.promotionPrice.value_or(p.oldPrice));
+    const double disc = d(p.promotionDisc.value_or(p.disc));
+    const double newPrice = d(p.newPrice), qty = d(p.qty);
+    for (const double figure : {oldPrice, disc, newPrice, qty, d(p.taxRate)})
+        if (!(figure < kLimit))
+            return false;
+    // The business price either way it is derived: the list price by the discount, or
+    // the discount from the prices.
+    const double price = std::max(newPrice, oldPrice * disc);
+    if (!(price < kLimit) || (oldPrice > 0 && !(newPrice / oldPrice < kLimit)))
+        return false;
+    const double total = qty * price * (1 + d(p.taxRate));
+    return total < kLimit && (p.retail || (qty * d(p.rebatePerUnit) < kLimit && total * d(p.rebateRate) < kLimit));
+}
+
 // ---------------------------------------------------------------- the form
 
 namespace {
@@ -554,6 +576,10 @@ QString postSaleRow(BillForm &f, int row)
         if (given.toDouble() < s.lowestDisc)
             return s.v.retail() ? kRetailDiscTooLow : kWholesaleDiscTooLow;
     }
+    // A figure typed beyond what a decimal of the row holds would be read as 0 below.
+    for (const char16_t *field : {u"qty", u"oldprice", u"disc", u"newprice", u"taxrate", u"rebatesamount"})
+        if (rows.fieldIndex(QString::fromUtf16(field)) >= 0 && !(std::abs(rows.value(row, field).toDouble()) < 1e14))
+            return kSaleRowTooLarge.arg(rows.value(row, u"by_goodsname").toString());
     frames::keepQuantityPlaces(rows, row);
     keepTypedPlaces(rows, row);
     SaleRowPost p{.startOld = start.oldPrice,
@@ -580,6 +606,8 @@ QString postSaleRow(BillForm &f, int row)
     if (s.v.retail() && label && !label->isHidden())
         if (const QString why = promotionTerms(f, row, p); !why.isEmpty())
             return why;
+    if (!saleRowFits(p))
+        return kSaleRowTooLarge.arg(rows.value(row, u"by_goodsname").toString());
     const SaleRowValues v = saleRowRules(p);
     auto put = [&](const char16_t *field, Decimal d) {
         if (rows.fieldIndex(QString::fromUtf16(field)) >= 0)

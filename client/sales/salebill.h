@@ -149,6 +149,9 @@ struct SaleRowValues {
 // on a list price of 0 becomes the list price, discount 1), amounts, the retail
 // subsidy and the wholesale rebate.
 SaleRowValues saleRowRules(const SaleRowPost &p);
+// Whether the row's figures, and what the rules make of them (the business price, the
+// amounts with tax, the rebate), stay within what the bill's columns hold (below 10^14).
+bool saleRowFits(const SaleRowPost &p);
 
 // ---------------------------------------------------------------- save checks
 
@@ -197,6 +200,7 @@ inline const QString kSaleNoChargeType = QStringLiteral("结算方式不能为�
 inline const QString kSaleNoChargeDate = QStringLiteral("结算日期不能为空！");
 inline const QString kSaleNoShop = QStringLiteral("购买商场不能为空，请重新选择！");
 inline const QString kSaleNoRows = QStringLiteral("明细不能为空，请新增！");
+inline const QString kSaleRowTooLarge = QStringLiteral("产品【%1】的数量、单价或金额太大！");
 inline const QString kAuthoriserLacksRight = QStringLiteral("请确认授权人的可操作权限！");
 
 } // namespace vendrel::client::sales

@@ -946,6 +946,46 @@ TEST_P(SaleForms, WhatIsStillBeingTypedInTheHeaderGoesWithTheSave)
     EXPECT_EQ(lastSale("customerid").toLongLong(), member) << "the card's customer, not the one chosen before";
 }
 
+// A figure no row can hold (an amount of 10^14 or more, the columns' 18 digits with 4
+// places) is refused at the row's post with the server's own words, the row kept as it
+// was typed: its amounts are not shown wrapped around into a figure nobody typed, nor
+// is the amount due, on the retail and the wholesale bills alike.
+TEST_P(SaleForms, AFigureNoRowCanHoldIsRefusedAtItsPost)
+{
+    const struct {
+        double qty, price, disc;
+        bool refused;
+    } cases[] = {
+        {1e9, 1e9, 1, true},   // an amount of 10^18: beyond the columns and a 64-bit count of units
+        {1e7, 1e7, 1, true},   // 10^14: one digit beyond the columns
+        {1, 1e15, 1, true},    // a price beyond them
+        {1, 1e9, 1e9, true},   // a discount that carries the price beyond them
+        {2, 4.5e13, 1, false}, // 9 × 10^13 fits
+    };
+    for (const char *form : {"TForm_SS_Sale1", "TForm_SS_Sale2"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(form) + " " + std::to_string(c.qty) + " × " + std::to_string(c.price));
+            auto f = bill(QString::fromLatin1(form));
+            ASSERT_TRUE(f);
+            RowSet &rows = f->detail().rows();
+            const int r = rows.appendRow();
+            rows.setValue(r, u"goodsid", 7);
+            rows.setValue(r, u"by_goodsname", QStringLiteral("彩电"));
+            rows.setValue(r, u"qty", c.qty);
+            rows.setValue(r, u"oldprice", c.price);
+            rows.setValue(r, u"disc", c.disc);
+            rows.setValue(r, u"taxrate", 0);
+            h.clear();
+            EXPECT_EQ(f->postRow(r), !c.refused);
+            if (c.refused) {
+                EXPECT_EQ(h.last(), QStringLiteral("产品【彩电】的数量、单价或金额太大！"));
+                EXPECT_EQ(rows.value(r, u"amount").toDouble(), 0) << "no amount made up";
+            } else {
+                EXPECT_EQ(rows.value(r, u"goodsamount").toDouble(), 9e13);
+            }
+        }
+}
+
 // 优惠金额 and 应结金额 are the rows' figures summed as the save sums them: rows of cents
 // wholly discounted leave nothing due, not a binary remainder of their doubles.
 TEST_P(SaleForms, TheAmountDueIsTheRowsFiguresSummedExactly)
