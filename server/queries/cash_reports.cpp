@@ -18,6 +18,10 @@
 // - The operator's data scope is the cash bill list's (query 46): under 2700202 the bills
 //   whose salesman he is, bound to departments the bills of those departments; none for
 //   administrators. The journal's balance is made of the bills of his scope only.
+// - A non-administrator reads receipts or payments in the summaries (2 to 5) and the
+//   bill rows (6) only with a right of a window that shows that direction (the receipt
+//   windows, the payment windows; for 6 also the day and month reports), whatever the
+//   condition names.
 // - The day report takes "yyyy-mm-dd" days, both included; the month report the month
 //   texts of the first month and of the month after the last (20135 is May 2013), the
 //   bound excluded. A bound that is no day or month, or a range that runs backwards, is
@@ -43,6 +47,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -131,6 +136,41 @@ const Report kReports[] = {
     {6, Shape::Bills},
 };
 
+// The directions a group or bill report shows the operator: receipts (billtype 0) with
+// a right of the windows that show them, payments (1) likewise. The summaries (2 to 5)
+// are the receipt and the payment summary's; the bills (6) are also those of the
+// detail lists and of the day and month reports' 明细, which show both. The client's
+// condition names the direction as its window chose it; a crafted one naming the
+// other direction, or none, reads only what the operator's windows show him.
+struct DirectionRights {
+    int billtype;
+    QStringList groups, bills;
+};
+const DirectionRights kDirections[] = {
+    {0,
+     {QStringLiteral("2505402")},
+     {QStringLiteral("2505502"), QStringLiteral("2505402"), QStringLiteral("2505202"), QStringLiteral("2505302")}},
+    {1,
+     {QStringLiteral("2505602")},
+     {QStringLiteral("2505702"), QStringLiteral("2505602"), QStringLiteral("2505202"), QStringLiteral("2505302")}},
+};
+
+QString directionScope(const Report &r, const servicerules::ReportRequest &q)
+{
+    if (q.administrator || (r.shape != Shape::Group && r.shape != Shape::Bills))
+        return QString();
+    QStringList shown;
+    for (const DirectionRights &d : kDirections) {
+        const QStringList &codes = r.shape == Shape::Group ? d.groups : d.bills;
+        if (std::any_of(codes.begin(), codes.end(), [&](const QString &c) { return q.codes.contains(c); }))
+            shown << QString::number(d.billtype);
+    }
+    if (shown.size() == int(std::size(kDirections)))
+        return QString();
+    return shown.isEmpty() ? QStringLiteral(" and 1 = 0")
+                           : QStringLiteral(" and a.billtype in (%1)").arg(shown.join(QLatin1Char(',')));
+}
+
 // The audited bills, and for a day or month report those of its range (the bounds are
 // days the server made, written as literals). The range is written twice: on the bill
 // date itself, which the database reads through its index instead of the day text of
@@ -140,7 +180,7 @@ QString whereOf(Connection &db, const Report &r, const servicerules::ReportReque
 {
     const QString audited = QStringLiteral("a.billstate = 1");
     if (r.shape != Shape::Day && r.shape != Shape::Month)
-        return audited + queries::conditionBounds(q.condition1, kDates);
+        return audited + directionScope(r, q) + queries::conditionBounds(q.condition1, kDates);
     const bool days = r.shape == Shape::Day;
     const QDate first = days ? queries::reportDay(q.dateFrom) : queries::reportMonth(q.dateFrom);
     const QDate bound = days ? queries::reportDay(q.dateTo).addDays(1) : queries::reportMonth(q.dateTo);

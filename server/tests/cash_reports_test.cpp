@@ -695,6 +695,47 @@ TEST_P(CashReports, RestrictedOperatorsSeeTheBillsOfTheirScope)
     actAs(1, true);
 }
 
+// The receipt windows' rights show receipts, the payment windows' payments, whatever
+// the condition names: a request of the receipt summary crafted for payments, or
+// naming no direction, reads no payment; the day report's 明细 shows both.
+TEST_P(CashReports, EachDirectionNeedsTheRightOfAWindowShowingIt)
+{
+    struct Case {
+        QStringList codes;
+        int number;
+        QString condition;
+        QList<qint64> rows; // by_id: partners for 2, bills for 6
+    };
+    const QList<qint64> both = {r2, r1, p1};
+    const Case cases[] = {
+        {{"2505402"}, 2, " and a.billtype=1", {}},
+        {{"2505402"}, 2, "", {jia}},
+        {{"2505602"}, 2, "", {yi}},
+        {{"2505402", "2505602"}, 2, "", {jia, yi}},
+        {{"2505502"}, 6, " and a.billtype=1", {}},
+        {{"2505502"}, 6, "", {r2, r1}},
+        {{"2505702"}, 6, "", {p1}},
+        {{"2505402"}, 6, "", {r2, r1}},
+        {{"2505202"}, 6, "", both},
+        {{"2505302"}, 6, " and a.billtype=1", {p1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.codes.join(' ') + QStringLiteral(" %1 %2").arg(c.number).arg(c.condition)).toStdString());
+        actAs(operatorWith(c.codes));
+        QList<qint64> got = ids(report(c.number, "", "", c.condition));
+        QList<qint64> expected = c.rows;
+        std::sort(got.begin(), got.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(got, expected);
+    }
+    actAs(1, true);
+    QList<qint64> all = ids(report(6, "", "", ""));
+    std::sort(all.begin(), all.end());
+    QList<qint64> expected = both;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CashReports, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
