@@ -11,6 +11,9 @@
 // - A drill-down (明细) runs with the right of every window that opens it: its own
 //   number carries the codes of the summaries, day and month reports that drill into
 //   it, beside the code of the menu's detail window of the same report.
+// - The cash summaries (3: 2 to 5) and bill rows (3: 6) are shared by the receipt and the
+//   payment windows; what each operator reads of them is further kept to the direction
+//   his windows show (server/queries/cash_reports.cpp).
 // - Windows outside the reports open some: the stock views 总库存 (2200302) and 分仓库存
 //   (2200402) open the stock movements (2, 9); the asset list 资产目录 (2202602) its
 //   receipt (2, 12) and borrow rows (2, 13); the purchase order's entry 采购订单
