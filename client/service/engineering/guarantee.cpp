@@ -12,6 +12,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/session/appsrvdisp.h"
+#include "common/decimal.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -21,7 +22,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vendrel::client::engineering {
+
+namespace {
+// The places of the order's money columns.
+constexpr int kMoneyPlaces = 2;
+} // namespace
 
 QString guaranteeAmount(const QString &typed)
 {
@@ -29,6 +37,15 @@ QString guaranteeAmount(const QString &typed)
     if (!frames::toNumber(typed, &v) || v < 0)
         return QStringLiteral("0");
     return frames::typedNumberText(typed);
+}
+
+double guaranteeStored(const QString &amount)
+{
+    // A text Decimal does not read ("1e3") is read as the number box reads it.
+    std::optional<Decimal> d = Decimal::fromText(amount, kMoneyPlaces);
+    if (double v = 0; !d && frames::toNumber(amount, &v))
+        d = Decimal::fromText(frames::numberText(v), kMoneyPlaces);
+    return d.value_or(Decimal()).toDouble();
 }
 
 QString guaranteeChanges(const QString &storedAmount, const QDate &storedDay, const QString &amount, const QDate &day)
@@ -129,9 +146,7 @@ private:
         if (!frames::reportWrite(this, a, kFailed))
             return;
         if (RowSet *rows = callerRows(); rows && rows->currentRow() >= 0) {
-            double v = 0;
-            frames::toNumber(m_amount->text(), &v);
-            rows->setValue(rows->currentRow(), u"guarantee", v);
+            rows->setValue(rows->currentRow(), u"guarantee", guaranteeStored(m_amount->text()));
             rows->setValue(rows->currentRow(), u"guaranteedate", day);
             rows->acceptChanges();
         }

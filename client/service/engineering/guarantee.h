@@ -10,6 +10,8 @@ namespace vendrel::client::engineering {
 
 // The amount as kept: a text that is no number, or a negative one, becomes "0".
 QString guaranteeAmount(const QString &typed);
+// The amount as the order stores it, to the cent (half up), which the desk's row shows.
+double guaranteeStored(const QString &amount);
 // The SET list of what changed: the amount when its text differs from the stored one,
 // the day when it differs from the stored day (none stored counts as changed); empty:
 // nothing to send.

@@ -2803,6 +2803,41 @@ TEST_P(AuditDeskTest, GuaranteeMoneyIsSavedAndWrittenBack)
     EXPECT_EQ(d->rows().fieldValue(u"guarantee").toDouble(), 0);
 }
 
+// An amount typed with more places than the money is kept with is stored to the cent;
+// the desk's row shows what was stored, and the dialog shown again offers that.
+TEST_P(AuditDeskTest, GuaranteeMoneyShowsTheCentsItIsStoredWith)
+{
+    const qint64 id = order(QStringLiteral("GC1"), 3);
+    auto d = audit();
+    ASSERT_TRUE(d);
+    const auto stored = [&] {
+        return server->scalar("select guarantee from ep_engineering where engineeringid = ?", {id}).toDouble();
+    };
+    const struct {
+        const char *typed;
+        double kept;
+    } cases[] = {{"12.345", 12.35}, {"0.004", 0}, {"1,200.125", 1200.13}, {"99.999", 100}};
+    for (const auto &c : cases) {
+        h.drivers.push_back([&](QDialog *dlg) {
+            dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QString::fromUtf8(c.typed));
+            frametest::press(dlg, QStringLiteral("BitBtn1"));
+            return int(QDialog::Accepted);
+        });
+        trigger(d.get(), QStringLiteral("N2"));
+        EXPECT_DOUBLE_EQ(stored(), c.kept) << c.typed << " " << h.texts().join('|').toStdString();
+        EXPECT_DOUBLE_EQ(d->rows().fieldValue(u"guarantee").toDouble(), c.kept) << c.typed;
+    }
+
+    QString shown;
+    h.drivers.push_back([&](QDialog *dlg) {
+        shown = dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text();
+        frametest::press(dlg, QStringLiteral("BitBtn2"));
+        return int(QDialog::Rejected);
+    });
+    trigger(d.get(), QStringLiteral("N2"));
+    EXPECT_EQ(shown, QStringLiteral("100"));
+}
+
 // 打印 of the audit desk needs its print right (工程审核's 打印); with it the contract
 // print is offered.
 TEST_P(AuditDeskTest, PrintingNeedsTheAuditDesksPrintRight)
