@@ -11,7 +11,9 @@
 // - The client never writes a state, a total, a settlement flag or a column outside
 //   the action's list: a change text is read item by item (Gate::assignments), each
 //   item must be a literal for one of the action's columns; amounts are >= 0 and
-//   figures a stored amount holds (below 10^14).
+//   figures a stored amount holds (below 10^14). A value its column cannot take (a
+//   text too long, a number beyond the column, a text that is no number or no day) is
+//   refused as the clerk's to mend, in the words of every other SET list.
 // - The order editor (actions 0 and 200) sets only the columns of its form and holds
 //   an installation or repair order's values to the kind's column rules
 //   (install_create.cpp), an engineering order's header to its own
@@ -1078,6 +1080,21 @@ QString beyondColumn(Kind kind, const QString &column)
     return steps.value(column.toLower(), kTextTooLong);
 }
 
+// Why a change text was refused: a value its column cannot take (a text too long, a
+// number beyond the column, no number, no day) is the clerk's to mend and says so.
+QString refusedList(Kind kind, const gate::Assignments &list)
+{
+    if (list.tooLongAt >= 0)
+        return beyondColumn(kind, list.tooLongColumn);
+    if (list.tooLargeAt >= 0)
+        return kNumberTooLarge;
+    if (list.notNumberAt >= 0)
+        return kNotANumber;
+    if (list.notDateAt >= 0)
+        return kNotADate;
+    return kBadChange;
+}
+
 // Applies the change text of an action to an order (the operator id that comes in
 // as the message is dropped; the rule answers its own text); the serial numbers it
 // sets are filed as kept.
@@ -1097,7 +1114,7 @@ int changeOrder(ProcCall &p, Kind kind)
     auto g = gatecache::forConnection(p.db);
     const gate::Assignments list = g->assignments(k.table, p.text(QStringLiteral("@strFldContent")));
     if (!list)
-        return refuseWith(p, beyondColumn(kind, list.tooLongAt >= 0 ? list.tooLongColumn : QString()));
+        return refuseWith(p, refusedList(kind, list));
     const QStringList allowed = columnsOf(kind, a->columns);
     QStringList parts;
     QVariantList params;

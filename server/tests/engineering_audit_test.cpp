@@ -95,7 +95,8 @@ TEST_P(EngineeringAudit, TheHeaderEditorKeepsTheOrdersDateADay)
 }
 
 // The guarantee money runs until a day: the day the dialog picked, without a time of
-// day; a change that would empty it is refused and writes nothing.
+// day; a change that would empty it, or that names an amount or a day its column cannot
+// take, is refused by what is wrong, writes nothing and logs no error.
 TEST_P(EngineeringAudit, GuaranteeMoneyRunsUntilADay)
 {
     const qint64 id = inConstruction();
@@ -110,6 +111,10 @@ TEST_P(EngineeringAudit, GuaranteeMoneyRunsUntilADay)
         {"guaranteedate='2027-04-30'", nullptr, 100, QDate(2027, 4, 30)},
         {"guarantee=7,guaranteedate=''", "有效期限不能为空！", 100, QDate(2027, 4, 30)},
         {"guaranteedate=null", "有效期限不能为空！", 100, QDate(2027, 4, 30)},
+        // Beyond what the money column holds, no number, no day: the clerk's to mend.
+        {"guarantee=100000000000000000000", "输入的数值太大，请重新输入！", 100, QDate(2027, 4, 30)},
+        {"guarantee='abc'", "输入的数值不正确，请重新输入！", 100, QDate(2027, 4, 30)},
+        {"guarantee=5,guaranteedate='2027-02-30'", "输入的日期不正确，请重新输入！", 100, QDate(2027, 4, 30)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.set);
@@ -117,6 +122,7 @@ TEST_P(EngineeringAudit, GuaranteeMoneyRunsUntilADay)
         EXPECT_EQ(a.status, c.message ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
         if (c.message)
             EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message));
+        EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
         EXPECT_DOUBLE_EQ(value(id, "guarantee").toDouble(), c.amount);
         EXPECT_EQ(vendrel::timeOf(value(id, "guaranteedate")), QDateTime(c.day, QTime(0, 0)));
     }
