@@ -633,3 +633,56 @@ TEST_P(CountForms, ACountCorrectedAfterASalePostsTheVarianceTheEditorShows)
     EXPECT_DOUBLE_EQ(server->scalar("select plqty from st_baldetail where balid = ?", {id}).toDouble(), -4);
     EXPECT_DOUBLE_EQ(stock(aircon, good), 4) << "6 found, 2 sold since";
 }
+
+// The adjustment editor: the bill's rate fills its field before the rows come, so no row
+// takes it (a row of its own rate keeps it) and a save without a change sends nothing;
+// the rate shows as a number is written (0.9, 1), and one retyped (0.90) is a change of
+// the header that rewrites every row.
+TEST_P(CountForms, TheAdjustmentEditorShowsTheRowsAsSavedAndSendsOnlyWhatChanged)
+{
+    seed();
+    server->exec("update aa_goods set goodstock=10 where goodsid=?", {aircon});
+    OtherAreas areas;
+    areas.picked = {{true, aircon, 0, "", "A1", "产品A1", "m", "台", 2.5, 10}};
+    auto entry = open<BillForm>("TForm_ST_Adjust");
+    ASSERT_TRUE(entry);
+    auto *rate = qobject_cast<QLineEdit *>(entry->control("disc"));
+    ASSERT_TRUE(rate);
+    rate->setText("0.9");
+    emit rate->editingFinished();
+    trigger(entry.get(), "addRows");
+    ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+    entry->detail().rows().setValue(0, u"newprice", 3);
+    entry->postRow(0);
+    ASSERT_DOUBLE_EQ(cell(*entry, 0, "disc"), 1.2);
+    trigger(entry.get(), "save");
+    ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    const qint64 id = server->scalar("select adjustid from st_adjust").toLongLong();
+    const QVariant version = server->scalar("select billversion from st_adjust where adjustid=?", {id});
+
+    auto editor = open<BillForm>("TForm_ST_Adjust_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("修改单据"));
+    EXPECT_EQ(editor->value("disc"), "0.9");
+    EXPECT_DOUBLE_EQ(cell(*editor, 0, "disc"), 1.2) << "the row keeps its own rate";
+    EXPECT_DOUBLE_EQ(cell(*editor, 0, "newprice"), 3);
+    EXPECT_FALSE(editor->isChanged());
+    h.clear();
+    trigger(editor.get(), "save");
+    EXPECT_TRUE(editor->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select billversion from st_adjust where adjustid=?", {id}), version)
+        << "nothing was sent";
+    EXPECT_DOUBLE_EQ(server->scalar("select newprice from st_adjustdetail").toDouble(), 3);
+
+    auto again = open<BillForm>("TForm_ST_Adjust_Edit1", {{"billId", id}, {"viewOnly", 0}});
+    ASSERT_TRUE(again);
+    auto *field = qobject_cast<QLineEdit *>(again->control("disc"));
+    ASSERT_TRUE(field);
+    field->setText("0.90");
+    emit field->editingFinished();
+    EXPECT_DOUBLE_EQ(cell(*again, 0, "disc"), 0.9);
+    trigger(again.get(), "save");
+    EXPECT_TRUE(again->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(server->scalar("select newprice from st_adjustdetail").toDouble(), 2.25);
+    EXPECT_DOUBLE_EQ(server->scalar("select disc from st_adjust").toDouble(), 0.9);
+}

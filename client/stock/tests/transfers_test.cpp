@@ -8,6 +8,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/quotepicker.h"
 #include "client/stock/stockbill.h"
 #include "client/stock/tests/stockforms.h"
 #include "client/testing/scriptedcalls.h"
@@ -392,3 +393,67 @@ TEST_P(TransferForms, TransferListPrintsWithoutAPrintRight)
 }
 
 VENDREL_LIVE_BACKENDS(TransferForms);
+
+// The application picker lists only the audited applications of its stock type that hold
+// an open row; 终止 closes the ticked rows of the current one, which stays current while it
+// has open rows left, and leaves the list with its last one.
+TEST_P(TransferForms, ClosingRowsInThePickerKeepsTheApplicationUntilItsLastOpenRow)
+{
+    seed();
+    application(0, storeB);
+    const qint64 first = appId;
+    const auto other = [&](const char *code, int type, int state) {
+        const qint64 id = server->insert("insert into st_applyallot (billcode, billdate, billtype, filedtype, "
+                                         "inoutstoreid, billstate) values (?, '2024-06-01', ?, 0, ?, ?)",
+                                         {code, type, type == 0 ? storeB : qint64(0), state}, "applyallotid");
+        server->insert("insert into st_applyallotdetail (applyallotid, goodsid, qty, notqty) values (?, ?, 4, 4)",
+                       {id, fan}, "applyallotdetailid");
+        return id;
+    };
+    other("SQ2", 0, 1);
+    other("SQ-waste", 1, 1);
+    other("SQ-open", 0, 0);
+    const qint64 done = other("SQ-done", 0, 1);
+    server->exec("update st_applyallotdetail set referqty = qty, notqty = 0 where applyallotid = ?", {done});
+
+    auto picker = open<frames::FrameWindow>(kPickerClass, {{"billtype", 0}});
+    ASSERT_TRUE(picker);
+    auto *range = picker->findChild<QComboBox *>("ComboBox2");
+    ASSERT_TRUE(range);
+    range->setCurrentIndex(2); // 全部业务
+    emit range->activated(2);
+    RowSet *bills = picker->findChild<RowSet *>("ClientDataSet1");
+    RowSet *rows = frames::quoteRows(*picker);
+    ASSERT_TRUE(bills && rows);
+    QStringList listed;
+    for (int r = 0; r < bills->rowCount(); ++r)
+        listed << bills->value(r, u"billcode").toString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"SQ1", "SQ2"}));
+
+    ASSERT_TRUE(bills->locate(u"applyallotid", first));
+    QApplication::processEvents();
+    ASSERT_EQ(rows->rowCount(), 2);
+    const auto closed = [&](qint64 row) {
+        return server->scalar("select escqty from st_applyallotdetail where applyallotdetailid = ?", {row}).toDouble();
+    };
+    h.clear();
+    press(picker.get(), "SpBtDelete");
+    EXPECT_TRUE(h.shown.isEmpty()) << "nothing ticked: nothing sent, no question";
+    EXPECT_DOUBLE_EQ(closed(airRow) + closed(fanRow), 0);
+
+    ASSERT_TRUE(rows->locate(u"applyallotdetailid", fanRow));
+    rows->setValue(rows->currentRow(), u"by_selectflag", true);
+    press(picker.get(), "SpBtDelete");
+    EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(closed(fanRow), 3) << "its open rest closed";
+    EXPECT_EQ(bills->fieldValue(u"applyallotid").toLongLong(), first) << "the application stays current";
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->value(0, u"applyallotdetailid").toLongLong(), airRow);
+
+    frames::tickRows(*rows, frames::Tick::All);
+    press(picker.get(), "SpBtDelete");
+    EXPECT_DOUBLE_EQ(closed(airRow), 3) << "5 asked, 2 quoted: 3 closed";
+    ASSERT_EQ(bills->rowCount(), 1) << "the application leaves with its last open row";
+    EXPECT_EQ(bills->value(0, u"billcode").toString(), "SQ2");
+}
