@@ -46,7 +46,10 @@
 #include "server/core/refusals.h"
 #include "server/core/stockledger.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/bill_versions.h"
 #include "server/procs/stock_kinds.h"
+
+#include <QSet>
 
 namespace vendrel::server::stockcount {
 
@@ -212,16 +215,18 @@ CountFigures checkCountRow(ProcCall &p, qint64 id, qint64 rowId, bool retake = t
 // nothing of what this count posts (or, at its un-audit, one that held it): the rows of
 // the same goods take the change into their book figure. Two counts of one goods thus
 // find its loss once, in whichever order they are audited: the second posts what it
-// found beyond the first.
+// found beyond the first. Each count so changed is a bill written: a window that read it
+// before reads it again before it saves or audits it.
 void rebaseOtherCounts(ProcCall &p, qint64 id, qint64 store, const QHash<qint64, Decimal> &posted)
 {
     if (posted.isEmpty())
         return;
     const RowPacket others = p.db.query(
-        QStringLiteral("select d.baldetailid, d.goodsid, d.accqty, d.qty, d.price, g.name from st_baldetail d join "
-                       "st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid where "
+        QStringLiteral("select d.baldetailid, d.goodsid, d.accqty, d.qty, d.price, g.name, d.balid from st_baldetail d "
+                       "join st_bal h on h.balid = d.balid left join aa_goods g on g.goodsid = d.goodsid where "
                        "h.billstate = 0 and h.storeid = ? and h.balid <> ?"),
         {store, id});
+    QSet<qint64> written;
     for (const auto &r : others.rows) {
         const auto change = posted.constFind(r.value(1).toLongLong());
         if (change == posted.constEnd())
@@ -234,7 +239,10 @@ void rebaseOtherCounts(ProcCall &p, qint64 id, qint64 store, const QHash<qint64,
         p.db.exec(QStringLiteral("update st_baldetail set accqty = ?, plqty = ?, plamount = ? where baldetailid = ?"),
                   {book.toVariant(), variance.toVariant(),
                    stockbills::rowProduct(variance, Decimal::fromVariant(r.value(4)), name).toVariant(), r.value(0)});
+        written.insert(r.value(6).toLongLong());
     }
+    for (const qint64 count : written)
+        bills::raiseVersionOf(p.db, bills::Stock, kCountKind, count);
 }
 
 qint64 countStore(ProcCall &p, qint64 id)

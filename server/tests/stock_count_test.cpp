@@ -4,6 +4,7 @@
 // its goods enter the count; the audit posts the count's variance or sets the cost, and
 // the un-audit brings them back; a count's cost figures and the cost of the store rows
 // its goods come from stay hidden from an operator under 2702602.
+#include "common/billversion.h"
 #include "common/protocol.h"
 #include "server/core/billregistry.h"
 #include "server/core/openlines.h"
@@ -267,6 +268,48 @@ TEST_P(StockCountTest, TwoCountsOfOneGoodsFindItsLossOnce)
 // editor shows it: the change took the store's stock again, so that a typed correction
 // of a count made before a sale set the stock back to before the sale. A row changed to
 // other goods counts those as the store holds them then.
+// The audit of a count, and its un-audit, move the book figures of the other open counts
+// of the store that list its goods: those counts are written, and a window that read
+// one before acts on it only once it has read it again. An audit sent with the version
+// read before is refused and posts nothing; a count the audit left alone keeps its
+// version.
+TEST_P(StockCountTest, ACountWhoseBookAnotherCountsAuditMovedIsReadAgainBeforeItActs)
+{
+    receive(goods, good, "10", "2.5");
+    receive(spare, good, "4", "1");
+    const qint64 first = billOf(countBill(good, 0, {QStringLiteral("%1,8,0,0,0,0").arg(goods)}, 0));
+    const qint64 second = billOf(countBill(good, 0, {QStringLiteral("%1,7,0,0,0,0").arg(goods)}, 0));
+    const qint64 apart = billOf(countBill(good, 0, {QStringLiteral("%1,4,0,0,0,0").arg(spare)}, 0));
+    ASSERT_GT(first * second * apart, 0) << log().toStdString();
+    const auto version = [&](qint64 id) {
+        return acc().scalar("select billversion from st_bal where balid = ?", {id}).toLongLong();
+    };
+    const auto auditAsRead = [&](qint64 id, qint64 read) {
+        QStringList head = header(2, 0, id, {}, {}, 0, 1);
+        while (head.size() < 16)
+            head << QString();
+        return save(head << QString::number(read));
+    };
+    const qint64 read = version(second), apartRead = version(apart);
+    for (const int step : {0, 1}) { // the first count's audit, then its un-audit
+        SCOPED_TRACE(step == 0 ? "audit" : "un-audit");
+        const qint64 before = version(second);
+        ASSERT_EQ((step == 0 ? save(header(2, 0, first, {}, {}, 0, 1)) : state(2, 0, first)).status, S_OK_)
+            << log().toStdString();
+        EXPECT_GT(version(second), before) << "its book figure moved";
+        EXPECT_EQ(version(apart), apartRead) << "no goods in common";
+    }
+    ASSERT_EQ(save(header(2, 0, first, {}, {}, 0, 1)).status, S_OK_) << log().toStdString();
+    const Answer stale = auditAsRead(second, read);
+    EXPECT_EQ(stale.status, E_FAIL_);
+    EXPECT_EQ(stale.result.value(0), vendrel::billversion::kBillChangedMeanwhile);
+    EXPECT_DOUBLE_EQ(stockIn(good), 8) << "the second count posted nothing";
+    const Answer fresh = auditAsRead(second, version(second));
+    ASSERT_EQ(fresh.status, S_OK_) << fresh.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(stockIn(good), 7) << "what it found beyond the first";
+    ASSERT_EQ(auditAsRead(apart, apartRead).status, S_OK_) << log().toStdString();
+}
+
 TEST_P(StockCountTest, AChangedRowKeepsTheBookFigureOfTheGoodsItCounted)
 {
     receive(goods, good, "10", "2.5");
