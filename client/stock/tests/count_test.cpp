@@ -10,6 +10,7 @@
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
+#include "common/billversion.h"
 #include "common/decimal.h"
 
 #include <QApplication>
@@ -685,4 +686,48 @@ TEST_P(CountForms, TheAdjustmentEditorShowsTheRowsAsSavedAndSendsOnlyWhatChanged
     EXPECT_TRUE(again->property("Changed").toBool()) << h.texts().join('|').toStdString();
     EXPECT_DOUBLE_EQ(server->scalar("select newprice from st_adjustdetail").toDouble(), 2.25);
     EXPECT_DOUBLE_EQ(server->scalar("select disc from st_adjust").toDouble(), 0.9);
+}
+
+// Two counts of one goods in the store, the second open in its editor: the first one's
+// audit takes its loss onto the second's book. The editor's audit, over the figures it
+// read before, is refused as the bill having changed and shows the count as stored (the
+// variance left); its audit then posts that variance.
+TEST_P(CountForms, ACountsEditorReadsAgainWhenAnotherCountsAuditMovedItsBook)
+{
+    seed();
+    OtherAreas areas;
+    areas.picked = {line(aircon, 10, 2.5)};
+    for (const double counted : {8.0, 7.0}) {
+        auto entry = open<BillForm>("TForm_ST_Bal");
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(pickInBox(*entry, "storeid", "storeid", good));
+        trigger(entry.get(), "addRows");
+        ASSERT_EQ(entry->detail().rows().rowCount(), 1);
+        entry->detail().rows().setValue(0, u"qty", counted);
+        ASSERT_TRUE(entry->postRow(0));
+        trigger(entry.get(), "save");
+        ASSERT_EQ(h.last(), "保存成功！") << h.texts().join('|').toStdString();
+    }
+    const qint64 first = server->scalar("select min(balid) from st_bal").toLongLong();
+    const qint64 second = server->scalar("select max(balid) from st_bal").toLongLong();
+    auto editor = open<BillForm>("TForm_ST_Bal_Edit1", {{"billId", second}, {"viewOnly", 0}});
+    ASSERT_TRUE(editor);
+    ASSERT_DOUBLE_EQ(cell(*editor, 0, "plqty"), -3);
+    auto other = open<BillForm>("TForm_ST_Bal_Edit1", {{"billId", first}, {"viewOnly", 0}});
+    ASSERT_TRUE(other);
+    trigger(other.get(), "audit");
+    ASSERT_TRUE(other->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(stock(aircon, good), 8);
+
+    h.clear();
+    trigger(editor.get(), "audit");
+    EXPECT_EQ(h.texts(), QStringList{billversion::kBillChangedMeanwhile});
+    EXPECT_EQ(server->scalar("select billstate from st_bal where balid = ?", {second}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(stock(aircon, good), 8) << "nothing posted";
+    EXPECT_DOUBLE_EQ(cell(*editor, 0, "accqty"), 8) << "the count as stored";
+    EXPECT_DOUBLE_EQ(cell(*editor, 0, "plqty"), -1);
+    h.clear();
+    trigger(editor.get(), "audit");
+    EXPECT_TRUE(editor->property("Changed").toBool()) << h.texts().join('|').toStdString();
+    EXPECT_DOUBLE_EQ(stock(aircon, good), 7);
 }
