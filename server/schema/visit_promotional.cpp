@@ -12,7 +12,9 @@
 // editor's own messages; nothing is written then):
 // - a customer in use (customer, not the walk-in customer 1); a type 0 "固定周期",
 //   1 "阶段策略" or 2 "固定日期"; a start date before the end date; a remark within 500
-//   bytes (GBK); a programme, department and salesman named exist (a salesman is one);
+//   bytes (GBK); a programme, department and salesman named exist (a salesman the save
+//   puts there is one in use, as the 业务员 box lists them; one who left since keeps his
+//   bills changeable);
 // - 固定周期: a visit on the start date and then every remind days up to the end date
 //   (remind 0: none); 固定日期: a visit on day remind (1..28) of every month between
 //   the dates (0: none); 阶段策略: a visit the programme's days of each step after the
@@ -220,7 +222,10 @@ QString billRules(vendrel::db::Connection &db, const Bill &b, Op op, const QStri
         !exists(db, QStringLiteral("select count(*) from aa_department where departmentid = ?"), b.department))
         return kNoDepartment;
     if (b.salesman > 0 && named("salesmanid") &&
-        !exists(db, QStringLiteral("select count(*) from aa_staff where staffid = ? and salesman <> 0"), b.salesman))
+        !exists(db,
+                QStringLiteral("select count(*) from aa_staff where staffid = ? and salesman <> 0 and "
+                               "coalesce(useflag, 0) = 0"),
+                b.salesman))
         return kNoSalesman;
     return QString();
 }

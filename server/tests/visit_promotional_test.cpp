@@ -552,6 +552,41 @@ TEST_P(VisitBillTest, TheCustomersVisitsNameTheirType)
     EXPECT_EQ(types(), (QMap<QString, QString>{{"电话", ""}, {"上门", "固定周期"}, {"【新建拜访】来店", "新建拜访"}}));
 }
 
+// The salesman a save puts on a bill is one the 业务员 box lists: in use, with the
+// salesman flag; a bill whose salesman left since keeps taking changes of other columns.
+TEST_P(VisitBillTest, TheSalesmanASaveNamesIsOneInUse)
+{
+    const qint64 left = acc().insert(
+        "insert into aa_staff (tablecode, name, salesman, useflag) values ('Y2', '王五', 1, 1)", {}, "staffid");
+    const qint64 noSalesman =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y3', '赵六', 0)", {}, "staffid");
+    const qint64 active =
+        acc().insert("insert into aa_staff (tablecode, name, salesman) values ('Y1', '李四', 1)", {}, "staffid");
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const QString newColumns = QStringLiteral("billcode,customerid,billtype,startdate,enddate,salesmanid");
+    for (const qint64 who : {left, noSalesman}) {
+        SCOPED_TRACE(who == left ? "a salesman who left" : "staff without the salesman flag");
+        const Answer changed = change(id, QStringLiteral("salesmanid=%1").arg(who));
+        EXPECT_NE(changed.status, S_OK_);
+        EXPECT_EQ(changed.result.value(0), QStringLiteral("该业务员不存在，请重新选择！"));
+        EXPECT_EQ(count("select count(*) from aa_visitpromotional where salesmanid is not null"), 0);
+        const Answer made =
+            simple(AA_Insert1, {"aa_visitpromotional", newColumns,
+                                QStringLiteral("'CX9',%1,0,'2026-03-01','2026-04-01',%2").arg(customer).arg(who),
+                                "billcode='CX9'", "编号", "visitpromotionalid"});
+        EXPECT_NE(made.status, S_OK_);
+        EXPECT_EQ(made.result.value(0), QStringLiteral("该业务员不存在，请重新选择！"));
+        EXPECT_EQ(count("select count(*) from aa_visitpromotional"), 1);
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+
+    ASSERT_EQ(change(id, QStringLiteral("salesmanid=%1").arg(active)).status, S_OK_) << log().toStdString();
+    acc().exec("update aa_staff set useflag = 1 where staffid = ?", {active});
+    const Answer later = change(id, QStringLiteral("remark='再访'"));
+    EXPECT_EQ(later.status, S_OK_) << later.result.join('|').toStdString() << log().toStdString();
+    EXPECT_EQ(count("select count(*) from aa_visitpromotional where remark = '再访'"), 1);
+}
+
 // Queries 190 and 192 give the columns their lists read; an operator under 2700202
 // sees his own bills only, and his changes keep to them.
 TEST_P(VisitBillTest, TheListsReadTheBillsAndTheirReminders)
