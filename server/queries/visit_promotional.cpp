@@ -8,7 +8,8 @@
 // " a.awoke=0" the reminders not yet confirmed, " a.awoke=1 and a.customerid=" a
 // customer's visits; under the operator's order scope taken from the reminder's bill,
 // his own bills' reminders or his departments', a visit recorded without a bill his
-// own or anyone's); both give a bill's state by its end date and the server's day. And
+// own or anyone's; under 2702302 no reminder not yet confirmed); both give a bill's state
+// by its end date and the server's day. And
 // the navigation page's count of the reminders that are due:
 // not confirmed, their day today or past, as the reminder list asks for them and shows
 // them to the operator.
@@ -179,6 +180,10 @@ const Registrar reg({
                  "by_department",
                  "by_salesman",
                  "remark"},
+     // Under 2702302 (查看促销拜访提醒) a non-administrator is shown no reminder not yet
+     // confirmed, as his navigation page opens him no reminder list: he neither reads nor
+     // confirms one, and none is counted for him. The visits confirmed stay his to read.
+     .hidden = {{"2702302", "a.awoke = 0"}},
      // A reminder shows its bill's state of the day.
      .completeRows = [](vendrel::db::Connection &, vendrel::RowPacket &rows) { billStatesOfToday(rows, false); }},
 });

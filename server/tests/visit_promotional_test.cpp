@@ -374,6 +374,39 @@ TEST_P(VisitBillTest, ChangesAndConfirmationsKeepTheConfirmedVisits)
     EXPECT_EQ(count("select opid from aa_callconfirm where billtype = 0 and opinion = '【新建拜访】上门'"), clerk);
 }
 
+// An operator under 2702302, whom the navigation page opens no reminder list, is shown
+// no reminder not yet confirmed, counts none and confirms none (nothing written, no log
+// line); the visits confirmed stay in his list of a customer's visits.
+TEST_P(VisitBillTest, RemindersAreHiddenFromAnOperatorUnder2702302)
+{
+    const qint64 id = added("CX1", 0, 10, 0, "2026-03-01", "2026-03-25");
+    const qint64 first = reminder(id, "2026-03-01"), second = reminder(id, "2026-03-11");
+    ASSERT_EQ(confirm(second, "opinion='已上门',awoke=1").status, S_OK_) << log().toStdString();
+    const QString visits = QStringLiteral(" a.awoke=1 and a.customerid=%1").arg(customer);
+    auto listed = [&](const QString &condition) {
+        const Answer a = call(AA_Query, {texts({"0", "0", "192", "1", condition}), QVariant()});
+        EXPECT_EQ(a.status, S_OK_) << log().toStdString();
+        QStringList ids;
+        for (int r = 0; r < fx->session().queryClt.rows.size(); ++r)
+            ids << fx->session().queryClt.value(r, "callconfirmid").toString();
+        return ids;
+    };
+    for (const bool restricted : {false, true}) {
+        SCOPED_TRACE(restricted ? "under 2702302" : "without it");
+        actAs(operatorWith(restricted ? kRights + QStringList{"2702302"} : kRights));
+        EXPECT_EQ(listed(" a.awoke=0").contains(QString::number(first)), !restricted);
+        EXPECT_EQ(listed(" 1=1").contains(QString::number(first)), !restricted);
+        EXPECT_EQ(listed(visits), QStringList{QString::number(second)});
+        EXPECT_EQ(due(), restricted ? 0 : 1);
+    }
+    const int lines = logLines();
+    const Answer refused = confirm(first, "opinion='已上门',awoke=1");
+    EXPECT_NE(refused.status, S_OK_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("您没有此项权限，请联系管理员！"));
+    EXPECT_EQ(count("select awoke from aa_callconfirm where callconfirmid = ?", {first}), 0);
+    EXPECT_EQ(logLines(), lines) << log().toStdString();
+}
+
 // A clerk confirms the reminder his list showed while another changes or deletes the
 // bill: a reminder whose day stays in the changed plan is still the one he confirms; one
 // whose day left the plan, or whose bill was deleted, is refused, with nothing written
