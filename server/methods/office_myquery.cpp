@@ -158,6 +158,7 @@ const QStringList kNarrowingRestrictions = {
     QStringLiteral("2701902"), // 查看安装明细毛利: installation margins hidden
     QStringLiteral("2702002"), // 查看维修明细毛利: repair costs and margins hidden
     QStringLiteral("2702602"), // 查看库存成本价: cost prices hidden
+    QStringLiteral("2702302"), // 查看促销拜访提醒: promotional-visit reminders hidden
 };
 
 // Refuses an operator whose rows the server narrows or hides, or who lacks the right;

@@ -514,6 +514,7 @@ TEST_P(OfficeTest, SavedStatementsRunOnlyForOperatorsWithoutAScope)
         {"without the right", operatorWith({}), false},
         {"own business only", operatorWith({"2403002", "2700202"}), false},
         {"cost prices hidden", operatorWith({"2403002", "2702602"}), false},
+        {"promotional-visit reminders hidden", operatorWith({"2403002", "2702302"}), false},
         {"bound to a department", bound, false},
         {"bound to a store", inStore, false},
     };
