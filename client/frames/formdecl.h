@@ -467,6 +467,11 @@ struct LowerTab {
     // Runs after every move in the tab's rows, also when they open empty or close.
     std::function<void(PagedList &list, RowSet &rows)> rowChanged;
     std::function<void(PagedList &list)> doubleClicked; // on a data cell of the tab
+    // A column of the tab's current row shown read-only right of its grid under
+    // contentCaption (a visit's results "回访内容："), in a memo named contentName; empty: none.
+    QString contentField{};
+    QString contentCaption{};
+    QString contentName{};
 };
 
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).
@@ -566,6 +571,9 @@ struct PagedListDecl {
     // Buttons of declared commands on a panel right of the list: (command, button name).
     QVector<std::pair<QString, QString>> sideButtons;
     QString sideName = QStringLiteral("Panel8");
+    // The link "在线帮助？" under the side buttons, doing what 在线帮助 does; its object
+    // name, empty: none.
+    QString sideHelpLink{};
     // A column of the current row shown read-only under the list, on a tab "内容"
     // (the text of a message or an entry); empty: none.
     QString contentField{};

@@ -376,6 +376,15 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             sideLay->addWidget(b);
         }
+        if (!decl.sideHelpLink.isEmpty()) {
+            auto *help = new QLabel(QStringLiteral("在线帮助？"), side);
+            help->setObjectName(decl.sideHelpLink);
+            InstallHintPanel(help, [this] {
+                if (QAction *a = command(QStringLiteral("help")))
+                    a->trigger();
+            });
+            sideLay->addWidget(help);
+        }
         sideLay->addStretch();
         split->addWidget(side);
     }
@@ -1029,7 +1038,32 @@ void PagedList::buildLowerTabs(QWidget *parent)
             barLay->addStretch();
             lay->addWidget(bar);
         }
-        lay->addWidget(t.grid, 1);
+        if (d.contentField.isEmpty()) {
+            lay->addWidget(t.grid, 1);
+        } else {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(0);
+            row->addWidget(t.grid, 1);
+            auto *side = new QVBoxLayout;
+            side->setSpacing(0);
+            side->addWidget(new QLabel(d.contentCaption, sheet));
+            auto *memo = new QPlainTextEdit(sheet);
+            memo->setObjectName(d.contentName);
+            memo->setReadOnly(true);
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            side->addWidget(memo, 1);
+            row->addLayout(side);
+            lay->addLayout(row, 1);
+            const QString field = d.contentField;
+            RowSet *shown = t.rows;
+            const auto follow = [memo, shown, field] {
+                memo->setPlainText(shown->isActive() && !shown->isEmpty() ? shown->fieldValue(field).toString()
+                                                                          : QString());
+            };
+            connect(t.rows, &RowSet::currentChanged, memo, follow);
+            connect(t.rows, &RowSet::resetDone, memo, follow);
+            connect(t.rows, &RowSet::rowsRemoved, memo, follow);
+        }
         if (d.rowChanged)
             connect(t.rows, &RowSet::currentChanged, this, [this, i] {
                 m_decl.lowerTabs[i].rowChanged(*this, *m_tabs[size_t(i)].rows);

@@ -234,8 +234,8 @@ frames::PagedListDecl deskDeclaration(const ServiceDesk &d)
         .key = d.kind.key,
         .codeField = QStringLiteral("billcode"),
         .columns = d.columns,
-        .searchModes = deskSearchModes(d.searchModes, q.finalState > 0 ? QStringLiteral(" a.") + key + QStringLiteral(">0")
-                                                                        : d.stateFilter),
+        .searchModes = deskSearchModes(
+            d.searchModes, q.finalState > 0 ? QStringLiteral(" a.") + key + QStringLiteral(">0") : d.stateFilter),
         .markField = QString(),
         .layoutForm = d.layoutForm,
         .commands = deskCommands(d),
@@ -251,6 +251,7 @@ frames::PagedListDecl deskDeclaration(const ServiceDesk &d)
         .popupName = QStringLiteral("AutoResfreshPop1"),
         .below = d.below,
         .sideButtons = d.sideButtons,
+        .sideHelpLink = d.helpLink ? QStringLiteral("Label3") : QString(),
     };
 }
 
@@ -570,6 +571,9 @@ frames::LowerTab visitTab(int billtype, const QString &link, const Command &dele
         .commands = {deleteVisit},
         .popupName = "PopupMenu3",
         .painter = {.stripe = QColor(255, 240, 244)},
+        .contentField = "by_visitcontent",
+        .contentCaption = "回访内容：",
+        .contentName = "DBMemo1",
     };
 }
 

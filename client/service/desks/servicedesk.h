@@ -87,6 +87,7 @@ struct ServiceDesk {
     // The enabling that follows the current order (also after an empty open).
     std::function<void(frames::PagedList &desk)> updateActions;
     QVector<std::pair<QString, QString>> sideButtons; // (command, button) right of the list
+    bool helpLink = false;                            // "在线帮助？" (Label3) under them, as 在线帮助
     QString printRight;  // tested before the print menu pops up
     QString printMenuName = QStringLiteral("PMPrint");
     QVector<DeskPrint> prints; // empty: 打印 does nothing

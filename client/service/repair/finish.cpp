@@ -51,6 +51,7 @@ const desks::ServiceDeskRegistrar finishDesk({
     .lowerTabs = {desks::commissionTab(0, 2, "repairid", "N7"), desks::commissionTab(1, 2, "repairid", "N7")},
     .updateActions = updateAuditActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
+    .helpLink = true,
     .printRight = "1800108",
     .printMenuName = "PMPrint",
     .prints = {{"MenuItem1", "维修凭证", [](PagedList &d) { printOrder(d, PrintItem::Voucher); }},

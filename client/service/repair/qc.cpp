@@ -295,9 +295,10 @@ const desks::ServiceDeskRegistrar qcDesk({
     .layoutForm = 13,
     .columns = deskColumns(DeskColumns::Common),
     .searchModes = deskSearchModes(false),
-    .ownCommands = {{.name = "N7", .caption = "修改单据", .run = [](FrameWindow &f) { editAfterDispatch(deskOf(f)); }},
-                    {.name = "N1", .caption = "质检通过", .right = "1600103", .run = [](FrameWindow &f) { pass(deskOf(f)); }},
-                    {.name = "N3", .caption = "质检驳回", .right = "1600104", .run = [](FrameWindow &f) { reject(deskOf(f)); }}},
+    .ownCommands =
+        {{.name = "N7", .caption = "修改单据", .run = [](FrameWindow &f) { editAfterDispatch(deskOf(f)); }},
+         {.name = "N1", .caption = "质检通过", .right = "1600103", .run = [](FrameWindow &f) { pass(deskOf(f)); }},
+         {.name = "N3", .caption = "质检驳回", .right = "1600104", .run = [](FrameWindow &f) { reject(deskOf(f)); }}},
     .progressRight = "1600105",
     .progressAction = 29,
     .pictureRight = "1600106",
@@ -305,6 +306,7 @@ const desks::ServiceDeskRegistrar qcDesk({
     .below = texts,
     .updateActions = updateActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}},
+    .helpLink = true,
 });
 
 } // namespace

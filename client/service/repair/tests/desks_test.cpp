@@ -21,9 +21,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -720,6 +722,63 @@ TEST_P(RepairDesks, APickUpFromTheSettlementDeskMarksTheOrderDelivered)
     EXPECT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), a) << "the desk refreshed, keeping the order";
     EXPECT_FALSE(enabled(d.get(), "N16"));
     EXPECT_TRUE(d->findChild<QCheckBox *>("DBCheckBox2")->isChecked());
+}
+
+// The link 在线帮助？ under the quality-check and audit desks' buttons searches the
+// knowledge base for the desk's caption, as the menu item does.
+TEST_P(RepairDesks, TheHelpLinkUnderTheButtonsSearchesTheDesksCaption)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    for (const auto &[formClass, caption] :
+         {std::pair{"TForm_RP_QC", "维修质检"}, std::pair{"TForm_RP_Finish", "维修审核"}}) {
+        SCOPED_TRACE(formClass);
+        auto d = desk(QString::fromLatin1(formClass));
+        ASSERT_TRUE(d);
+        auto *help = d->findChild<QLabel *>(QStringLiteral("Label3"));
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->text(), "在线帮助？");
+        searched.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{QString::fromUtf8(caption)});
+    }
+}
+
+// The settlement desk's visit tab shows the current visit's results under 回访内容：,
+// following the visit chosen and the order; an order without visits shows none.
+TEST_P(RepairDesks, TheVisitTabShowsTheCurrentVisitsResults)
+{
+    const qint64 title = server->insert("insert into aa_visittitle (name) values ('服务态度')", {}, "visittitleid");
+    const qint64 good = server->insert("insert into aa_visitcontent (name, visittitleid) values ('满意', ?)", {title},
+                                       "visitcontentid");
+    const qint64 poor = server->insert("insert into aa_visitcontent (name, visittitleid) values ('不满意', ?)", {title},
+                                       "visitcontentid");
+    const qint64 a = order("VA", 2, "visited = 1, billdate = '2026-12-10 09:00:00'");
+    order("VB", 2, "billdate = '2026-12-11 09:00:00'");
+    const auto visit = [&](const char *code, qint64 content) {
+        const qint64 v = server->insert("insert into aa_visit (billcode, billtype, referbillid) values (?, 2, ?)",
+                                        {QString::fromLatin1(code), a}, "visitid");
+        server->exec("insert into aa_visitdetail (visitid, visitcontentid) values (?, ?)", {v, content});
+    };
+    visit("HF-1", good);
+    visit("HF-2", poor);
+    auto charge = desk("TForm_RP_Charge");
+    ASSERT_TRUE(charge);
+    auto *memo = charge->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1"));
+    ASSERT_TRUE(memo);
+    EXPECT_TRUE(memo->isReadOnly());
+    ASSERT_TRUE(charge->rows().locate(u"repairid", a));
+    RowSet &visits = *charge->tabRows(0);
+    ASSERT_EQ(visits.rowCount(), 2);
+    ASSERT_TRUE(visits.locate(u"billcode", "HF-1"));
+    EXPECT_EQ(memo->toPlainText(), "服务态度：满意");
+    ASSERT_TRUE(visits.locate(u"billcode", "HF-2"));
+    EXPECT_EQ(memo->toPlainText(), "服务态度：不满意");
+    ASSERT_TRUE(charge->rows().locate(u"billcode", "VB"));
+    EXPECT_TRUE(visits.isEmpty());
+    EXPECT_EQ(memo->toPlainText(), QString());
 }
 
 VENDREL_LIVE_BACKENDS(RepairDesks);
