@@ -398,7 +398,13 @@ bool confirmedStep(PagedList &desk, const QString &question, const QString &text
         return false;
     const frames::WriteAnswer a = sendStep(desk, text, action, orderKind);
     ClearBatch();
-    return frames::reportWrite(&desk, a, failed);
+    if (frames::reportWrite(&desk, a, failed))
+        return true;
+    // One whose answer never came may have been taken: the desk reads its list again and
+    // shows what the server holds.
+    if (a.unanswered)
+        desk.refresh();
+    return false;
 }
 
 bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed, int orderKind)

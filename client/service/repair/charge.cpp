@@ -147,8 +147,12 @@ void deleteVisit(PagedList &desk, const ChargeDeskKind &kind)
         kind.orderKind, visits.fieldValue(u"visitid").toLongLong(), clientContext().currentStaffId(),
         kind.deleteVisitAction));
     ClearBatch();
-    if (!frames::reportWrite(&desk, a, QStringLiteral("删除失败！")))
+    if (!frames::reportWrite(&desk, a, QStringLiteral("删除失败！"))) {
+        // Deleted or not, the order and its visits show what the server holds.
+        if (a.unanswered)
+            desk.refresh();
         return;
+    }
     visits.deleteRow(visits.currentRow());
     visits.acceptChanges();
     if (visits.isEmpty()) {

@@ -90,8 +90,12 @@ void cancelOrder(PagedList &desk)
         return;
     const frames::WriteAnswer a = desks::sendStep(desk, *text, 100);
     ClearBatch();
-    if (!frames::reportWrite(&desk, a, kCancelFailed))
+    if (!frames::reportWrite(&desk, a, kCancelFailed)) {
+        // Cancelled or not, the list shows what the server holds.
+        if (a.unanswered)
+            desk.refresh();
         return;
+    }
     ShowMessage(&desk, kCancelled);
     desks::dropCurrent(desk);
 }

@@ -213,8 +213,13 @@ private:
             return disp.ISRP_EditBill(in, result);
         });
         ClearBatch();
-        if (!frames::reportWrite(this, a, kRejectFailed))
-            return; // stays open for another try or 取消
+        if (!frames::reportWrite(this, a, kRejectFailed)) {
+            // Stays open for another try or 取消; one whose answer never came may have been
+            // taken, so that the desk reads its list again once the dialog is closed.
+            if (a.unanswered)
+                setProperty("AnswerLost", true);
+            return;
+        }
         setProperty("Processed", true);
         accept();
     }
@@ -249,6 +254,8 @@ void reject(PagedList &desk)
                         {{QStringLiteral("OrderId"), desks::currentOrder(desk)}}, QStringLiteral("质检驳回"));
     if (d && d->property("Processed").toBool())
         desks::dropCurrent(desk);
+    else if (d && d->property("AnswerLost").toBool())
+        desk.refresh();
 }
 
 // The three texts of the current order under the list.

@@ -781,4 +781,109 @@ TEST_P(RepairDesks, TheVisitTabShowsTheCurrentVisitsResults)
     EXPECT_EQ(memo->toPlainText(), QString());
 }
 
+// A step sent from a desk whose answer never came may have been taken: told so, the desk
+// reads its list again and shows what the server holds (the order gone from the step, the
+// undone settlement's caption, the deleted visit), where it kept the row as it was and a
+// second try was refused as the order's state had changed. One that never reached the
+// server took nothing and the row stays.
+TEST_P(RepairDesks, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    server->exec("insert into aa_cancel (name) values ('客户不修了')");
+    const qint64 person = qcPerson();
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const auto lostOr = [&l](const char *failed) {
+            return QStringList{l.lost ? lostAnswerText() : QString::fromUtf8(failed)};
+        };
+        const QString tag = QString::number(++n);
+        {
+            SCOPED_TRACE("保外反结算");
+            const qint64 id = order("WU" + tag, 2, "customerchargeflag = 1");
+            auto d = desk("TForm_RP_Charge");
+            ASSERT_TRUE(d);
+            ASSERT_TRUE(d->rows().locate(u"repairid", id));
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            h.answers.push_back(QMessageBox::Yes);
+            trigger(d.get(), "N11");
+            EXPECT_EQ(h.texts().mid(1), lostOr("保外反结算失败！"));
+            EXPECT_EQ(count("select customerchargeflag from rp_repair where repairid = ?", {id}), written ? 0 : 1);
+            ASSERT_EQ(d->rows().fieldValue(u"repairid").toLongLong(), id);
+            EXPECT_EQ(d->command("N11")->text(), written ? "保外结算" : "保外反结算");
+            server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+        }
+        {
+            SCOPED_TRACE("返回调度");
+            const qint64 id = order("WR" + tag, 2);
+            auto d = desk("TForm_RP_Charge");
+            ASSERT_TRUE(d);
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            h.answers.push_back(QMessageBox::Yes);
+            trigger(d.get(), "N3");
+            EXPECT_EQ(h.texts().mid(1), lostOr("返回调度失败！"));
+            EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {id}), written ? 0 : 2);
+            EXPECT_EQ(d->rows().rowCount(), written ? 0 : 1);
+            server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+        }
+        {
+            SCOPED_TRACE("删除回访单");
+            const qint64 id = order("WV" + tag, 2, "visited = 1");
+            server->exec("insert into aa_visit (billcode, billtype, referbillid) values (?, 2, ?)", {"HF" + tag, id});
+            auto d = desk("TForm_RP_Charge");
+            ASSERT_TRUE(d);
+            ASSERT_EQ(d->tabRows(0)->rowCount(), 1);
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            h.answers.push_back(QMessageBox::Yes);
+            trigger(d.get(), "MenuItem2");
+            EXPECT_EQ(h.texts().mid(1), lostOr("删除失败！"));
+            EXPECT_EQ(d->tabRows(0)->rowCount(), written ? 0 : 1);
+            EXPECT_EQ(d->rows().fieldValue(u"visited").toInt(), written ? 0 : 1);
+            server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+        }
+        {
+            SCOPED_TRACE("取消维修");
+            const qint64 id = order("WC" + tag, 0);
+            auto d = desk("TForm_RP_Control");
+            ASSERT_TRUE(d);
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            frametest::cancelWithReason(d.get(), h, "N12", "客户不修了", "不修");
+            EXPECT_EQ(h.texts().mid(1), lostOr("取消维修失败！"));
+            EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {id}), written ? 3 : 0);
+            EXPECT_EQ(d->rows().rowCount(), written ? 0 : 1);
+            server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+        }
+        {
+            SCOPED_TRACE("质检驳回");
+            const qint64 id = order("WQ" + tag, 1);
+            auto d = desk("TForm_RP_QC");
+            ASSERT_TRUE(d);
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            h.drivers.push_back([&](QDialog *r) {
+                r->findChild<PickerCombo *>("BoxSalesman")->setChosen(person, "质检甲");
+                r->findChild<QPlainTextEdit *>("Memo1")->setPlainText("漏水");
+                press(r, "BitBtn1");
+                EXPECT_TRUE(r->isVisible()) << "open for another try or 取消";
+                press(r, "BitBtn2");
+                return int(QDialog::Rejected);
+            });
+            trigger(d.get(), "N3");
+            EXPECT_EQ(h.texts(), lostOr("质检驳回失败！"));
+            EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {id}), written ? 0 : 1);
+            EXPECT_EQ(d->rows().rowCount(), written ? 0 : 1);
+            server->exec("update rp_repair set billstate = 4 where repairid = ?", {id});
+        }
+    }
+}
+
 VENDREL_LIVE_BACKENDS(RepairDesks);
