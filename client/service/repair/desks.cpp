@@ -344,7 +344,9 @@ void completeOrUndoWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
         return;
     const frames::WriteAnswer a = steps::sendDispatch(
         {.orderKind = k.orderKind, .workDetailId = currentWorkOrder(desk), .action = steps::DispatchAction::UndoComplete});
-    if (frames::reportWrite(&desk, a, QStringLiteral("反确认完工失败！")))
+    // One whose answer never came may have been taken: the work orders show what the
+    // server holds.
+    if (frames::reportWrite(&desk, a, QStringLiteral("反确认完工失败！")) || a.unanswered)
         desk.loadLowerTab();
 }
 
@@ -363,7 +365,7 @@ void cancelWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
                                                        .workDetailId = currentWorkOrder(desk),
                                                        .values = *text,
                                                        .action = steps::DispatchAction::Cancel});
-    if (frames::reportWrite(&desk, a, QStringLiteral("取消派工失败！")))
+    if (frames::reportWrite(&desk, a, QStringLiteral("取消派工失败！")) || a.unanswered)
         desk.loadLowerTab();
 }
 

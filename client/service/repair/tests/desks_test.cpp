@@ -886,4 +886,48 @@ TEST_P(RepairDesks, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
     }
 }
 
+// 反确认完工 and 取消派工 whose answer never came: the work orders are read again and show
+// what the server holds; one that never reached the server leaves the work order as it was.
+TEST_P(RepairDesks, AWorkOrderStepWhoseAnswerNeverCameReadsTheWorkOrdersAgain)
+{
+    server->exec("insert into aa_cancel (name) values ('客户不修了')");
+    const qint64 a = order("WA", 0);
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    RowSet &works = *d->tabRows(0);
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const QString tag = QString::number(++n);
+        const qint64 done = work(a, "PD" + tag, 1), open = work(a, "PO" + tag, 0);
+        d->refresh();
+        {
+            ASSERT_TRUE(works.locate(u"workdetailid", done));
+            ScriptedCalls calls(*session);
+            calls.breakOn(DP_EditBill1, 1, l.loss);
+            h.clear();
+            h.answers.push_back(QMessageBox::Yes);
+            trigger(d.get(), "MenuItem10");
+            EXPECT_EQ(h.texts().mid(1), QStringList{l.lost ? lostAnswerText() : QStringLiteral("反确认完工失败！")});
+            EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {done}), written ? 0 : 1);
+            ASSERT_EQ(works.fieldValue(u"workdetailid").toLongLong(), done);
+            EXPECT_EQ(works.fieldValue(u"billstate").toInt(), written ? 0 : 1);
+            EXPECT_EQ(d->command("MenuItem10")->text(), written ? "确认完工" : "反确认完工");
+        }
+        {
+            ASSERT_TRUE(works.locate(u"workdetailid", open));
+            ScriptedCalls calls(*session);
+            calls.breakOn(DP_EditBill1, 1, l.loss);
+            h.clear();
+            frametest::cancelWithReason(d.get(), h, "MenuItem11", "客户不修了", "不修");
+            EXPECT_EQ(h.texts().mid(1), QStringList{l.lost ? lostAnswerText() : QStringLiteral("取消派工失败！")});
+            EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {open}), written ? 20 : 0);
+            ASSERT_EQ(works.fieldValue(u"workdetailid").toLongLong(), open);
+            EXPECT_EQ(works.fieldValue(u"billstate").toInt(), written ? 20 : 0);
+            EXPECT_EQ(enabled(d.get(), "MenuItem11"), !written);
+        }
+    }
+}
+
 VENDREL_LIVE_BACKENDS(RepairDesks);
