@@ -384,8 +384,12 @@ void printWorkOrder(frames::PagedList &desk, const WorkOrderKind &k)
                                  QStringLiteral("0")});
         return disp.AA_Update1(in, result);
     });
-    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
+    if (!frames::reportWrite(&desk, a, frames::kSaveFailed)) {
+        // Counted or not, the work orders show what the server holds.
+        if (a.unanswered)
+            desk.loadLowerTab();
         return;
+    }
     w.setValue(w.currentRow(), u"printqty", w.fieldValue(u"printqty").toInt() + 1);
     w.acceptChanges();
 }

@@ -930,4 +930,32 @@ TEST_P(RepairDesks, AWorkOrderStepWhoseAnswerNeverCameReadsTheWorkOrdersAgain)
     }
 }
 
+// 派工单 printed, its count's answer lost: the work orders are read again, so that the
+// 打印 column shows the count the server holds.
+TEST_P(RepairDesks, APrintCountWhoseAnswerNeverCameIsReadAgain)
+{
+    const qint64 a = order("WA", 0);
+    auto d = desk("TForm_RP_Control");
+    ASSERT_TRUE(d);
+    RowSet &works = *d->tabRows(0);
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const qint64 w = work(a, "PP" + QString::number(++n), 0);
+        d->refresh();
+        ASSERT_TRUE(works.locate(u"workdetailid", w));
+        steptest::PrintFolder printer(session.get(), 4, 502);
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_Update1, 1, l.loss);
+        h.clear();
+        trigger(d.get(), "N27");
+        ASSERT_EQ(printer.requests().value(0), QStringLiteral("0:%1:").arg(w));
+        const int counted = l.loss == ScriptedCalls::Loss::AfterRun ? 1 : 0;
+        EXPECT_EQ(count("select printqty from aa_workdetail where workdetailid = ?", {w}), counted);
+        ASSERT_EQ(works.fieldValue(u"workdetailid").toLongLong(), w);
+        EXPECT_EQ(works.fieldValue(u"printqty").toInt(), counted);
+        EXPECT_EQ(h.texts().size(), 1) << h.texts().join('|').toStdString();
+    }
+}
+
 VENDREL_LIVE_BACKENDS(RepairDesks);
