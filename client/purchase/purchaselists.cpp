@@ -395,9 +395,18 @@ const QuotePickerRegistrar orderPicker({
 // have not taken in full.
 bool pullOnly(const QWidget &picker) { return picker.property("PullOnly").toInt() == 1; }
 
+// A return quotes of a receipt only the rows not yet returned in full; a delivery order
+// fetches every unit of a row not yet taken, returned or not: a row returned in full
+// before it was fetched is still fetched, or its return could never go out to the
+// provider (it leaves only once the receipt row came in).
 QString pullOnlyRows(const QWidget &picker)
 {
     return pullOnly(picker) ? QStringLiteral(" a.pull=1 and a.qty>a.expressqty and") : QString();
+}
+
+QString receiptRows(const QWidget &picker)
+{
+    return pullOnlyRows(picker) + (pullOnly(picker) ? QString() : QStringLiteral(" a.qty>a.referqty and"));
 }
 
 QString billClause(const QWidget &picker)
@@ -433,8 +442,8 @@ QuotePickerDecl billPicker(int billtype)
         .baseClause = QStringLiteral(" and a.billstate=1 and a.billtype=%1").arg(billtype),
         .clause = billClause,
         .rowsQuery = kBillRows,
-        .rowsCondition = receipts ? " a.qty>a.referqty and a.purchaseid=%1" : " a.purchaseid=%1",
-        .rowsPart = pullOnlyRows,
+        .rowsCondition = " a.purchaseid=%1",
+        .rowsPart = receipts ? receiptRows : pullOnlyRows,
         .rowsCaption = "采购明细",
         .rowColumns = billRowColumns(true),
         .reachedFrom = receipts ? "TForm_PP_Purchase, the delivery forms" : "the delivery forms",

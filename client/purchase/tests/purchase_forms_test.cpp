@@ -1047,6 +1047,36 @@ TEST_P(PurchaseForms, PickersOfferTheProvidersBillsAndWithPullOnlyRowsStillToFet
     }
 }
 
+// A receipt row returned in full before it was fetched is still offered to the delivery
+// orders that fetch it (its return goes out only once it came in), and no more to returns.
+TEST_P(PurchaseForms, ARowReturnedInFullBeforeItCameInIsStillOfferedForFetching)
+{
+    seed();
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, billstate) "
+                            "values ('CG3', '2024-06-01', 0, ?, 1)",
+                            {provider}, "purchaseid");
+    const qint64 row = add("insert into pp_purchasedetail (purchaseid, goodsid, qty, referqty, pull) "
+                           "values (?, ?, 2, 2, 1)",
+                           {bill, goods}, "purchasedetailid");
+    for (const bool pull : {true, false}) {
+        SCOPED_TRACE(pull);
+        auto w = open<QWidget>("TForm_PP_Purchase_Select1", pull ? QVariantMap{{"PullOnly", 1}} : QVariantMap{});
+        ASSERT_TRUE(w);
+        auto *range = w->findChild<QComboBox *>("ComboBox2");
+        ASSERT_TRUE(range);
+        range->setCurrentIndex(range->count() - 1); // 全部业务
+        emit range->activated(range->count() - 1);
+        RowSet *bills = w->findChild<RowSet *>("ClientDataSet1");
+        const RowSet *rows = w->findChild<RowSet *>("ClientDataSet2");
+        ASSERT_TRUE(bills && rows);
+        const int at = bills->find(bills->fieldIndex(QStringLiteral("purchaseid")), bill);
+        ASSERT_GE(at, 0);
+        bills->setCurrentRow(at);
+        ASSERT_TRUE(rows->isActive());
+        EXPECT_EQ(column(*rows, "purchasedetailid"), pull ? QStringList{QString::number(row)} : QStringList{});
+    }
+}
+
 // The purchase list and the bill pickers search by the same eighteen modes; 按仓库查询
 // finds a bill by a row's store, 按产品规格查询 by a row's goods model; a typed quote, % or
 // _ is found as itself.
