@@ -450,6 +450,7 @@ PagedListDecl billListDeclaration(const BillListDecl &decl)
             if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
                 mode->setFocus();
         });
+        leadToSearchModes(list, box); // Enter, too, goes on to the search mode
         for (const QString &c : {QString(kNewBill), QString(kPrint)})
             if (list.command(c))
                 bar->addWidget(list.commandButton(

@@ -124,6 +124,7 @@ private:
                 if (auto *mode = list.findChild<QWidget *>(QStringLiteral("ComboBox1")))
                     mode->setFocus();
             });
+            leadToSearchModes(list, box); // Enter, too, goes on to the search mode
             if (advanced) {
                 auto *more = new QToolButton(bar->parentWidget());
                 more->setObjectName(QStringLiteral("SpeedButton4"));

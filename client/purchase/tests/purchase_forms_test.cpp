@@ -1135,6 +1135,34 @@ TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
     }
 }
 
+// Enter walks the top bar of the purchase lists and pickers: from the range box to the
+// search mode, from the mode to the search text.
+TEST_P(PurchaseForms, EnterWalksTheListsFromTheRangeToTheModeToTheText)
+{
+    seed();
+    for (const char *formClass : {"TForm_PP_Order_Query1", "TForm_PP_Purchase_Query1", "TForm_PP_Order_Select1",
+                                  "TForm_PP_Purchase_Select1", "TForm_PP_Purchase_Select2"}) {
+        SCOPED_TRACE(formClass);
+        auto w = open<QWidget>(formClass);
+        ASSERT_TRUE(w);
+        w->show();
+        QApplication::setActiveWindow(w->window());
+        auto *range = w->findChild<QComboBox *>("ComboBox2");
+        auto *mode = w->findChild<QComboBox *>("ComboBox1");
+        auto *text = w->findChild<QLineEdit *>("Edit1");
+        ASSERT_TRUE(range && mode && text);
+        range->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), range);
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), mode);
+        mode->setFocus();
+        QApplication::processEvents();
+        keyIn(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), text);
+    }
+}
+
 // 我的配置列 on the order list's rows saves the operator's own columns of the rows'
 // grid, which the list lays out so again at its next opening.
 TEST_P(PurchaseForms, TheOrderListKeepsTheOperatorsOwnRowColumns)
