@@ -432,6 +432,17 @@ void advancedSearch(PagedList &list, int billtype)
     list.page(Paging::Action::First);
 }
 
+// A picker lists bills of its one type: its rows' outinqty is 已入库数量 on receipts,
+// 已出库数量 on returns.
+QVector<Column> pickedBillRowColumns(bool receipts)
+{
+    QVector<Column> c = billRowColumns(true);
+    for (Column &column : c)
+        if (column.field == QLatin1String("outinqty"))
+            column.title = receipts ? QStringLiteral("已入库数量") : QStringLiteral("已出库数量");
+    return c;
+}
+
 QuotePickerDecl billPicker(int billtype)
 {
     const bool receipts = billtype == 0;
@@ -445,7 +456,7 @@ QuotePickerDecl billPicker(int billtype)
         .rowsCondition = " a.purchaseid=%1",
         .rowsPart = receipts ? receiptRows : pullOnlyRows,
         .rowsCaption = "采购明细",
-        .rowColumns = billRowColumns(true),
+        .rowColumns = pickedBillRowColumns(receipts),
         .reachedFrom = receipts ? "TForm_PP_Purchase, the delivery forms" : "the delivery forms",
         .advanced = [billtype](PagedList &list) { advancedSearch(list, billtype); },
     };

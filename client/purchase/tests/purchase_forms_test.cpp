@@ -1135,6 +1135,40 @@ TEST_P(PurchaseForms, TheBillListsSearchByTheirStoresAndTheirGoodsModels)
     }
 }
 
+// The receipt picker names what its rows brought in (已入库数量), the return picker what
+// its rows took out (已出库数量), with bills listed or none.
+TEST_P(PurchaseForms, TheBillPickersNameTheirRowsMovedQuantity)
+{
+    seed();
+    for (const bool listed : {false, true}) {
+        if (listed)
+            for (int type : {0, 1}) {
+                const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid, "
+                                        "billstate) values (?, '2024-06-01', ?, ?, 1)",
+                                        {QStringLiteral("CG-T%1").arg(type), type, provider}, "purchaseid");
+                add("insert into pp_purchasedetail (purchaseid, goodsid, qty) values (?, ?, 2)", {bill, goods},
+                    "purchasedetailid");
+            }
+        for (const auto &[formClass, title] : {std::pair{"TForm_PP_Purchase_Select1", "已入库数量"},
+                                               std::pair{"TForm_PP_Purchase_Select2", "已出库数量"}}) {
+            SCOPED_TRACE(std::string(formClass) + (listed ? " listed" : " empty"));
+            auto w = open<QWidget>(formClass);
+            ASSERT_TRUE(w);
+            auto *range = w->findChild<QComboBox *>("ComboBox2");
+            ASSERT_TRUE(range);
+            range->setCurrentIndex(range->count() - 1); // 全部业务
+            emit range->activated(range->count() - 1);
+            const RowSet *bills = w->findChild<RowSet *>("ClientDataSet1");
+            ASSERT_TRUE(bills);
+            EXPECT_EQ(bills->rowCount(), listed ? 1 : 0);
+            auto *grid = w->findChild<DataGrid *>("DBGridEh2");
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(grid->view()->model()->headerData(grid->findColumn("outinqty"), Qt::Horizontal).toString(),
+                      QString::fromUtf8(title));
+        }
+    }
+}
+
 // Enter walks the top bar of the purchase lists and pickers: from the range box to the
 // search mode, from the mode to the search text.
 TEST_P(PurchaseForms, EnterWalksTheListsFromTheRangeToTheModeToTheText)
