@@ -218,7 +218,14 @@ QVector<Column> orderRowColumns(bool picker)
     QVector<Column> c;
     if (picker)
         c << tick();
-    c << goodsColumns() << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
+    c << goodsColumns();
+    if (picker) { // 合计 stands under the first column
+        c[0].footer = FooterKind::Text;
+        c[0].footerText = c[1].footerText;
+        c[1].footer = FooterKind::None;
+        c[1].footerText.clear();
+    }
+    c << Column{.field = "qty", .title = "订货量", .width = 50, .footer = FooterKind::Sum}
       << Column{.field = "referqty", .title = "到货量", .width = 50, .footer = FooterKind::Sum}
       << Column{.field = "notqty", .title = "未到量", .width = 50, .footer = FooterKind::Sum} << priceColumns()
       << Column{.field = "remark", .title = "备注", .width = 150}

@@ -1169,6 +1169,22 @@ TEST_P(PurchaseForms, TheBillPickersNameTheirRowsMovedQuantity)
     }
 }
 
+// The quoting pickers sum their rows under 合计 in the tick column, the first.
+TEST_P(PurchaseForms, ThePickersTotalTheirRowsUnderTheTickColumn)
+{
+    seed();
+    for (const char *formClass : {"TForm_PP_Order_Select1", "TForm_PP_Purchase_Select1", "TForm_PP_Purchase_Select2"}) {
+        SCOPED_TRACE(formClass);
+        auto w = open<QWidget>(formClass);
+        ASSERT_TRUE(w);
+        auto *grid = w->findChild<DataGrid *>("DBGridEh2");
+        ASSERT_TRUE(grid);
+        ASSERT_EQ(grid->findColumn("by_selectflag"), 0);
+        EXPECT_EQ(grid->footerText(0), QStringLiteral("合计"));
+        EXPECT_EQ(grid->footerText(grid->findColumn("by_goodsno")), QString());
+    }
+}
+
 // Enter walks the top bar of the purchase lists and pickers: from the range box to the
 // search mode, from the mode to the search text.
 TEST_P(PurchaseForms, EnterWalksTheListsFromTheRangeToTheModeToTheText)
