@@ -25,7 +25,8 @@
 // - The editor keeps the parties that booked money names: a repair order's manufacturer
 //   once its machine was shipped to him (backstate 2 or 3), the information-fee party
 //   once that fee is settled (an engineering order's is edited in construction, where
-//   it is settled); undo the settlement first.
+//   it is settled); undo the settlement first. The editor of the desks after dispatch
+//   (200) keeps a repair or installation order's serial number 1 as well.
 // - An action code sent from several desks (the order editor's save, 200) has one
 //   entry per desk, each with the states it starts from and its own rights; a change
 //   naming a column of another desk's entry (an engineering order's 质保金 or mileage,
@@ -167,6 +168,7 @@ const QString kBackState = QStringLiteral("服务单【%1】的返厂状态已�
 const QString kAtTheFactory = QStringLiteral("服务单【%1】正在返厂送修中，请先收货或取消送修！");
 const QString kManufacturerFixed = QStringLiteral("服务单【%1】已返厂送修，不能修改保内厂商！");
 const QString kInfoPartyFixed = QStringLiteral("服务单【%1】的信息费已结算，不能修改信息费结算对象！");
+const QString kSerialFixed = QStringLiteral("服务单【%1】已调度完成，不能修改序列号1！");
 const QString kNoBatch = QStringLiteral("结算必须通过批量结算进行！");
 const QString kEmptyBatch = QStringLiteral("没有需要结算的服务单！");
 const QString kBatchOfCustomers = QStringLiteral("一次只能结算同一客户的服务单！");
@@ -977,6 +979,20 @@ QString fixedParty(ProcCall &p, const OrderKind &k, const Order &o, const gate::
     return held != 0 ? kInfoPartyFixed.arg(code(o)) : QString();
 }
 
+// The editor of the desks after dispatch keeps the machine's serial number 1 as it keeps
+// the parties: the work, its parts and the manufacturer's settlement were done on that
+// machine, and a repair order's audit gives its warranty to the machine of that number.
+// The number the order holds, sent again in any form it is kept in, is no change.
+QString lockedSerial(ProcCall &p, const OrderKind &k, const Action &a, const Order &o, const gate::Assignment &item)
+{
+    if (a.columns != Columns::EditorLocked || item.column.toLower() != QLatin1String("sn1"))
+        return QString();
+    const QString held =
+        p.db.scalar(QStringLiteral("select sn1 from %1 where %2 = ?").arg(k.table, k.key), {o.id}).toString();
+    const QString named = item.value.isValid() && !item.value.isNull() ? item.value.toString() : QString();
+    return keptSerial(named) == keptSerial(held) ? QString() : kSerialFixed.arg(code(o));
+}
+
 // A repair or installation order made from a bill row that binds its customer (a
 // sale-out or delivery row, a contract) stays that customer's: the refusal of a
 // change of its customer to anyone else.
@@ -1133,6 +1149,8 @@ int changeOrder(ProcCall &p, Kind kind)
         if (a->columns == Columns::Editor || a->columns == Columns::EditorLocked)
             if (const QString why = fixedParty(p, k, *o, item); !why.isEmpty())
                 return refuseWith(p, why);
+        if (const QString why = lockedSerial(p, k, *a, *o, item); !why.isEmpty())
+            return refuseWith(p, why);
         const QString column = item.column.toLower();
         if (column == QLatin1String("customerid"))
             if (const QString why = leavesQuotedCustomer(p, k, o->id, item.value); !why.isEmpty())

@@ -770,6 +770,40 @@ TEST_P(ServiceOrdersTest, RightsScopeAndTheLockAfterDispatch)
     }
 }
 
+// The editor of the desks after dispatch (action 200) keeps the machine's serial number 1
+// as it locks the parties: the settlement and audit desks' editor of an installation or
+// repair order changes no sn1, whatever its text names; the number the order holds, sent
+// again (in the form it is kept in), stays, and the dispatch desk's editor still changes it.
+TEST_P(ServiceOrdersTest, TheEditorAfterDispatchKeepsTheSerialNumber)
+{
+    struct Case {
+        int kind, action, state;
+        QString set;
+        bool ok;
+        const char *sn1;
+    } cases[] = {
+        {0, 200, 1, "sn1='B002'", false, "A001"},
+        {0, 200, 2, "remark='x',sn1='B002'", false, "A001"},
+        {1, 200, 2, "sn1='B002'", false, "A001"},
+        {1, 200, 3, "sn1=''", false, "A001"},
+        {0, 200, 1, "sn1='A001  ',remark='x'", true, "A001"},
+        {1, 200, 2, "sn1='Ａ００１'", true, "A001"},
+        {0, 0, 0, "sn1='B002'", true, "B002"},
+        {1, 0, 0, "sn1='B002'", true, "B002"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("kind %1 state %2 %3").arg(c.kind).arg(c.state).arg(c.set).toStdString());
+        const qint64 id = order(c.kind, c.state, "sn1 = 'A001', remark = 'before'");
+        const Answer a = step(c.kind, id, c.action, c.set);
+        EXPECT_EQ(a.status, c.ok ? S_OK_ : E_FAIL_) << a.result.value(0).toStdString();
+        if (!c.ok) {
+            EXPECT_TRUE(a.result.value(0).contains(QStringLiteral("序列号1"))) << a.result.value(0).toStdString();
+            EXPECT_EQ(column(c.kind, id, "remark").toString(), QStringLiteral("before"));
+        }
+        EXPECT_EQ(column(c.kind, id, "sn1").toString(), QString::fromUtf8(c.sn1));
+    }
+}
+
 // Action 2 of an engineering order: 质保金 (guarantee, guaranteedate) only from the audit
 // desk, with 3100106, on an order in audit that is not cancelled; the mileage (road) in
 // construction, by a technician of a live work order of the order or with 3100106.
