@@ -592,12 +592,12 @@ void RepairDetail::showCurrentPicture()
     } catch (const ServerCallError &) {
         // No answer: shown as a picture that cannot be loaded.
     }
-    if (image.isNull()) {
+    // A picture that cannot be shown empties the box (the former one would pass for it) and
+    // is still named, so that the clerk knows which one to upload again.
+    if (image.isNull())
         m_image->clear();
-        m_pictureStatus->setPanelText(2, kName);
-        return;
-    }
-    m_image->setPixmap(QPixmap::fromImage(image).scaled(m_image->size(), Qt::KeepAspectRatio));
+    else
+        m_image->setPixmap(QPixmap::fromImage(image).scaled(m_image->size(), Qt::KeepAspectRatio));
     m_pictureStatus->setPanelText(2, kName + pics.fieldValue(u"name").toString());
 }
 

@@ -8,6 +8,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
+#include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -811,6 +813,10 @@ TEST_P(InstallDesks, TheViewerLoadsItsTabsOnDemandAndWithholdsTheProfit)
         EXPECT_EQ(calls.queryNumbers(), (QVector<int>{88, 47})) << "the pictures once";
         EXPECT_EQ(v->rows("ClientDataSet9").rowCount(), 1);
         EXPECT_EQ(calls.lastRequest(AA_ViewPic).value(0), "1") << "installation pictures";
+        // The picture's file is not on the server: the box is empty, and the status bar still
+        // names the picture that could not be shown.
+        EXPECT_TRUE(v->findChild<QLabel *>("Image1")->pixmap().isNull());
+        EXPECT_EQ(v->findChild<StatusPanels *>("StatusBar1")->panelText(2), "名称：正面");
     }
     loginOperator({"1300102", "2701902"}, "受限");
     auto v = make<RepairDetail>("TForm_IS_Detail", {{"billId", id}}, true);

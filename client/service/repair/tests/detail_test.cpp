@@ -116,11 +116,12 @@ TEST_P(RepairViewer, PicturesPageWithTheirCountersAndAMissingFileClearsTheBox)
         int press; // -1: the tab opens
         int current;
         bool first, prior, next, last;
+        const char *name;
     };
-    const Step steps[] = {{-1, 1, false, false, true, true},
-                          {3, 3, true, true, false, false},
-                          {1, 2, true, true, true, true},
-                          {0, 1, false, false, true, true}};
+    const Step steps[] = {{-1, 1, false, false, true, true, "正面"},
+                          {3, 3, true, true, false, false, "铭牌"},
+                          {1, 2, true, true, true, true, "背面"},
+                          {0, 1, false, false, true, true, "正面"}};
     auto v = viewer(id);
     auto *image = v->findChild<QLabel *>("Image1");
     auto *status = v->findChild<StatusPanels *>("StatusBar1");
@@ -140,7 +141,8 @@ TEST_P(RepairViewer, PicturesPageWithTheirCountersAndAMissingFileClearsTheBox)
         EXPECT_EQ(v->findChild<QToolButton *>("SpBtNext")->isEnabled(), s.next);
         EXPECT_EQ(v->findChild<QToolButton *>("SpBtLast")->isEnabled(), s.last);
         EXPECT_TRUE(image->pixmap().isNull()) << "the former picture is not kept";
-        EXPECT_EQ(status->panelText(2), "名称：");
+        EXPECT_EQ(status->panelText(2), QStringLiteral("名称：") + QString::fromUtf8(s.name))
+            << "the picture not shown is still named";
     }
     // A second visit of the tab asks for no list again: a picture added meanwhile stays unknown.
     server->exec("insert into aa_pic (name, repairid) values ('新增', ?)", {id});
