@@ -134,6 +134,7 @@ const desks::ServiceDeskRegistrar control({
     .painter = dispatchPainter(workstationToday),
     .lowerTabs = {repair::dispatchWorkTab(kWorkTab)},
     .sideButtons = {{"N1", "BitBtn1"}, {"N11", "BitBtn4"}, {"N2", "BitBtn2"}, {"N12", "BitBtn3"}},
+    .helpLink = true,
     .printRight = "1000116",
     .printMenuName = "PMPrint1",
     .prints = {{"N27", "派工单", [](PagedList &d) { repair::printWorkOrder(d, kWorks); }},

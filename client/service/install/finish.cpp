@@ -54,6 +54,7 @@ const desks::ServiceDeskRegistrar finishDesk({
     .lowerTabs = {desks::commissionTab(0, 1, "installid", "N7"), desks::commissionTab(1, 1, "installid", "N7")},
     .updateActions = updateAuditActions,
     .sideButtons = {{"N1", "BitBtn1"}, {"N3", "BitBtn2"}, {"N7", "BitBtn3"}},
+    .helpLink = true,
     .printRight = "1200108",
     .printMenuName = "PMPrint",
     .prints = {{"MenuItem4", "客户结算单", printSettlementSheet}},

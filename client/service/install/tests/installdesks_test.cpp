@@ -8,6 +8,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -621,6 +623,29 @@ TEST_P(InstallDesks, TheAuditAndDispatchDesksFollowTheirRows)
     EXPECT_EQ(sent.value(7), "4");
     EXPECT_EQ(count("select billstate from aa_workdetail where workdetailid = ?", {done}), 0);
     EXPECT_EQ(control->command("MenuItem10")->text(), "确认完工");
+}
+
+// The dispatch and audit desks carry the link 在线帮助？ above their action buttons: a click
+// searches the help for the desk's caption, with or without an order.
+TEST_P(InstallDesks, TheHelpLinkOfTheDispatchAndAuditDesksSearchesTheirCaption)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    for (const auto &[formClass, caption] :
+         {std::pair{"TForm_IS_Control", "安装调度"}, std::pair{"TForm_IS_Finish", "安装审核"}}) {
+        SCOPED_TRACE(formClass);
+        auto d = desk(QString::fromLatin1(formClass));
+        ASSERT_TRUE(d);
+        d->show();
+        auto *help = d->findChild<QLabel *>(QStringLiteral("Label3"));
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->text(), "在线帮助？");
+        searched.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{QString::fromUtf8(caption)});
+    }
 }
 
 // The dispatcher sees each order's manufacturer beside its technicians, as the later
