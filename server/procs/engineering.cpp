@@ -49,6 +49,7 @@
 #include "server/core/billregistry.h"
 #include "server/core/session.h"
 #include "server/procs/available_stock.h"
+#include "server/procs/customer_prices.h"
 #include "server/procs/stock_bills.h"
 
 #include <QDate>
@@ -110,8 +111,6 @@ constexpr int kCodeSeries = 37;
 constexpr int kEngineeringDeliveryRow = 5;
 constexpr int kEntered = 0;
 constexpr int kConfirmedState = 1;
-// The customer's price kind "historyprice": his last sale price.
-constexpr int kHistoryPriceKind = 11;
 // The subsidy of a row is capped at this share of its goods amount.
 const Decimal kSubsidyShare = Decimal::parse(u"0.13");
 
@@ -207,29 +206,11 @@ bool holdsPriceRestriction(ProcCall &p)
 }
 
 // The price a clerk under the price restriction gets, as the entry form takes it: the
-// customer's last sale price of the goods for the history kind (0 without one, the
-// lookup AA_GetPrice answers the form), the goods' column of his kind, 0 for no kind.
+// customer's list price of his kind, 0 for the history kind without a last sale price
+// (the lookup AA_GetPrice answers the form) and for no kind.
 Decimal lockedPrice(ProcCall &p, int priceKind, qint64 goods, qint64 customer)
 {
-    if (priceKind == kHistoryPriceKind) {
-        const ProcResult last = callProcedure(QStringLiteral("aa_getprice2"), p.db,
-                                              ProcArgs()
-                                                  .integer(QStringLiteral("@i1"), 0)
-                                                  .integer(QStringLiteral("@i2"), 3)
-                                                  .integer(QStringLiteral("@i3"), 0)
-                                                  .integer(QStringLiteral("@i4"), goods)
-                                                  .integer(QStringLiteral("@i5"), customer)
-                                                  .integer(QStringLiteral("@iOperatorid"), actor(p).id),
-                                              QString(), p.session, p.app);
-        const int column = last.rows.fieldIndex(QStringLiteral("price"));
-        return last.rows.rows.isEmpty() || column < 0 ? Decimal()
-                                                      : Decimal::fromVariant(last.rows.rows.first().value(column));
-    }
-    const QString column = priceColumn(priceKind);
-    if (column.isEmpty())
-        return Decimal();
-    return Decimal::fromVariant(
-        p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(column), {goods}));
+    return prices::customerListPrice(p, priceKind, 3, goods, customer).value_or(Decimal());
 }
 
 struct RowSums {
@@ -251,8 +232,7 @@ RowSums recomputeRows(ProcCall &p, qint64 id, qint64 customer)
     const bool locked = !rows.rows.isEmpty() && holdsPriceRestriction(p);
     int priceKind = 0;
     if (locked)
-        priceKind = int(
-            p.db.scalar(QStringLiteral("select sprice from aa_company where companyid = ?"), {customer}).toLongLong());
+        priceKind = prices::customerPriceKind(p, customer);
     RowSums sums;
     for (const auto &r : rows.rows) {
         const int line = ++sums.rows;

@@ -111,6 +111,7 @@
 #include "server/core/tableregistry.h"
 #include "server/procs/available_stock.h"
 #include "server/procs/commission_lines.h"
+#include "server/procs/customer_prices.h"
 #include "server/procs/customers_contacts.h"
 #include "server/procs/install_sources.h"
 #include "server/procs/office_smsrules.h"
@@ -177,6 +178,7 @@ const QString kRetailLowDisc = QStringLiteral("客户折扣低于最低折扣，
 const QString kWholesaleLowDisc = QStringLiteral("折扣低于最低折扣，请重新输入！");
 const QString kBillLowDisc = QStringLiteral("整单折扣低于最低折扣，请重新输入！");
 const QString kBelowMinimum = QStringLiteral("产品【%1】的业务单价(%2)低于最低售价(%3)");
+const QString kNotCustomerPrice = QStringLiteral("产品【%1】的原始单价(%2)与客户的价格(%3)不符！");
 const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作权限！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
@@ -358,7 +360,7 @@ struct Bill {
 // for several of them).
 struct BillKeys {
     qint64 id = -1;
-    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight, discChanged;
+    QString bill, department, lowest, marked, rowsBefore, kept, created, changeRight, discChanged, priced;
 };
 const BillKeys &keysOf(qint64 id)
 {
@@ -374,7 +376,8 @@ const BillKeys &keysOf(qint64 id)
              QStringLiteral("ss_sale.kept:") + n,
              QStringLiteral("ss_sale.created:") + n,
              QStringLiteral("ss_sale.changeRight:") + n,
-             QStringLiteral("ss_sale.discChanged:") + n};
+             QStringLiteral("ss_sale.discChanged:") + n,
+             QStringLiteral("ss_sale.priced:") + n};
     }
     return k;
 }
@@ -1013,6 +1016,11 @@ struct RowFigures {
     Decimal qty, oldPrice, disc, newPrice, taxRate, rebate, amount, tax, total, subsidy;
     bool gift = false;
     int typeflag = 0;
+    int quoteType = 0;
+    qint64 quoteId = 0;
+    // The save gave the row its list price: a new row, or one whose goods, list price,
+    // gift mark or quote it changed.
+    bool priced = false;
     // Every figure is one a column holds (a quantity column holds more digits than a
     // figure does: such a quantity would be read wrapped).
     bool storable = true;
@@ -1035,6 +1043,19 @@ public:
     int check(const RowFigures &r, const Goods &g, CheckedRow &out);
 
 private:
+    // A row the save priced, of an operator bound by 2702202, carries the list price
+    // the form locks: the customer's price of his kind, a quoted row its source's, or
+    // a price the form's price chooser offers where the form takes it (the wholesale
+    // forms and the bills saved before: the retail entry form drops it).
+    void requireCustomerPrice(const RowFigures &r, const Goods &g);
+    std::optional<Decimal> sourcePrice(const RowFigures &r);
+    qint64 customer()
+    {
+        if (!m_customer)
+            m_customer =
+                m_p.db.scalar(QStringLiteral("select customerid from ss_sale where saleid = ?"), {m_b.id}).toLongLong();
+        return *m_customer;
+    }
     PlanTerms plan(qint64 goods)
     {
         if (auto it = m_plans.constFind(goods); it != m_plans.constEnd())
@@ -1056,7 +1077,57 @@ private:
     std::optional<qint64> m_department;
     QHash<qint64, PlanTerms> m_plans;
     std::optional<std::optional<Decimal>> m_lowest;
+    std::optional<qint64> m_customer;
+    std::optional<int> m_priceKind;
 };
+
+// The list price of a quoted row's source: the order or sale-out row's, the contract's
+// price of the goods (the quote makes it the list price); nothing for a row quoting none.
+std::optional<Decimal> RowChecker::sourcePrice(const RowFigures &r)
+{
+    if (r.quoteId <= 0)
+        return std::nullopt;
+    QVariant v;
+    if (r.quoteType == kQuotesOrder)
+        v = m_p.db.scalar(QStringLiteral("select oldprice from ss_orderdetail where orderdetailid = ?"), {r.quoteId});
+    else if (r.quoteType == kQuotesSale)
+        v = m_p.db.scalar(QStringLiteral("select oldprice from ss_saledetail where saledetailid = ?"), {r.quoteId});
+    else if (r.quoteType == kQuotesContract) {
+        // A contract may list the goods more than once: any of its prices is the contract's.
+        for (const auto &row : m_p.db
+                                   .query(QStringLiteral("select newprice from oa_draftcontractdetail where "
+                                                         "draftcontractid = ? and goodsid = ?"),
+                                          {r.quoteId, r.goodsId})
+                                   .rows)
+            if (Decimal::fromVariant(row.value(0)) == r.oldPrice)
+                return r.oldPrice;
+        v = m_p.db.scalar(QStringLiteral("select min(newprice) from oa_draftcontractdetail where draftcontractid = ? "
+                                         "and goodsid = ?"),
+                          {r.quoteId, r.goodsId});
+    } else
+        return std::nullopt;
+    return Decimal::fromVariant(v);
+}
+
+void RowChecker::requireCustomerPrice(const RowFigures &r, const Goods &g)
+{
+    std::optional<Decimal> expected = sourcePrice(r);
+    if (!expected) {
+        if (!m_priceKind)
+            m_priceKind = prices::customerPriceKind(m_p, customer());
+        expected = prices::customerListPrice(m_p, *m_priceKind, 3, r.goodsId, customer());
+        // The form prices a goods the customer has no last price of at its sale price.
+        if (!expected)
+            expected = Decimal::fromVariant(
+                m_p.db.scalar(QStringLiteral("select sprice from aa_goods where goodsid = ?"), {r.goodsId}));
+    }
+    if (*expected == r.oldPrice)
+        return;
+    const bool chooserTaken = !m_b.retail() || !bills::callMemo().contains(keysOf(m_b.id).created);
+    if (chooserTaken && prices::chooserOffers(m_p, 3, r.goodsId, customer(), r.oldPrice))
+        return;
+    throw bills::BillRefused(kNotCustomerPrice.arg(g.name, r.oldPrice.toString(), expected->toString()));
+}
 
 int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
 {
@@ -1083,11 +1154,12 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
     // company's own, so it is not held against the operator's lowest discount. A plan
     // by unit price sets the list price alone: the discount on it is still the
     // operator's, and held to his limit.
-    bool byPlan = false;
+    bool byPlan = false, planPriced = false;
     if (m_b.retail() && m_b.saleOut() && m_settings.promotions && !r.gift) {
         const PlanTerms t = plan(r.goodsId);
         if (t.price || t.disc) {
             byPlan = t.disc.has_value();
+            planPriced = t.price.has_value();
             lr::Prices planned = prices;
             if (t.price)
                 planned.oldPrice = *t.price;
@@ -1110,6 +1182,9 @@ int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)
                 throw bills::BillRefused(m_b.retail() ? kRetailLowDisc : kWholesaleLowDisc);
         }
     }
+    // A plan's price is the row's list price, whatever the client sent.
+    if (r.priced && !freeGift && !planPriced && lowest())
+        requireCustomerPrice(r, g);
     if (!freeGift && m_b.saleOut() && m_settings.priceLimit && g.lowPrice.isPositive() && prices.newPrice < g.lowPrice) {
         const bills::PriceWaiver w = bills::priceWaiver(m_p);
         switch (w.state) {
@@ -1193,13 +1268,15 @@ RowFigures figuresOf(const Cell &cell, int at)
     r.tax = dec(10);
     r.total = dec(11);
     r.subsidy = dec(12);
+    r.quoteType = cell(at + 13).toInt();
+    r.quoteId = cell(at + 14).toLongLong();
     return r;
 }
 // The columns a row check reads.
 const char *const kCheckedColumns = "goodsid, qty, oldprice, disc, newprice, qift, typeflag, taxrate, rebatesamount, "
-                                    "amount, taxamount, goodsamount, subsidy";
+                                    "amount, taxamount, goodsamount, subsidy, referbilltype, referbillid";
 
-int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
+int checkRow(ProcCall &p, const Bill &b, qint64 rowId, bool priced)
 {
     const RowPacket r =
         p.db.query(QStringLiteral("select %1 from ss_saledetail where saledetailid = ?").arg(QString::fromLatin1(kCheckedColumns)),
@@ -1207,7 +1284,8 @@ int checkRow(ProcCall &p, const Bill &b, qint64 rowId)
     if (r.rows.isEmpty())
         throw bills::BillRefused(QStringLiteral("明细记录不存在，请刷新后重试！"));
     const auto &row = r.rows.first();
-    const RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
+    RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
+    f.priced = priced;
     CheckedRow c;
     if (const int ret = RowChecker(p, b).check(f, readGoods(p, f.goodsId), c); ret != 0)
         return ret;
@@ -1258,15 +1336,20 @@ bool namesQuote(const QString &columns)
     return names;
 }
 
-int checkLater(ProcCall &p, const Bill &b, qint64 rowId)
+int checkLater(ProcCall &p, const Bill &b, qint64 rowId, bool priced)
 {
     if (!bills::inCallScope())
-        return checkRow(p, b, rowId);
+        return checkRow(p, b, rowId, priced);
     // Taken out and put back, so that adding a row does not copy the list the memo holds.
     auto &memo = bills::callMemo();
     QVariantList marked = memo.take(markKey(b.id)).toList();
     marked << rowId;
     memo.insert(markKey(b.id), std::move(marked));
+    if (priced) {
+        QVariantList list = memo.take(keysOf(b.id).priced).toList();
+        list << rowId;
+        memo.insert(keysOf(b.id).priced, std::move(list));
+    }
     return 0;
 }
 
@@ -1455,9 +1538,11 @@ struct FinishedRows {
 };
 FinishedRows finishRows(ProcCall &p, const Bill &b)
 {
-    QSet<qint64> marked;
+    QSet<qint64> marked, priced;
     for (const QVariant &v : bills::callMemo().take(markKey(b.id)).toList())
         marked.insert(v.toLongLong());
+    for (const QVariant &v : bills::callMemo().take(keysOf(b.id).priced).toList())
+        priced.insert(v.toLongLong());
     const QVariant rowsBefore = bills::callMemo().take(newRowsKey(b.id));
     const bool added = rowsBefore.isValid();
     QSet<qint64> before;
@@ -1479,7 +1564,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
                 QStringLiteral(" left join ss_saledetail q on d.referbilltype = %1 and q.saledetailid = d.referbillid")
                     .arg(kQuotesSale));
     const bool returns = !b.saleOut();
-    constexpr int kRest = 13, kQuotedCost = kRest + 20, kQuotedRow = kRest + 21;
+    constexpr int kRest = 15, kQuotedCost = kRest + 20, kQuotedRow = kRest + 21;
     std::optional<RowChecker> checker;
     struct Pending {
         qint64 id;
@@ -1502,7 +1587,7 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         if (out.ret != 0)
             return;
         auto dec = [&](int i) { return Decimal::fromVariant(row.value(i)); };
-        const RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
+        RowFigures f = figuresOf([&](int i) { return row.value(i); }, 0);
         const qint64 id = row.value(kRest).toLongLong();
         // The goods' columns are read at its first row (a bill names few goods).
         auto seen = goodsSeen.constFind(f.goodsId);
@@ -1532,7 +1617,9 @@ FinishedRows finishRows(ProcCall &p, const Bill &b)
         const bool known = seen->known;
         const Goods &g = seen->goods;
         CheckedRow c{{f.oldPrice, f.disc, f.newPrice}, {}};
-        if ((added && !before.contains(id)) || marked.contains(id)) {
+        const bool fresh = added && !before.contains(id);
+        if (fresh || marked.contains(id)) {
+            f.priced = fresh || priced.contains(id);
             if (!known)
                 throw bills::BillRefused(kNoGoods);
             if (!checker)
@@ -2017,24 +2104,35 @@ VENDREL_PROCEDURE(ss_sale_edit)
                                       : bills::insertDetailBatched(p, saleTables(), server);
             if (quotes)
                 checkQuote(p, b, row, true);
-            return row == 0 ? 0 : checkLater(p, b, row);
+            return row == 0 ? 0 : checkLater(p, b, row, true);
         }
         case 2: {
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),
                                               QStringLiteral("saledetailid"), p.text(QStringLiteral("@strCondition")));
             const Quote before = quoteOf(p, row);
-            const QString goodsOf = QStringLiteral("select goodsid from ss_saledetail where saledetailid = ?");
-            const qint64 goods = p.db.scalar(goodsOf, {row}).toLongLong();
+            // What prices the row: a change of any of these gives it its list price anew.
+            const QString pricingOf = QStringLiteral(
+                "select goodsid, oldprice, qift, referbilltype, referbillid from ss_saledetail where saledetailid = ?");
+            const RowPacket pricing = p.db.query(pricingOf, {row});
             bills::updateDetail(p, saleTables());
+            const RowPacket repriced = p.db.query(pricingOf, {row});
+            const auto value = [](const RowPacket &r, int i) {
+                return r.rows.isEmpty() ? QVariant() : r.rows.first().value(i);
+            };
             // A quoted row keeps the goods the quoting rows name.
-            if (p.db.scalar(goodsOf, {row}).toLongLong() != goods &&
+            if (value(repriced, 0).toLongLong() != value(pricing, 0).toLongLong() &&
                 rowsQuoted(p, p.integer(QStringLiteral("@iTbid")), row))
                 throw bills::BillRefused(kQuotedChange);
+            const bool priced = value(repriced, 0).toLongLong() != value(pricing, 0).toLongLong() ||
+                                Decimal::fromVariant(value(repriced, 1)) != Decimal::fromVariant(value(pricing, 1)) ||
+                                (value(repriced, 2).toInt() != 0) != (value(pricing, 2).toInt() != 0) ||
+                                value(repriced, 3).toInt() != value(pricing, 3).toInt() ||
+                                value(repriced, 4).toLongLong() != value(pricing, 4).toLongLong();
             const Quote after = quoteOf(p, row);
             if (!(before == after))
                 recount(p, before, true);
             checkQuote(p, b, row, !(before == after));
-            return checkLater(p, b, row);
+            return checkLater(p, b, row, priced);
         }
         case 3: {
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_saledetail"),

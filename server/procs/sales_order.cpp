@@ -49,6 +49,7 @@
 #include "server/core/servicerules.h"
 #include "server/core/session.h"
 #include "server/core/tableregistry.h"
+#include "server/procs/customer_prices.h"
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -82,6 +83,7 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能小于已售数量(%2)！");
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
+const QString kNotCustomerPrice = QStringLiteral("产品【%1】的原始单价(%2)与客户的价格(%3)不符！");
 const QString kRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
@@ -196,10 +198,28 @@ std::optional<Decimal> readLowestDiscount(ProcCall &p)
     return smallerLimitOf(p, lender > 0 ? lender : op.id);
 }
 
+// A row the save priced (a new row, or one whose goods or list price it changed), of an
+// operator bound by 2702202, carries the list price the form locks: the customer's
+// price of his kind (the goods' sale price for his last price when he has none), or one
+// the price chooser offers (both order forms take it).
+void requireCustomerPrice(ProcCall &p, qint64 orderId, qint64 goods, const QString &name, const Decimal &oldPrice)
+{
+    const qint64 customer =
+        p.db.scalar(QStringLiteral("select customerid from ss_order where orderid = ?"), {orderId}).toLongLong();
+    std::optional<Decimal> expected =
+        prices::customerListPrice(p, prices::customerPriceKind(p, customer), 2, goods, customer);
+    if (!expected)
+        expected =
+            Decimal::fromVariant(p.db.scalar(QStringLiteral("select sprice from aa_goods where goodsid = ?"), {goods}));
+    if (*expected == oldPrice || prices::chooserOffers(p, 2, goods, customer, oldPrice))
+        return;
+    throw bills::BillRefused(kNotCustomerPrice.arg(name, oldPrice.toString(), expected->toString()));
+}
+
 // The checks and server values of a row just inserted or changed: its goods, its
-// quantity against what is quoted of it, the lowest discount, its open quantity and
-// its amounts.
-void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
+// quantity against what is quoted of it, the list price and lowest discount, its open
+// quantity and its amounts. priced: the save gave the row its list price.
+void checkRow(ProcCall &p, qint64 orderId, qint64 rowId, bool priced)
 {
     const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.oldprice, d.disc, d.newprice, d.taxrate, "
                                                   "d.referqty, g.name, g.useflag, d.escqty from ss_orderdetail d "
@@ -232,9 +252,12 @@ void checkRow(ProcCall &p, qint64 orderId, qint64 rowId)
     // A rate below 0 takes off the total what a discount would, past the lowest discount.
     if (taxRate.isNegative())
         throw bills::BillRefused(kRateNegative.arg(name));
-    if (const std::optional<Decimal> low = lowestDiscount(p, orderId))
+    if (const std::optional<Decimal> low = lowestDiscount(p, orderId)) {
         if (lr::belowLowestDiscount({oldPrice, disc, newPrice}, *low))
             throw bills::BillRefused(kLowDisc);
+        if (priced)
+            requireCustomerPrice(p, orderId, row.value(0).toLongLong(), name, oldPrice);
+    }
     const std::optional<lr::LineTotals> totals = lr::storedLineTotals(newPrice, qty, taxRate);
     if (!totals)
         throw bills::BillRefused(bills::kRowTooLarge.arg(name));
@@ -409,17 +432,26 @@ VENDREL_PROCEDURE(ss_order_edit)
             throw bills::BillRefused(kAudited);
         switch (p.integer(QStringLiteral("@iFlag2"))) {
         case 0: bills::updateHeader(p, orderTables()); return 0;
-        case 1: checkRow(p, id, bills::insertDetail(p, orderTables())); return 0;
+        case 1:
+            checkRow(p, id, bills::insertDetail(p, orderTables()), true);
+            return 0;
         case 2: {
             const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("ss_orderdetail"),
                                               QStringLiteral("orderdetailid"), p.text(QStringLiteral("@strCondition")));
-            const qint64 goods =
-                p.db.scalar(QStringLiteral("select goodsid from ss_orderdetail where orderdetailid = ?"), {row})
-                    .toLongLong();
+            // What prices the row: a change of either gives it its list price anew.
+            const QString pricingOf =
+                QStringLiteral("select goodsid, oldprice from ss_orderdetail where orderdetailid = ?");
+            const RowPacket pricing = p.db.query(pricingOf, {row});
+            const qint64 goods = pricing.rows.isEmpty() ? 0 : pricing.rows.first().value(0).toLongLong();
             bills::updateDetail(p, orderTables());
             if (const QString why = quotedGoodsChanged(p, row, goods); !why.isEmpty())
                 throw bills::BillRefused(why);
-            checkRow(p, id, row);
+            const RowPacket repriced = p.db.query(pricingOf, {row});
+            const bool priced = pricing.rows.isEmpty() || repriced.rows.isEmpty() ||
+                                repriced.rows.first().value(0).toLongLong() != goods ||
+                                Decimal::fromVariant(repriced.rows.first().value(1)) !=
+                                    Decimal::fromVariant(pricing.rows.first().value(1));
+            checkRow(p, id, row, priced);
             return 0;
         }
         case 3: {

@@ -384,6 +384,9 @@ TEST_P(BillTax, ASaleRowsTaxRateBelowZeroIsRefusedForEveryOperator)
 {
     const qint64 clerk = operatorWith({"0400403", "0400404", "2702202"});
     acc().exec("update aa_staff set lowdisc2 = 0.9 where staffid = ?", {clerk});
+    // The rows' list price of 200 is the customer's (the goods' sale price, his kind).
+    acc().exec("update aa_company set sprice = 2 where companyid = ?", {customer});
+    acc().exec("update aa_goods set sprice = 200 where goodsid = ?", {goods});
     const struct {
         const char *what;
         qint64 staff;

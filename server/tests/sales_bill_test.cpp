@@ -33,11 +33,13 @@ class SaleBills : public MethodTest {
 protected:
     void prepare() override
     {
-        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        // The customer buys at the goods' sale price (price kind 2), the rows' list price.
+        customer =
+            acc().insert("insert into aa_company (name, customer, sprice) values ('王五', 1, 2)", {}, "companyid");
         shop = acc().insert("insert into aa_company (name, shop) values ('东门商场', 1)", {}, "companyid");
         store = acc().insert("insert into aa_store (name, typeflag) values ('一仓', 0)", {}, "storeid");
-        goods = acc().insert("insert into aa_goods (tablecode, name, costprice, lowprice, highsubsidy) "
-                             "values ('K1', '空调', 60, 100, 100)",
+        goods = acc().insert("insert into aa_goods (tablecode, name, costprice, lowprice, highsubsidy, sprice) "
+                             "values ('K1', '空调', 60, 100, 100, 200)",
                              {}, "goodsid");
         account = acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         cash = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},
@@ -736,7 +738,9 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
          "折扣低于最低折扣，请重新输入！"},
         {"business price below 0 on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "-200"}, false,
          "折扣低于最低折扣，请重新输入！"},
-        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "200"}, false, ""},
+        // No list price is not the customer's: the row is held to his price.
+        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "200"}, false,
+         "产品【空调】的原始单价(0)与客户的价格(200)不符！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -764,6 +768,130 @@ TEST_P(SaleBills, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLendsH
     EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0, lender), {}, lower).status, S_OK_)
         << log().toStdString();
     EXPECT_DOUBLE_EQ(figure("select disc from ss_saledetail where saleid = ?", {id}), 0.85);
+}
+
+// A clerk bound by 2702202 sells at the list price his form locks: the customer's price
+// of his kind. A crafted client's low list price at 折扣 1 would pass the lowest discount
+// (the discount is read off that list price): it is refused by the goods' name, nothing
+// written. A free gift, the price chooser's prices where the form takes them (the
+// wholesale forms, the bills saved before), administrators and clerks without the code
+// are not held to it.
+TEST_P(SaleBills, ARestrictedClerksRowCarriesTheCustomersListPrice)
+{
+    const QStringList rights{"0400303", "0400304", "0400403", "0400404", "2702202"};
+    const qint64 clerk = operatorWith(rights);
+    acc().exec("update aa_staff set lowdisc1 = 0.9, lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const qint64 free = operatorWith({"0400303", "0400304", "0400403", "0400404"});
+    acc().exec("update aa_goods set lprice1 = 150 where goodsid = ?", {goods});
+    const qint64 wholesaler =
+        acc().insert("insert into aa_company (name, customer, sprice) values ('批发商', 1, 5)", {}, "companyid");
+    const Row crafted{.oldprice = "50", .disc = "1", .newprice = "50"};
+    const Row atLowest{.oldprice = "100", .disc = "1", .newprice = "100"}; // the chooser's 最低售价
+    const Row atWholesale{.oldprice = "150", .disc = "1", .newprice = "150"};
+    const char *refused = "产品【空调】的原始单价(50)与客户的价格(200)不符！";
+    struct Case {
+        const char *what;
+        qint64 staff;
+        bool administrator;
+        Bill bill;
+        Row row;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"a crafted list price, retail", clerk, false, {}, crafted, refused},
+        {"a crafted list price, wholesale", clerk, false, {.typeflag = 1}, crafted, refused},
+        {"a crafted list price, a retail return", clerk, false, {.billtype = 1}, crafted, refused},
+        {"a crafted list price, a wholesale return", clerk, false, {.typeflag = 1, .billtype = 1}, crafted, refused},
+        {"the customer's price, retail", clerk, false, {}, Row{}, ""},
+        {"the customer's price, wholesale", clerk, false, {.typeflag = 1}, Row{}, ""},
+        {"the customer's price, a return", clerk, false, {.billtype = 1}, Row{}, ""},
+        {"a free gift", clerk, false, {}, Row{.oldprice = "50", .disc = "0", .newprice = "0", .gift = 1}, ""},
+        {"a gift still sold at a price",
+         clerk,
+         false,
+         {},
+         Row{.oldprice = "50", .disc = "1", .newprice = "50", .gift = 1},
+         refused},
+        {"the wholesale price of a customer of that kind", clerk, false, {.customer = wholesaler}, atWholesale, ""},
+        {"the sale price for a customer of the wholesale kind",
+         clerk,
+         false,
+         {.customer = wholesaler},
+         Row{},
+         "产品【空调】的原始单价(200)与客户的价格(150)不符！"},
+        {"the chooser's price on the wholesale entry form", clerk, false, {.typeflag = 1}, atLowest, ""},
+        {"the chooser's price on the retail entry form",
+         clerk,
+         false,
+         {},
+         atLowest,
+         "产品【空调】的原始单价(100)与客户的价格(200)不符！"},
+        {"an administrator", 1, true, {}, crafted, ""},
+        {"a clerk without the code", free, false, {.typeflag = 1}, crafted, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.staff, c.administrator);
+        const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+        const qint64 rows = value("select count(*) from ss_saledetail").toLongLong();
+        const int lines = logLines();
+        const Answer a = create(c.bill, {c.row});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        const bool saved = !*c.message;
+        EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills + (saved ? 1 : 0));
+        EXPECT_EQ(value("select count(*) from ss_saledetail").toLongLong(), rows + (saved ? 1 : 0));
+        EXPECT_LE(logLines(), lines + 1);
+        if (saved && !c.row.gift)
+            EXPECT_DOUBLE_EQ(figure("select oldprice from ss_saledetail where saleid = ?", {a.result.value(2)}),
+                             QString::fromLatin1(c.row.oldprice).toDouble());
+    }
+
+    // The walk-in customer buys at the price of his own kind.
+    acc().exec("update aa_company set sprice = 5 where companyid = 1");
+    actAs(clerk);
+    EXPECT_EQ(create({.customer = 1}, {atWholesale}).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(create({.customer = 1}, {Row{}}).result.value(0),
+              QStringLiteral("产品【空调】的原始单价(200)与客户的价格(150)不符！"));
+
+    // A later save checks the rows it prices, not the others: a catalogue price changed
+    // since blocks no change of the bill's other figures, while a list price the save
+    // gives the row, or a gift the row stops being, is held to the price of now.
+    actAs(clerk);
+    const Answer made = create({}, {Row{}, Row{.oldprice = "50", .disc = "0", .newprice = "0", .gift = 1}});
+    ASSERT_EQ(made.status, S_OK_) << log().toStdString();
+    const qint64 id = made.result[2].toLongLong();
+    acc().exec("update aa_goods set sprice = 220 where goodsid = ?", {goods});
+    const RowPacket ids =
+        acc().query("select saledetailid from ss_saledetail where saleid = ? order by saledetailid", {id});
+    const QString sold = QStringLiteral("saledetailid=%1").arg(ids.rows[0][0].toLongLong());
+    const QString given = QStringLiteral("saledetailid=%1").arg(ids.rows[1][0].toLongLong());
+    const struct {
+        const char *what;
+        QString set, cond;
+        const char *message;
+    } changes[] = {
+        {"the quantity alone", QStringLiteral("qty=3"), sold, ""},
+        {"a crafted list price", QStringLiteral("oldprice=50,disc=1,newprice=50"), sold,
+         "产品【空调】的原始单价(50)与客户的价格(220)不符！"},
+        {"the gift made a sale", QStringLiteral("qift=0,disc=1,newprice=50"), given,
+         "产品【空调】的原始单价(50)与客户的价格(220)不符！"},
+        {"the price of now", QStringLiteral("oldprice=220,disc=1,newprice=220"), sold, ""},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        const QStringList upd{c.set, c.cond, QStringLiteral("saledetailid=0"), c.cond};
+        EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {}, upd).result.value(0),
+                  QString::fromUtf8(c.message))
+            << log().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(figure("select qty from ss_saledetail where saledetailid = ?", {ids.rows[0][0]}), 3);
+    EXPECT_DOUBLE_EQ(figure("select oldprice from ss_saledetail where saledetailid = ?", {ids.rows[0][0]}), 220);
+    EXPECT_EQ(value("select qift from ss_saledetail where saledetailid = ?", {ids.rows[1][0]}).toInt(), 1);
+
+    // On a bill saved before the chooser's prices are taken (the edit forms take them).
+    const QStringList lowest{QStringLiteral("oldprice=100,disc=1,newprice=100"), sold, QStringLiteral("saledetailid=0"),
+                             sold};
+    EXPECT_EQ(save(header(2, id, {}, QStringLiteral("remark='改'"), 0, 1, 0), {}, lowest).status, S_OK_)
+        << log().toStdString();
 }
 
 // A lender who was deleted, left or lost his login after he proved himself lends

@@ -30,7 +30,9 @@ class SalesOrders : public MethodTest {
 protected:
     void prepare() override
     {
-        customer = acc().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+        // The customer buys at the goods' sale price (price kind 2), the rows' list price.
+        customer =
+            acc().insert("insert into aa_company (name, customer, sprice) values ('王五', 1, 2)", {}, "companyid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
         traffic = acc().insert("insert into aa_traffic (name) values ('汽运')", {}, "trafficid");
     }
@@ -293,7 +295,8 @@ TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLend
         const char *message;
     } cases[] = {
         {"below the smaller limit", low, false, "客户折扣低于最低折扣，请重新输入！"},
-        {"price ratio below the limit", Row{.disc = "0.9", .newprice = "85"}, false, "客户折扣低于最低折扣，请重新输入！"},
+        {"price ratio below the limit", Row{.disc = "0.9", .newprice = "85"}, false,
+         "客户折扣低于最低折扣，请重新输入！"},
         {"at the smaller limit", Row{.disc = "0.9", .newprice = "90"}, false, ""},
         {"below the limit with a lent authoriser", low, true, ""},
         // A price below 0 has no ratio: it takes more off than any discount.
@@ -301,7 +304,9 @@ TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLend
          "客户折扣低于最低折扣，请重新输入！"},
         {"business price below 0 on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "-100"}, false,
          "客户折扣低于最低折扣，请重新输入！"},
-        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "100"}, false, ""},
+        // No list price is not the customer's: the row is held to his price.
+        {"a business price on no list price", Row{.oldprice = "0", .disc = "1", .newprice = "100"}, false,
+         "产品【空调】的原始单价(0)与客户的价格(100)不符！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,6 +321,57 @@ TEST_P(SalesOrders, LowestDiscountBindsRestrictedOperatorsUnlessAnAuthoriserLend
     // An administrator is never bound.
     actAs(operatorWith({"2702202"}), true);
     EXPECT_EQ(create({Row{.disc = "0.5", .newprice = "50"}}).status, S_OK_) << log().toStdString();
+}
+
+// A clerk bound by 2702202 orders at the list price his form locks: the customer's price
+// of his kind, or one the price chooser offers (both order forms take it). A crafted
+// client's low list price at 折扣 1 is refused by the goods' name, nothing written; a
+// later save holds only the rows it prices to the price of now.
+TEST_P(SalesOrders, ARestrictedClerksOrderRowCarriesTheCustomersListPrice)
+{
+    const qint64 clerk = operatorWith({"0400103", "0400104", "2702202"});
+    acc().exec("update aa_staff set lowdisc1 = 0.9, lowdisc2 = 0.9 where staffid = ?", {clerk});
+    const qint64 free = operatorWith({"0400103", "0400104"});
+    acc().exec("update aa_goods set lowprice = 95 where goodsid = ?", {goods});
+    const Row crafted{.oldprice = "50", .disc = "1", .newprice = "50"};
+    struct Case {
+        const char *what;
+        qint64 staff;
+        bool administrator;
+        Row row;
+        const char *message; // empty: saved
+    } cases[] = {
+        {"a crafted list price", clerk, false, crafted, "产品【空调】的原始单价(50)与客户的价格(100)不符！"},
+        {"the customer's price", clerk, false, Row{.disc = "1", .newprice = "100"}, ""},
+        {"the chooser's 最低售价", clerk, false, Row{.oldprice = "95", .disc = "1", .newprice = "95"}, ""},
+        {"an administrator", 1, true, crafted, ""},
+        {"a clerk without the code", free, false, crafted, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        actAs(c.staff, c.administrator);
+        const qint64 orders = value("select count(*) from ss_order").toLongLong();
+        const int lines = logLines();
+        const Answer a = create({c.row});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+        EXPECT_EQ(value("select count(*) from ss_order").toLongLong(), orders + (*c.message ? 0 : 1));
+        EXPECT_LE(logLines(), lines + 1);
+    }
+
+    actAs(clerk);
+    const qint64 id = made({Row{.disc = "1", .newprice = "100"}});
+    acc().exec("update aa_goods set sprice = 120 where goodsid = ?", {goods});
+    const QString rowCond = QStringLiteral("orderdetailid=%1").arg(firstRow(id));
+    auto changed = [&](const QString &set) {
+        return QStringList{set, rowCond, QStringLiteral("orderdetailid=0"), rowCond};
+    };
+    EXPECT_EQ(save(header(0, id, {}, {}, 0, 1, 0, 0), {}, changed(QStringLiteral("qty=3"))).status, S_OK_)
+        << log().toStdString();
+    EXPECT_EQ(
+        save(header(0, id, {}, {}, 0, 1, 0, 0), {}, changed(QStringLiteral("oldprice=50,newprice=50"))).result.value(0),
+        QStringLiteral("产品【空调】的原始单价(50)与客户的价格(120)不符！"));
+    EXPECT_DOUBLE_EQ(figure("select oldprice from ss_orderdetail where orderid = ?", {id}), 100);
+    EXPECT_DOUBLE_EQ(figure("select qty from ss_orderdetail where orderid = ?", {id}), 3);
 }
 
 // The limit that binds a restricted operator is the smaller of his own two, or in its
@@ -923,6 +979,53 @@ TEST_P(OrderQuotes, AQuotingRowIsSoldToOrTakenBackFromItsSourcesCustomer)
             << log().toStdString();
         EXPECT_EQ(value("select customerid from ss_sale where saleid = ?", {bill}).toLongLong(), customer);
     }
+}
+
+// A clerk bound by 2702202 sells a quoted row at its source row's list price, even once
+// the customer's catalogue price has moved on; another list price on a quoting row is
+// refused as on any row.
+TEST_P(OrderQuotes, ARestrictedClerkQuotesAtTheSourceRowsListPrice)
+{
+    const qint64 orderRow = firstRow(made({Row{.qty = "3", .disc = "1", .newprice = "100"}}, 1));
+    const Answer sold = sale({.referType = 0, .qty = "2"}, 1);
+    ASSERT_EQ(sold.status, S_OK_) << sold.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow =
+        value("select saledetailid from ss_saledetail where saleid = ?", {sold.result[2]}).toLongLong();
+    acc().exec("update aa_goods set sprice = 120 where goodsid = ?", {goods});
+    const qint64 clerk = operatorWith({"0400303", "0400403", "0400404", "2702202"});
+    acc().exec("update aa_staff set lowdisc1 = 0.9, lowdisc2 = 0.9 where staffid = ?", {clerk});
+    actAs(clerk);
+    struct Case {
+        const char *what;
+        Sale sale;
+        const char *message; // empty: stored
+    } cases[] = {
+        // Retail: the entry form takes no chooser price (the last sale's price among them).
+        {"a row quoting none at the old price",
+         {.typeflag = 0, .referType = 0},
+         "产品【空调】的原始单价(100)与客户的价格(120)不符！"},
+        {"an order row at its price", {.referId = orderRow}, ""},
+        {"a sale row taken back at its price", {.billtype = 1, .referType = 2, .referId = saleRow}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sale(c.sale).result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+    // The source's price is the one: the quoting row's list price changed is refused.
+    const qint64 quoting =
+        value("select saledetailid from ss_saledetail where referbilltype = 1 and referbillid = ?", {orderRow})
+            .toLongLong();
+    const qint64 bill = value("select saleid from ss_saledetail where saledetailid = ?", {quoting}).toLongLong();
+    const QString cond = QStringLiteral("saledetailid=%1").arg(quoting);
+    const QStringList head{"1", "1", "0", QString::number(bill), "saleid", "", "", "0", "1", "0", "57", "0", "0", ""};
+    EXPECT_EQ(
+        save(head, {}, {QStringLiteral("oldprice=120,newprice=120"), cond, QStringLiteral("saledetailid=0"), cond})
+            .status,
+        S_OK_)
+        << log().toStdString(); // the chooser's 参考售价 on a bill saved before
+    EXPECT_EQ(save(head, {}, {QStringLiteral("oldprice=50,newprice=50"), cond, QStringLiteral("saledetailid=0"), cond})
+                  .result.value(0),
+              QStringLiteral("产品【空调】的原始单价(50)与客户的价格(100)不符！"));
 }
 
 TEST_P(OrderQuotes, AQuotingRowKeepsItsSourceRowsGoods)
