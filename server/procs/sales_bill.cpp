@@ -41,7 +41,12 @@
 //   the save adds or changes, but a free gift (business price 0), a discount (nor a
 //   price ratio newprice/oldprice, nor a price below 0) and no bill a new or changed whole discount below his
 //   lowdisc1 (retail) / lowdisc2 (wholesale), or, when the save proved an authoriser,
-//   below the authoriser's own in its place (higher or lower).
+//   below the authoriser's own in its place (higher or lower). A row such a save
+//   prices (adds, or changes its goods, list price, gift mark or quote), but a free
+//   gift or a row a plan prices, carries as oldprice the customer's price of his kind
+//   (the goods' sale price for his last price when he has none), a quoted row its
+//   source's, or a price the price chooser offers where the form takes it (wholesale
+//   bills and bills saved before).
 // - Minimum price: with the setting saleoutpricelimit, a sale-out row (but a free gift)
 //   priced below its goods' lowprice (above 0) asks for an authoriser (E_Accredit),
 //   unless the request carries a proven waiver; a named but unproven one is refused.

@@ -27,7 +27,8 @@
 //   the save adds or changes a discount (nor a price ratio newprice/oldprice, nor a
 //   price below 0) below the smaller of his lowdisc1 and lowdisc2, or, when the save
 //   proved an authoriser, below the smaller of the authoriser's in its place (higher
-//   or lower).
+//   or lower). A row he adds or whose goods or list price he changes carries as
+//   oldprice the customer's price of his kind, or a price the price chooser offers.
 // - Un-audit: refused while a row is quoted by sale bills (referqty above 0) or by a
 //   purchase order (which leaves referqty as it is); delete refused while a purchase
 //   order or a sale bill quotes a row, naming that bill, and so is the change deleting

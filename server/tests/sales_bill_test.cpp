@@ -894,6 +894,38 @@ TEST_P(SaleBills, ARestrictedClerksRowCarriesTheCustomersListPrice)
         << log().toStdString();
 }
 
+// A customer of the price kind "his last price" buys at the list price of his latest
+// audited sale of the goods the clerk's list shows, and without one at the goods' sale
+// price, as the form prices his new rows.
+TEST_P(SaleBills, ARestrictedClerkSellsAtTheCustomersLastPrice)
+{
+    const qint64 clerk = operatorWith({"0400303", "0400304", "0400307", "2702202"});
+    acc().exec("update aa_staff set lowdisc1 = 0.9 where staffid = ?", {clerk});
+    actAs(clerk);
+    const Answer first = create({}, {Row{}}, 1);
+    ASSERT_EQ(first.status, S_OK_) << first.result.value(0).toStdString() << log().toStdString();
+    acc().exec("update aa_goods set sprice = 220 where goodsid = ?", {goods});
+    acc().exec("update aa_company set sprice = 11 where companyid = ?", {customer});
+    const qint64 newcomer =
+        acc().insert("insert into aa_company (name, customer, sprice) values ('新客', 1, 11)", {}, "companyid");
+    const struct {
+        const char *what;
+        qint64 customer;
+        const char *price;
+        const char *message;
+    } cases[] = {
+        {"his last price", customer, "200", ""},
+        {"the sale price of now", customer, "220", "产品【空调】的原始单价(220)与客户的价格(200)不符！"},
+        {"no last price: the sale price", newcomer, "220", ""},
+        {"no last price: another", newcomer, "200", "产品【空调】的原始单价(200)与客户的价格(220)不符！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = create({.customer = c.customer}, {Row{.oldprice = c.price, .disc = "1", .newprice = c.price}});
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.message)) << log().toStdString();
+    }
+}
+
 // A lender who was deleted, left or lost his login after he proved himself lends
 // nothing to the clerk's save: the clerk's own limit holds (a deleted lender's row gave
 // no limit at all), and nothing is written.

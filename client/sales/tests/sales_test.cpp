@@ -1052,9 +1052,11 @@ TEST_P(SaleForms, TwoEntryWindowsEachSaveWithTheirOwnAuthorisation)
 {
     sessionSettings().saleshop = false;
     server->exec("update xt_accountset set saleshop=0");
+    // The rows' list price of 100 is the customer's: the goods' sale price, his kind.
     const qint64 customer =
-        add("insert into aa_company (tablecode, name, customer) values ('C9', '王五', 1)", {}, "companyid");
-    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+        add("insert into aa_company (tablecode, name, customer, sprice) values ('C9', '王五', 1, 2)", {}, "companyid");
+    const qint64 goods =
+        add("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 100)", {}, "goodsid");
     const qint64 wh = store("一仓");
     loginOperator({"0400302", "0400303", "0400402", "0400403", "2702202"}, "限制");
     server->exec("update aa_staff set lowdisc1=0.9, lowdisc2=0.9 where name='限制'");
