@@ -22,6 +22,7 @@ const QString kShort = QStringLiteral("积分不足！");
 const QString kSpent = QStringLiteral("该单据的积分已使用，不能反审核！");
 const QString kTooLarge = QStringLiteral("积分超出范围！");
 const QString kWalkInGivenBack = QStringLiteral("散客没有积分，不能退还兑换积分！");
+const QString kGivenBackUnquoted = QStringLiteral("产品【%1】没有引用销售出库单，不能退还兑换积分！");
 
 constexpr int kQuotesSale = 2; // ss_saledetail.referbilltype of a return's row quoting a sale-out row
 
@@ -125,20 +126,33 @@ std::optional<Decimal> earnedToday(ProcCall &p, const Sale &s, bool member, Deci
 QString post(ProcCall &p, const Sale &s)
 {
     Decimal redeemed;
-    for (const auto &r :
-         p.db.query(QStringLiteral("select integral from ss_saledetail where saleid = ? and integral <> 0"), {s.id})
-             .rows) {
+    // The goods of a return's first row giving points back that no sale redeemed.
+    std::optional<QString> unquoted;
+    for (const auto &r : p.db.query(QStringLiteral("select d.integral, d.referbilltype, d.referbillid, g.name from "
+                                                   "ss_saledetail d left join aa_goods g on g.goodsid = d.goodsid "
+                                                   "where d.saleid = ? and d.integral <> 0 order by d.saledetailid"),
+                                    {s.id})
+                             .rows) {
         const std::optional<Decimal> points = Decimal::fromStored(r.value(0));
         if (!points)
             return kTooLarge;
         if (points->isNegative())
             return kNegativeRedeemed;
-        redeemed += points->rounded(Decimal::kQuantityPlaces);
+        const Decimal row = points->rounded(Decimal::kQuantityPlaces);
+        if (!s.saleOut && !row.isZero() && !unquoted &&
+            (r.value(1).toInt() != kQuotesSale || r.value(2).toLongLong() <= 0))
+            unquoted = r.value(3).toString();
+        redeemed += row;
     }
     // The walk-in customer stands for every passer-by: points he redeemed or was given
     // back would be anyone's to spend.
     if (s.customer == schema::kWalkInCustomer && !redeemed.isZero())
         return s.saleOut ? kShort : kWalkInGivenBack;
+    // A return gives back only points a sale redeemed: through its rows quoting that
+    // sale's rows, each within its share (the save caps them). A row quoting nothing would
+    // hand the customer points that no sale took from him.
+    if (unquoted)
+        return kGivenBackUnquoted.arg(*unquoted);
     const RowPacket c = p.db.query(
         QStringLiteral(
             "select coalesce(totalintegral, 0), coalesce(memberflag, 0) from aa_company where companyid = ?"),

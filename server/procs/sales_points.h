@@ -12,6 +12,9 @@
 //   (redeemed), referbillid the sale, billcode its code, the audit's day and auditor,
 //   qty the signed points (two places).
 // - No row redeems points below 0 ("兑换积分不能小于0！").
+// - A return gives back only points a sale redeemed, through its rows quoting that
+//   sale's rows: a row quoting nothing that gives points back is refused at the audit
+//   ("产品【…】没有引用销售出库单，不能退还兑换积分！").
 // - The balance never goes below 0: an audit that redeems more than the customer holds,
 //   or a return or un-audit that takes back points he has spent since, is refused
 //   ("积分不足！" / "该单据的积分已使用，不能反审核！") with nothing written. A balance

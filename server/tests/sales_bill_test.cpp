@@ -2852,9 +2852,15 @@ TEST_P(SaleBills, MemberPointsMoveWithTheAuditAndAddUpToTheBalance)
     EXPECT_EQ(value("select count(*) from aa_integraldetail where referbillid = ?", {redeemed}).toLongLong(), 0);
     EXPECT_NEAR(ledger(customer), balance(customer), 1e-9);
 
-    // A return gives the redeemed points back and takes its earnings off.
-    Row returned = redeeming("2");
-    returned.qty = "1";
+    // A return of a sale gives the redeemed points back and takes its earnings off.
+    Row spending = redeeming("2");
+    spending.qty = "1";
+    const qint64 spent = sale({}, spending);
+    ASSERT_GT(spent, 0) << log().toStdString();
+    Row returned = spending;
+    returned.extraColumns += QStringLiteral(",referbilltype,referbillid");
+    returned.extraValues += QStringLiteral(",2,%1").arg(
+        value("select saledetailid from ss_saledetail where saleid = ?", {spent}).toLongLong());
     const qint64 back = sale({.billtype = 1}, returned);
     ASSERT_GT(back, 0) << log().toStdString();
     EXPECT_NEAR(figure("select sum(qty) from aa_integraldetail where referbillid = ?", {back}),
@@ -2976,6 +2982,70 @@ TEST_P(SaleBills, AReturnGivesBackNoMoreOfTheSaleRowsRedeemedPointsThanItTakesBa
     }
     EXPECT_NEAR(balance(), 100, 1e-9);
     EXPECT_NEAR(figure("select sum(qty) from aa_integraldetail where companyid = ?", {customer}), 0, 1e-9);
+}
+
+// A return row quoting no sale row hands the customer back no redeemed points: no sale
+// took them from him, and a sales clerk would make a member points that only the
+// customer right may add. Refused at the audit, with the bill saved in the same call or
+// open before; a row of it that gives nothing back, and a quoted one, pass.
+TEST_P(SaleBills, AReturnRowQuotingNoSaleGivesNoPointsBack)
+{
+    acc().exec("update aa_company set totalintegral = 100 where companyid = ?", {customer});
+    auto balance = [&] { return figure("select totalintegral from aa_company where companyid = ?", {customer}); };
+    auto ledgerRows = [&] { return value("select count(*) from aa_integraldetail").toLongLong(); };
+    Row sold;
+    sold.extraColumns = QStringLiteral(",integral");
+    sold.extraValues = QStringLiteral(",10");
+    const Answer s = create(Bill(), {sold}, 1);
+    ASSERT_EQ(s.status, S_OK_) << s.result.value(0).toStdString() << log().toStdString();
+    const qint64 saleRow = value("select saledetailid from ss_saledetail where saleid = ?", {s.result[2]}).toLongLong();
+    const double held = balance();
+    const qint64 rowsHeld = ledgerRows();
+    Row loose;
+    loose.extraColumns = QStringLiteral(",integral");
+    loose.extraValues = QStringLiteral(",500");
+    Row quoted;
+    quoted.extraColumns = QStringLiteral(",integral,referbilltype,referbillid");
+    quoted.extraValues = QStringLiteral(",10,2,%1").arg(saleRow);
+    const QString refusal = QStringLiteral("产品【%1】没有引用销售出库单，不能退还兑换积分！")
+                                .arg(value("select name from aa_goods where goodsid = ?", {goods}).toString());
+    struct Case {
+        const char *what;
+        QVector<Row> rows;
+        bool alone; // saved open, then audited by itself
+    };
+    const Case cases[] = {
+        {"saved and audited at once", {loose}, false},
+        {"saved open, audited alone", {loose}, true},
+        {"beside a row quoting the sale", {quoted, loose}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bill b;
+        b.billtype = 1;
+        const qint64 bills = value("select count(*) from ss_sale").toLongLong();
+        Answer a = create(b, c.rows, c.alone ? 0 : 1);
+        if (c.alone) {
+            ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            const qint64 id = a.result.value(2).toLongLong();
+            a = audit(id);
+            EXPECT_EQ(value("select billstate from ss_sale where saleid = ?", {id}).toInt(), 0);
+            ASSERT_EQ(remove(id).status, S_OK_) << log().toStdString();
+        } else {
+            EXPECT_EQ(value("select count(*) from ss_sale").toLongLong(), bills) << "nothing written";
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), refusal);
+        EXPECT_DOUBLE_EQ(balance(), held);
+        EXPECT_EQ(ledgerRows(), rowsHeld);
+    }
+    Row nothingBack = loose;
+    nothingBack.extraValues = QStringLiteral(",0");
+    Bill b;
+    b.billtype = 1;
+    const Answer a = create(b, {quoted, nothingBack}, 1);
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(balance(), held + 10);
 }
 
 // Two rows of one return that quote the same sale row each give back their own share:
