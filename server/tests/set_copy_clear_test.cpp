@@ -107,16 +107,24 @@ protected:
         return a;
     }
 
-    // An audited retail sale of the member (a return when back), one row of qty at price
-    // redeeming points.
+    // An audited retail sale of the member, one row of qty at price redeeming points; when
+    // back, a return quoting the row of his latest sale-out, giving points back.
     Answer sale(Session &s, qint64 customer, const char *qty, const char *price, const char *points, bool back = false)
     {
+        const qint64 quoted =
+            back ? db().scalar("select max(d.saledetailid) from ss_saledetail d join ss_sale b on b.saleid = d.saleid "
+                               "where b.billtype = 0 and b.customerid = ?",
+                               {customer})
+                       .toLongLong()
+                 : 0;
         QStringList ins = row("saledetailid", kSaleRowColumns,
-                              QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,%5,0,0,%6")
+                              QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0,%5,%6,%7,%8")
                                   .arg(aircon)
                                   .arg(store)
                                   .arg(QString::fromLatin1(qty), QString::fromLatin1(price))
                                   .arg(clerk)
+                                  .arg(back ? 2 : 0)
+                                  .arg(quoted)
                                   .arg(QString::fromLatin1(points)));
         ins << QString();
         const QStringList head = header(1, 1, 1, 0, "saleid", kSaleColumns,
