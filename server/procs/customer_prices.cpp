@@ -11,6 +11,21 @@ namespace {
 // The customer's price kind "historyprice": his last price.
 constexpr int kHistoryPriceKind = 11;
 
+// The price lookups of the bill forms (aa_getprice1 the chooser's prices, aa_getprice2
+// the customer's last price), as the operator's forms call them for one goods row.
+ProcResult priceLookup(ProcCall &p, const QString &procedure, int billKind, qint64 goods, qint64 customer)
+{
+    return callProcedure(procedure, p.db,
+                         ProcArgs()
+                             .integer(QStringLiteral("@i1"), 0)
+                             .integer(QStringLiteral("@i2"), billKind)
+                             .integer(QStringLiteral("@i3"), 0)
+                             .integer(QStringLiteral("@i4"), goods)
+                             .integer(QStringLiteral("@i5"), customer)
+                             .integer(QStringLiteral("@iOperatorid"), orders::actor(p).id),
+                         QString(), p.session, p.app);
+}
+
 } // namespace
 
 int customerPriceKind(ProcCall &p, qint64 customer)
@@ -22,15 +37,7 @@ int customerPriceKind(ProcCall &p, qint64 customer)
 std::optional<Decimal> customerListPrice(ProcCall &p, int kind, int billKind, qint64 goods, qint64 customer)
 {
     if (kind == kHistoryPriceKind) {
-        const ProcResult last = callProcedure(QStringLiteral("aa_getprice2"), p.db,
-                                              ProcArgs()
-                                                  .integer(QStringLiteral("@i1"), 0)
-                                                  .integer(QStringLiteral("@i2"), billKind)
-                                                  .integer(QStringLiteral("@i3"), 0)
-                                                  .integer(QStringLiteral("@i4"), goods)
-                                                  .integer(QStringLiteral("@i5"), customer)
-                                                  .integer(QStringLiteral("@iOperatorid"), orders::actor(p).id),
-                                              QString(), p.session, p.app);
+        const ProcResult last = priceLookup(p, QStringLiteral("aa_getprice2"), billKind, goods, customer);
         const int column = last.rows.fieldIndex(QStringLiteral("price"));
         if (last.rows.rows.isEmpty() || column < 0)
             return std::nullopt;
@@ -45,15 +52,7 @@ std::optional<Decimal> customerListPrice(ProcCall &p, int kind, int billKind, qi
 
 bool chooserOffers(ProcCall &p, int billKind, qint64 goods, qint64 customer, const Decimal &price)
 {
-    const ProcResult offered = callProcedure(QStringLiteral("aa_getprice1"), p.db,
-                                             ProcArgs()
-                                                 .integer(QStringLiteral("@i1"), 0)
-                                                 .integer(QStringLiteral("@i2"), billKind)
-                                                 .integer(QStringLiteral("@i3"), 0)
-                                                 .integer(QStringLiteral("@i4"), goods)
-                                                 .integer(QStringLiteral("@i5"), customer)
-                                                 .integer(QStringLiteral("@iOperatorid"), orders::actor(p).id),
-                                             QString(), p.session, p.app);
+    const ProcResult offered = priceLookup(p, QStringLiteral("aa_getprice1"), billKind, goods, customer);
     const int column = offered.rows.fieldIndex(QStringLiteral("price"));
     if (column < 0)
         return false;
