@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +57,29 @@ HostRuntime::Options windowOptions(const QString &home)
     o.listen = QHostAddress::LocalHost;
     o.adminPassword = QStringLiteral("pw");
     return o;
+}
+
+// The colours a grid's cell shows on screen: its pixels in red text (red over the
+// background), its pixels in white text, and its background (the top left pixel).
+struct CellColours {
+    int red = 0;
+    int white = 0;
+    QColor background;
+};
+CellColours cellColours(QTableWidget *grid, int row, int column)
+{
+    const QImage img = grid->viewport()->grab(grid->visualItemRect(grid->item(row, column))).toImage();
+    CellColours c;
+    c.background = img.pixelColor(1, 1);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor p = img.pixelColor(x, y);
+            if (p.red() > p.green() + 80 && p.red() > p.blue() + 40)
+                ++c.red;
+            else if (p.red() > 200 && p.green() > 200 && p.blue() > 200 && p != c.background)
+                ++c.white;
+        }
+    return c;
 }
 
 class UiTest : public ::testing::Test {
@@ -207,6 +231,30 @@ TEST_F(UiTest, QueryDebuggerAsksBeforeAWrite)
     EXPECT_EQ(w.statusText->text(), QStringLiteral("批查询出错。"));
 }
 
+// The result grid draws its rows as the server program's other grids: every row with an
+// even row number on RGB(238,248,248), the selected one on RGB(49,106,197) in white.
+TEST_F(UiTest, QueryDebuggerDrawsItsRowsAndTheSelectedOne)
+{
+    window->toggleService();
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    ASSERT_EQ(w.setBox->count(), 1);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.editor->setPlainText(QStringLiteral("select 1000001 as a union all select 1000002 union all select 1000003"));
+    w.runBatch();
+    ASSERT_EQ(w.resultGrid->rowCount(), 3);
+    w.resultGrid->clearSelection();
+    w.resultGrid->setCurrentItem(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(cellColours(w.resultGrid, 1, 0).background.rgb(), QColor(238, 248, 248).rgb());
+    EXPECT_NE(cellColours(w.resultGrid, 2, 0).background.rgb(), QColor(238, 248, 248).rgb());
+    w.resultGrid->selectRow(2);
+    QApplication::processEvents();
+    const CellColours c = cellColours(w.resultGrid, 2, 0);
+    EXPECT_EQ(c.background.rgb(), QColor(49, 106, 197).rgb());
+    EXPECT_GT(c.white, 0);
+}
+
 // The edit menu's items act on the box that holds the focus: Ctrl+C in the result grid
 // copies the grid's cell, 复制 in the error memo the memo's text, and 删除, 剪切 and 撤消
 // leave the read-only memo and the editor as they are.
@@ -353,6 +401,37 @@ TEST_F(UiTest, LoginLogMarksLoginsThatNeverEnded)
     questions.clear();
     w.clearLog(); // empty: no question
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// The selected row is drawn on RGB(49,106,197) in white, and a login that ended without
+// its logout keeps its red there too: selecting it does not make it look like any other.
+TEST_F(UiTest, ALoginThatNeverEndedStaysRedWhenSelected)
+{
+    auto sys = window->runtime().adminEnv().openSystem();
+    for (const char *state : {"0", "1"})
+        sys->exec(QStringLiteral("insert into xt_log (username, machineip, logintime, logouttime, loginstate) values "
+                                 "('op', '192.168.100.200', '2024-01-01 08:00:00', null, %1)")
+                      .arg(QLatin1String(state)));
+    LoginLogWindow w(window->runtime().adminEnv());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.grid->rowCount(), 2);
+    ASSERT_EQ(w.grid->item(1, 6)->text(), QStringLiteral("异常离线"));
+    const QColor selected(49, 106, 197);
+    for (const int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        w.grid->selectRow(row);
+        QApplication::processEvents();
+        const CellColours c = cellColours(w.grid, row, 2); // 计算机IP
+        EXPECT_EQ(c.background.rgb(), selected.rgb());
+        if (row == 1) {
+            EXPECT_GT(c.red, 0) << "the abnormal login's text is red";
+            EXPECT_EQ(c.white, 0);
+        } else {
+            EXPECT_GT(c.white, 0) << "a login still open is in white";
+            EXPECT_EQ(c.red, 0);
+        }
+    }
 }
 
 // The log grows with every login for as long as the server runs: the window reads it a

@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -46,6 +48,27 @@ void info(QWidget *w, const QString &text, const QString &caption)
 }
 
 bool ask(QWidget *w, const QString &text, const QString &caption) { return Prompts::ask(w, caption, text); }
+
+namespace {
+class GridRowColours : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *o, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, index);
+        if (o->backgroundBrush.style() == Qt::NoBrush && index.row() % 2 == 1)
+            o->backgroundBrush = QColor(238, 248, 248);
+        o->palette.setColor(QPalette::Highlight, QColor(49, 106, 197));
+        const QVariant own = index.data(Qt::ForegroundRole);
+        o->palette.setColor(QPalette::HighlightedText,
+                            own.isValid() ? qvariant_cast<QBrush>(own).color() : QColor(Qt::white));
+    }
+};
+} // namespace
+
+void paintGridRows(QTableWidget *grid) { grid->setItemDelegate(new GridRowColours(grid)); }
 
 bool attempt(QWidget *w, ErrorLog *log, const QString &where, const std::function<void()> &step)
 {

@@ -32,6 +32,7 @@ LoginLogWindow::LoginLogWindow(AdminEnv env, QWidget *parent) : QDialog(parent),
         grid->setColumnWidth(i, widths[i]);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    paintGridRows(grid);
     auto *v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(grid);
@@ -81,8 +82,6 @@ void LoginLogWindow::append(const QList<LoginLogRow> &rows)
                                  l.loginTime, l.logoutText};
         for (int c = 0; c < 7; ++c) {
             auto *it = new QTableWidgetItem(cells[c]);
-            if (r % 2 == 1)
-                it->setBackground(QColor(238, 248, 248));
             if (l.abnormal)
                 it->setForeground(Qt::red);
             grid->setItem(r, c, it);

@@ -90,6 +90,7 @@ QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialo
 
     resultGrid = new QTableWidget;
     resultGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    paintGridRows(resultGrid);
     errorMemo = new QPlainTextEdit;
     errorMemo->setReadOnly(true);
     tabs = new QTabWidget;

@@ -49,6 +49,12 @@ inline bool attempt(QWidget *w, const AdminEnv &env, const QString &where, const
     return attempt(w, env.log, where, step);
 }
 
+// The colours of the server program's read-only grids: every row with an even row number
+// (counted from 1) on RGB(238,248,248), the selected row on RGB(49,106,197) in white, or
+// in its own text colour where a row has one (the red of a login that ended without its
+// logout stays red when selected).
+void paintGridRows(QTableWidget *grid);
+
 // "新增帐套".
 class CreateSetDialog : public QDialog {
     Q_OBJECT
