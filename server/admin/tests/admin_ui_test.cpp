@@ -30,6 +30,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimeEdit>
 #include <QTimer>
 #include <fcntl.h>
@@ -253,6 +254,70 @@ TEST_F(UiTest, QueryDebuggerDrawsItsRowsAndTheSelectedOne)
     const CellColours c = cellColours(w.resultGrid, 2, 0);
     EXPECT_EQ(c.background.rgb(), QColor(49, 106, 197).rgb());
     EXPECT_GT(c.white, 0);
+}
+
+// 替换 opens the replace window: 替换 replaces the first occurrence of the whole text,
+// matching letter case, once per press, and says 已完成替换文档 when none is left;
+// 全部替换 replaces the rest; 查找下一个 selects the next occurrence.
+TEST_F(UiTest, QueryDebuggerReplacesOneOccurrenceAtATimeOrAll)
+{
+    window->toggleService();
+    QueryDebuggerWindow w(window->runtime().adminEnv());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.editor->setPlainText(QStringLiteral("select a, A from t where a = 'a'"));
+    QAction *replace = nullptr;
+    for (QAction *a : w.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("替换"))
+            replace = a;
+    ASSERT_NE(replace, nullptr);
+    // A modal question in place of the window would wait for an answer: it is closed.
+    QTimer::singleShot(0, &w, [] {
+        if (QWidget *m = QApplication::activeModalWidget())
+            m->close();
+    });
+    replace->trigger();
+    auto *dialog = w.findChild<QDialog *>(QStringLiteral("ReplaceDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const auto button = [dialog](const QString &text) {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    for (const char *b : {"查找下一个", "替换", "全部替换", "取消"})
+        ASSERT_NE(button(QString::fromUtf8(b)), nullptr) << b;
+    dialog->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("a"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("replaceText"))->setText(QStringLiteral("b"));
+
+    button(QStringLiteral("替换"))->click();
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select b, A from t where a = 'a'"));
+    button(QStringLiteral("替换"))->click();
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select b, A from t where b = 'a'"));
+    EXPECT_TRUE(messages.isEmpty());
+
+    QTextCursor start = w.editor->textCursor();
+    start.setPosition(0);
+    w.editor->setTextCursor(start);
+    button(QStringLiteral("查找下一个"))->click();
+    EXPECT_EQ(w.editor->textCursor().selectionStart(), w.editor->toPlainText().indexOf(QStringLiteral("'a'")) + 1);
+
+    button(QStringLiteral("替换"))->click();
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select b, A from t where b = 'b'"));
+    button(QStringLiteral("替换"))->click(); // only the capital A is left: it does not match
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("select b, A from t where b = 'b'"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("已完成替换文档")});
+
+    messages.clear();
+    w.editor->setPlainText(QStringLiteral("x x x"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("findText"))->setText(QStringLiteral("x"));
+    dialog->findChild<QLineEdit *>(QStringLiteral("replaceText"))->setText(QStringLiteral("yy"));
+    button(QStringLiteral("全部替换"))->click();
+    EXPECT_EQ(w.editor->toPlainText(), QStringLiteral("yy yy yy"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("已完成替换文档")});
+    button(QStringLiteral("取消"))->click();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 // The edit menu's items act on the box that holds the focus: Ctrl+C in the result grid

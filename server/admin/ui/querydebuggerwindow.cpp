@@ -3,11 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -66,15 +69,7 @@ QueryDebuggerWindow::QueryDebuggerWindow(AdminEnv env, QWidget *parent) : QDialo
         if (!m_lastFind.isEmpty())
             findNext(m_lastFind);
     });
-    edit->addAction(QStringLiteral("替换"), QKeySequence(QStringLiteral("Ctrl+R")), this, [this] {
-        const QString f = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("查找内容："), QLineEdit::Normal, m_lastFind);
-        if (f.isEmpty())
-            return;
-        bool ok = false;
-        const QString r = QInputDialog::getText(this, QStringLiteral("替换"), QStringLiteral("替换为："), QLineEdit::Normal, QString(), &ok);
-        if (ok)
-            replaceAll(f, r);
-    });
+    edit->addAction(QStringLiteral("替换"), QKeySequence(QStringLiteral("Ctrl+R")), this, [this] { showReplace(); });
 
     auto *bar = new QToolBar;
     bar->addAction(QStringLiteral("运行(F5)"), QKeySequence(Qt::Key_F5), this, &QueryDebuggerWindow::runBatch);
@@ -236,6 +231,75 @@ void QueryDebuggerWindow::replaceAll(const QString &needle, const QString &repla
         all.insertText(text); // one undo step
     }
     Prompts::info(this, QStringLiteral("查询调试器"), QStringLiteral("已完成替换文档"));
+}
+
+void QueryDebuggerWindow::replaceOnce(const QString &needle, const QString &replacement)
+{
+    m_lastFind = needle;
+    const int at = TextFind::findNext(editor->toPlainText(), needle, 0);
+    if (at < 0) {
+        Prompts::info(m_replace ? m_replace : static_cast<QWidget *>(this), QStringLiteral("查询调试器"),
+                      QStringLiteral("已完成替换文档"));
+        return;
+    }
+    QTextCursor c = editor->textCursor();
+    c.setPosition(at);
+    c.setPosition(at + int(needle.size()), QTextCursor::KeepAnchor);
+    c.insertText(replacement);
+    editor->setTextCursor(c);
+}
+
+QDialog *QueryDebuggerWindow::showReplace()
+{
+    if (!m_replace) {
+        m_replace = new QDialog(this);
+        m_replace->setObjectName(QStringLiteral("ReplaceDialog"));
+        m_replace->setWindowTitle(QStringLiteral("替换"));
+        auto *findBox = new QLineEdit(m_replace);
+        findBox->setObjectName(QStringLiteral("findText"));
+        auto *replaceBox = new QLineEdit(m_replace);
+        replaceBox->setObjectName(QStringLiteral("replaceText"));
+        auto *grid = new QGridLayout(m_replace);
+        grid->addWidget(new QLabel(QStringLiteral("查找内容："), m_replace), 0, 0);
+        grid->addWidget(findBox, 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("替换为："), m_replace), 1, 0);
+        grid->addWidget(replaceBox, 1, 1);
+        const struct {
+            const char16_t *text;
+            std::function<void()> step;
+        } buttons[] = {
+            {u"查找下一个",
+             [this, findBox] {
+                 if (!findBox->text().isEmpty())
+                     findNext(findBox->text());
+             }},
+            {u"替换",
+             [this, findBox, replaceBox] {
+                 if (!findBox->text().isEmpty())
+                     replaceOnce(findBox->text(), replaceBox->text());
+             }},
+            {u"全部替换",
+             [this, findBox, replaceBox] {
+                 if (!findBox->text().isEmpty())
+                     replaceAll(findBox->text(), replaceBox->text());
+             }},
+            {u"取消", [this] { m_replace->hide(); }},
+        };
+        int row = 0;
+        for (const auto &b : buttons) {
+            auto *button = new QPushButton(QString::fromUtf16(b.text), m_replace);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, m_replace, b.step);
+            grid->addWidget(button, row++, 2);
+        }
+    }
+    auto *findBox = m_replace->findChild<QLineEdit *>(QStringLiteral("findText"));
+    if (findBox->text().isEmpty())
+        findBox->setText(m_lastFind);
+    m_replace->show();
+    m_replace->raise();
+    findBox->setFocus();
+    return m_replace;
 }
 
 } // namespace vendrel::server::admin::ui

@@ -223,10 +223,17 @@ public:
     void saveFileAs();
     void findNext(const QString &needle);
     void replaceAll(const QString &needle, const QString &replacement);
+    // 替换 of the replace window: the first occurrence in the whole text, selected and
+    // replaced; none left, "已完成替换文档".
+    void replaceOnce(const QString &needle, const QString &replacement);
+    // "替换" (Ctrl+R): the replace window, beside the editor, with its find and replace
+    // texts and its buttons 查找下一个, 替换, 全部替换 and 取消.
+    QDialog *showReplace();
 
 private:
     QueryDebugger m_debugger;
     QString m_lastFind;
+    QDialog *m_replace = nullptr;
     struct EditItem {
         QAction *action;
         bool changesText;
