@@ -193,6 +193,10 @@ QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement w
                    bool gone = false);
 // Takes back the booking of one engineering settlement record.
 QString unbookRecord(ProcCall &p, qint64 recordId);
+// Whether money the customer paid for the order stands on a settlement account: the cash
+// of a repair or installation order's customer settlement, an engineering order's
+// prepayment or the cash of one of its settlement records.
+bool holdsReceipts(ProcCall &p, const OrderKind &k, qint64 orderId);
 
 // The goods price column (aa_goods) of a customer's price kind (aa_company.sprice);
 // empty for none and for the last-price kind.

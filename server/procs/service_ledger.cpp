@@ -24,6 +24,8 @@
 // order as bill family 7 kind 0) + Σ the records' customerpayamount (each record booked
 // on its own method); an order ended by cancelling (20) keeps only what was paid, and
 // nothing when nothing was. Taken back to entered (0), it has neither item nor booking.
+// An order whose customer's money stands booked is not deleted (holdsReceipts): the
+// money is in the till, and the books would lose its receipt.
 // A settlement of nothing (a total of 0) leaves no item. Every item is the order's
 // maker's (opid, who registered it), whoever settles, passes or changes the order.
 #include "service_engine.h"
@@ -195,6 +197,29 @@ QString syncLedger(ProcCall &p, const OrderKind &k, qint64 orderId, Settlement w
 QString unbookRecord(ProcCall &p, qint64 recordId)
 {
     return openitems::ledgerOf(p).unbook(kOrderMoneyFamily, kEngineeringKind, recordId);
+}
+
+bool holdsReceipts(ProcCall &p, const OrderKind &k, qint64 orderId)
+{
+    const auto booked = [&](int family, int kind, const QString &source, const QVariantList &params) {
+        return p.db.scalar(QStringLiteral("select count(*) from ac_accountjournal where family = %1 and kind = %2 and "
+                                          "amount <> 0 and billid %3")
+                               .arg(family)
+                               .arg(kind)
+                               .arg(source),
+                           params)
+                   .toLongLong() > 0;
+    };
+    for (const ItemRule &r : kRules)
+        if (r.kind == k.kind && r.paid && booked(kOrderMoneyFamily, r.chargeType, QStringLiteral("= ?"), {orderId}))
+            return true;
+    if (k.kind != Kind::Engineering)
+        return false;
+    return booked(kEngineeringPrepayment.family, kEngineeringPrepayment.kind, QStringLiteral("= ?"), {orderId}) ||
+           booked(kOrderMoneyFamily, kEngineeringKind,
+                  QStringLiteral("in (select engineeringsettlementid from ep_engineeringsettlement where "
+                                 "engineeringid = ?)"),
+                  {orderId});
 }
 
 } // namespace vendrel::server::orders

@@ -77,7 +77,8 @@
 //   installation orders also empid, empdate); un-auditing takes them back.
 // - Deleting (only entered or cancelled orders, a repair order neither waiting for its
 //   shipment to the manufacturer nor there, nor carried by a ship, receive or pick-up
-//   bill, whose row would name an order that is gone) removes the work orders with their
+//   bill, whose row would name an order that is gone, nor one whose customer's money stands
+//   booked on an account: a prepayment or a settlement's cash) removes the work orders with their
 //   lines, the commission and reward lines (computed or entered by hand), the
 //   return visits of a repair or installation order and the picture rows; the step
 //   answers the removed pictures in @strPics so that their files go once the deletion
@@ -161,6 +162,8 @@ const QString kNoCancelReason = QStringLiteral("请选择取消原因！");
 const QString kNoProvider = QStringLiteral("服务单【%1】没有保内厂商，不能进行该操作！");
 const QString kNoInfoParty = QStringLiteral("服务单【%1】没有信息费单位，不能结算信息费！");
 const QString kNotVisited = QStringLiteral("服务单【%1】还未回访，不能保内结算！");
+const QString kReceived = QStringLiteral("服务单【%1】已收款，不能删除！");
+const QString kReceivedEngineering = QStringLiteral("工程单【%1】已收款，不能删除！");
 const QString kSettledOnVisit = QStringLiteral("服务单【%1】已保内结算，不能删除回访单！");
 const QString kBeforeChargeStart = QStringLiteral("服务单【%1】未到厂商允许结算起始日期（%2），不能保内结算！");
 const QString kWrongUndo = QStringLiteral("服务单【%1】的结算对象已改变，请刷新后重试！");
@@ -1851,10 +1854,15 @@ int stepOrder(ProcCall &p, Kind kind)
     a = forState(kind, a, o->state);
     if (const QString why = access(p, k, *a, *o); !why.isEmpty())
         return refuseWith(p, why);
-    // A deleted order's items go first (refused once a cash bill or write-off touched one).
-    if (a->effect == Effect::Delete)
+    if (a->effect == Effect::Delete) {
+        // Money the customer paid for it (a prepayment, a settlement's cash) is in the till:
+        // deleting the order would take its receipt off the books.
+        if (holdsReceipts(p, k, id))
+            return refuseWith(p, (k.kind == Kind::Engineering ? kReceivedEngineering : kReceived).arg(code(*o)));
+        // A deleted order's items go first (refused once a cash bill or write-off touched one).
         if (const QString why = syncLedger(p, k, id, Settlement::All, true); !why.isEmpty())
             return refuseWith(p, why);
+    }
     int to = a->to;
     if (const QString why = applyEffect(p, k, *a, *o, to); !why.isEmpty())
         return refuseWith(p, why);

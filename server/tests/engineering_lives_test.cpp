@@ -27,10 +27,13 @@
 //   cost and margin the reports show are what the stock journal moved for the order plus
 //   what was bought outside, less from what was charged;
 // - commissions: automatic lines only once construction was done, none once cancelled;
-// - deletion: nothing of a deleted order is left behind.
+// - deletion: nothing of a deleted order is left behind; an order ended by a cancel that
+//   holds what its customer paid is refused its deletion with its money's word, and lives
+//   on as it stood (no further step is tried on it).
 //
 // At the end everything is taken back that can be, and stock, balances and accounts are
-// where they began. A refused step counts as refused; the run stops at the first broken
+// where they began, but for the receivables and bookings of the cancelled orders that
+// keep what their customers paid. A refused step counts as refused; the run stops at the first broken
 // promise and names the seed and the step (VENDREL_ENGINEERING_SEED=n replays seed n and
 // prints every step, VENDREL_ENGINEERING_STEPS a longer life).
 //
@@ -67,6 +70,7 @@ using engineeringtest::kRowColumns;
 struct Life {
     qint64 id;
     bool deleted = false;
+    bool kept = false;     // ended by a cancel with its customer's money: never deleted
     bool goodsOut = false; // construction done since it last went back
     bool audited = false;  // construction done since it was last cancelled
 };
@@ -567,12 +571,26 @@ protected:
         return out;
     }
 
+    // Whether the refusal of an order's deletion is the one of a cancelled order holding its
+    // customer's money (a prepayment booked, or a settlement period's cash), and such it is.
+    bool keepsMoney(const Life &o, const Answer &a)
+    {
+        const bool holds =
+            stateOf(o.id) == 20 &&
+            count("select count(*) from ac_accountjournal where (family = 7 and kind = 0 and billid = ?) or (family = "
+                  "50 and kind = 13 and billid in (select engineeringsettlementid from ep_engineeringsettlement where "
+                  "engineeringid = ?))",
+                  {o.id, o.id}) > 0;
+        return holds && a.result.value(0) ==
+                            QStringLiteral("工程单【%1】已收款，不能删除！").arg(column(o.id, "billcode").toString());
+    }
+
     // One step; the text names it for the failure report and the tally (its first two words).
     QString play(Dice &dice)
     {
         QList<int> alive;
         for (int i = 0; i < lives.size(); ++i)
-            if (!lives[i].deleted)
+            if (!lives[i].deleted && !lives[i].kept)
                 alive << i;
         if (alive.size() < 3 || dice.chance(8)) {
             QList<Row> rows;
@@ -605,6 +623,8 @@ protected:
                     o.audited = false;
                 if (action == 13)
                     o.deleted = true;
+            } else if (action == 13 && keepsMoney(o, a)) {
+                o.kept = true;
             }
             return QStringLiteral("%1 %2: %3").arg(QString::fromLatin1(name), on, outcome(a));
         };
@@ -840,6 +860,12 @@ protected:
         for (Life &o : lives) {
             if (o.deleted)
                 continue;
+            if (o.kept) {
+                // Its money stays: the deletion is refused again, for the same reason.
+                if (const Answer a = step(o.id, 13); a.status == S_OK_ || !keepsMoney(o, a))
+                    stays << QStringLiteral("kept order %1: %2").arg(o.id).arg(outcome(a));
+                continue;
+            }
             auto s = [&] { return stateOf(o.id); };
             if (s() == 4)
                 step(o.id, 12);
@@ -867,6 +893,8 @@ protected:
             const Answer a = state == 0 ? noPassDel(o.id, 1) : step(o.id, 13);
             if (a.status == S_OK_)
                 o.deleted = true;
+            else if (keepsMoney(o, a))
+                o.kept = true;
             else
                 stays << QStringLiteral("order %1 (state %2): %3").arg(o.id).arg(state).arg(a.result.value(0));
         }
@@ -946,8 +974,28 @@ TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
     const Problems problems = checkAll();
     EXPECT_TRUE(problems.isEmpty()) << "seed " << seed << ", undone:\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
-    EXPECT_EQ(count("select count(*) from ac_counteract"), 0) << "seed " << seed;
-    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 0) << "seed " << seed;
+    // What is left on the books is the kept orders' alone: one receivable each (its
+    // figures checked above), and the bookings of their prepayments and periods.
+    QStringList kept;
+    for (const Life &o : lives)
+        if (o.kept)
+            kept << QString::number(o.id);
+    const QString keptIds = kept.isEmpty() ? QStringLiteral("0") : kept.join(QLatin1Char(','));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ac_counteract where not (chargetype = 13 and referbillid in "
+                                   "(%1))")
+                        .arg(keptIds)),
+              0)
+        << "seed " << seed;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ac_counteract")), kept.size()) << "seed " << seed;
+    const QString keptLines =
+        QStringLiteral("(family = 7 and kind = 0 and billid in (%1)) or (family = 50 and kind = 13 and billid in "
+                       "(select engineeringsettlementid from ep_engineeringsettlement where engineeringid in (%1)))")
+            .arg(keptIds);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ac_accountjournal where not (%1)").arg(keptLines)), 0)
+        << "seed " << seed;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ac_accountjournal where %1").arg(keptLines)) > 0,
+              !kept.isEmpty())
+        << "seed " << seed;
     // Every movement of the life is taken back: nothing is out but the opening stock.
     EXPECT_EQ(count("select count(*) from (select goodsid, storeid from st_stockjournal where family <> 0 group by "
                     "goodsid, storeid having sum(qty) <> 0) x"),
@@ -961,7 +1009,12 @@ TEST_P(EngineeringLives, EveryStepKeepsStockItemsTotalsAndCommissionsInLine)
         EXPECT_EQ(count(QStringLiteral("select count(*) from aa_company where %1 <> 0").arg(QString::fromLatin1(partner))),
                   0)
             << partner;
-    EXPECT_EQ(count("select count(*) from aa_chargeaccount where amount <> 0"), 0);
+    // Each account holds what the kept orders' customers paid onto it, nothing else.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from aa_chargeaccount c where round(c.amount - coalesce((select "
+                                   "sum(j.amount) from ac_accountjournal j where j.chargeaccountid = c.chargeaccountid "
+                                   "and (%1)), 0), 2) <> 0")
+                        .arg(keptLines)),
+              0);
 }
 
 // ------------------------------------------------------------------ requisitions of service orders

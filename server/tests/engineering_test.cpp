@@ -1056,6 +1056,91 @@ TEST_P(EngineeringTest, CancelTakesTheSettledInformationFeeBack)
     EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
 }
 
+// A cancelled order keeps what its customer paid (its prepayment, the cash of its
+// settlement periods) on the account it went to: 删除单据 of such an order is refused and
+// writes nothing, for the books would lose a receipt whose money is in the till. An order
+// cancelled with nothing paid, or whose periods were undone before the cancel, still goes
+// and leaves no item and no booking.
+TEST_P(EngineeringTest, ACancelledOrderHoldingTheCustomersMoneyIsNotDeleted)
+{
+    const qint64 reason = acc().insert("insert into aa_cancel (name) values ('客户取消')", {}, "cancelid");
+    // A settlement period of the construction desk: paid on the cash method.
+    const auto settle = [&](qint64 id, int paid) {
+        return call(
+            ISRP_Charge,
+            {texts({"2", "1", "1", "5"}),
+             texts({QStringLiteral("pastsettlementamount=pastsettlementamount+%1,customerpayamount="
+                                   "customerpayamount+%1,customerdiscamount=customerdiscamount+0,"
+                                   "customerotheramount=customerotheramount+0")
+                        .arg(paid),
+                    QString::number(id),
+                    QStringLiteral("null,'',%1,'2026-06-06',0,%2,0,%3,1").arg(method).arg(paid).arg(id), QString()}),
+             QVariant()});
+    };
+    const struct {
+        const char *name;
+        int prepaid, periodPaid;
+        bool periodUndone, deleted;
+    } cases[] = {
+        {"a prepayment", 170, 0, false, false},
+        {"a settlement period's cash", 0, 50, false, false},
+        {"both", 170, 50, false, false},
+        {"nothing paid", 0, 0, false, true},
+        {"a period undone before the cancel", 0, 50, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Header h = header();
+        if (c.prepaid > 0) {
+            h.prepaid = QString::number(c.prepaid);
+            h.chargetype = QString::number(method);
+            h.chargedate = QStringLiteral("'2026-03-02'");
+        }
+        const double before = accountAmount();
+        const qint64 id = saved(h, {row()}, 1);
+        ASSERT_EQ(step(id, 6).status, S_OK_);
+        if (c.periodPaid > 0) {
+            const Answer period = settle(id, c.periodPaid);
+            ASSERT_EQ(period.status, S_OK_) << period.result.value(0).toStdString();
+        }
+        if (c.periodUndone) {
+            const qint64 record =
+                count("select engineeringsettlementid from ep_engineeringsettlement where engineeringid = ?", {id});
+            ASSERT_EQ(step(record, 8).status, S_OK_);
+        }
+        // The construction stock-out is open: the cancel takes it away.
+        ASSERT_EQ(step(id, 100, QStringLiteral("cancelid=%1,uncomment='不做了'").arg(reason)).status, S_OK_);
+        ASSERT_EQ(step(id, 11).status, S_OK_);
+        ASSERT_EQ(state(id), 20);
+        const double paid = c.periodUndone ? 0 : c.prepaid + c.periodPaid;
+        EXPECT_DOUBLE_EQ(accountAmount(), before + paid);
+        const qint64 itemsBefore = items(id);
+        const qint64 linesBefore = count("select count(*) from ac_accountjournal");
+
+        const Answer a = step(id, 13);
+        if (c.deleted) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString();
+            EXPECT_EQ(count("select count(*) from ep_engineering where engineeringid = ?", {id}), 0);
+            EXPECT_EQ(items(id), 0);
+            EXPECT_DOUBLE_EQ(accountAmount(), before);
+        } else {
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0),
+                      QStringLiteral("工程单【%1】已收款，不能删除！").arg(value(id, "billcode").toString()));
+            EXPECT_EQ(state(id), 20);
+            EXPECT_EQ(count("select count(*) from ep_engineeringdetail where engineeringid = ?", {id}), 1);
+            EXPECT_EQ(count("select count(*) from ep_engineeringsettlement where engineeringid = ?", {id}),
+                      c.periodPaid > 0 ? 1 : 0);
+            EXPECT_EQ(items(id), itemsBefore);
+            EXPECT_EQ(itemsBefore, 1) << "the receivable of what was paid";
+            EXPECT_EQ(count("select count(*) from ac_accountjournal"), linesBefore);
+            EXPECT_DOUBLE_EQ(accountAmount(), before + paid);
+            EXPECT_DOUBLE_EQ(ledgertest::partnerFigure(acc(), "ar", customer), 0);
+        }
+        EXPECT_EQ(ledgertest::unexplained(acc()), QStringList());
+    }
+}
+
 // A cancelled order whose lines delivery orders quote stays until those orders are
 // deleted: their rows would name lines that are gone.
 TEST_P(EngineeringTest, ACancelledOrderQuotedByDeliveryOrdersIsNotDeleted)

@@ -2337,7 +2337,8 @@ TEST_P(ConstructionDeskTest, SerialNumbersAreAddedUpToTheLinesQuantity)
 
 // 工程查询: 反审核 only for a finished order, 删除单据 for an entered or cancelled one;
 // deleting takes the row off, un-auditing refreshes it; 客户结算单 of an unsettled
-// order says so.
+// order says so. A cancelled order whose prepayment stands on the cash account is
+// refused with the server's word and keeps its row.
 TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
 {
     const qint64 reason = server->insert("insert into aa_cancel (name) values ('客户不做了')", {}, "cancelid");
@@ -2345,7 +2346,17 @@ TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
     const qint64 entered = order(QStringLiteral("GC0"), 0);
     const qint64 cancelled = order(QStringLiteral("GC20"), 20);
     const qint64 building = order(QStringLiteral("GC2"), 2);
-    server->exec(QStringLiteral("update ep_engineering set cancelid = %1 where engineeringid = %2").arg(reason).arg(cancelled));
+    const qint64 prepaid = order(QStringLiteral("GC21"), 20);
+    server->exec(QStringLiteral("update ep_engineering set cancelid = %1 where engineeringid in (%2, %3)")
+                     .arg(reason)
+                     .arg(cancelled)
+                     .arg(prepaid));
+    const qint64 till =
+        server->insert("insert into aa_chargeaccount (name, amount) values ('现金', 300)", {}, "chargeaccountid");
+    server->exec("update ep_engineering set payamount = 300 where engineeringid = ?", {prepaid});
+    server->exec(
+        "insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid) values (?, 300, 7, 0, ?)",
+        {till, prepaid});
     auto q = open<frames::PagedList>(QStringLiteral("TForm_EP_Engineering_Query2"));
     ASSERT_TRUE(q);
     auto *scope = q->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
@@ -2353,11 +2364,15 @@ TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
     scope->setCurrentIndex(scope->findText(QStringLiteral("全部业务")));
     emit scope->activated(scope->currentIndex());
     RowSet &rows = q->rows();
-    ASSERT_EQ(rows.rowCount(), 4);
+    ASSERT_EQ(rows.rowCount(), 5);
     const struct {
         qint64 order;
         bool unaudit, remove;
-    } cases[] = {{finished, true, false}, {entered, false, true}, {cancelled, false, true}, {building, false, false}};
+    } cases[] = {{finished, true, false},
+                 {entered, false, true},
+                 {cancelled, false, true},
+                 {building, false, false},
+                 {prepaid, false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.order);
         ASSERT_TRUE(rows.locate(u"engineeringid", c.order));
@@ -2374,7 +2389,16 @@ TEST_P(ConstructionDeskTest, QueryDeskUnauditsDeletesAndPrintsSettledOrdersOnly)
     trigger(q.get(), QStringLiteral("N1"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineering where engineeringid = %1").arg(entered)), 0)
         << h.texts().join('|').toStdString();
-    EXPECT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.rowCount(), 4);
+
+    ASSERT_TRUE(rows.locate(u"engineeringid", prepaid));
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(q.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("工程单【GC21】已收款，不能删除！"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from ep_engineering where engineeringid = %1").arg(prepaid)), 1);
+    EXPECT_EQ(count("select count(*) from ac_accountjournal"), 1);
+    EXPECT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(rows.fieldValue(u"engineeringid").toLongLong(), prepaid);
 
     ASSERT_TRUE(rows.locate(u"engineeringid", finished));
     h.answers.push_back(QMessageBox::Yes);
