@@ -1922,6 +1922,40 @@ TEST_P(ServiceOrdersTest, CancelAndDeleteTakeTheWorkOrdersAlong)
     EXPECT_EQ(count("select count(*) from aa_pic where repairid = ?", {id}), 0);
 }
 
+// An installation or repair order whose customer's cash stands booked on an account (the
+// journal line of its settlement, kind 9 or 11) is not deleted, entered or cancelled: the
+// money would leave the account with no bill for it. Without the line it goes.
+TEST_P(ServiceOrdersTest, AnOrderWhoseCustomersCashIsBookedIsNotDeleted)
+{
+    const struct {
+        int kind, state, remove, journalKind;
+    } cases[] = {{0, 0, 23, 9}, {0, 20, 23, 9}, {1, 0, 28, 11}, {1, 20, 28, 11}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " state " << c.state);
+        const qint64 id = order(c.kind, c.state, c.state == 20 ? QStringLiteral("cancelid = 1") : QString());
+        acc().exec("update aa_chargeaccount set amount = 80 where chargeaccountid = ?", {cash});
+        acc().exec(
+            "insert into ac_accountjournal (chargeaccountid, amount, family, kind, billid) values (?, 80, 50, ?, ?)",
+            {cash, c.journalKind, id});
+        const Answer refused = step(c.kind, id, c.remove);
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0),
+                  QStringLiteral("服务单【%1】已收款，不能删除！").arg(column(c.kind, id, "billcode").toString()));
+        EXPECT_EQ(state(c.kind, id), c.state);
+        EXPECT_EQ(count("select count(*) from ac_accountjournal where billid = ?", {id}), 1);
+        EXPECT_DOUBLE_EQ(ledgertest::accountAmount(acc(), cash), 80);
+
+        acc().exec("delete from ac_accountjournal where billid = ?", {id});
+        acc().exec("update aa_chargeaccount set amount = 0 where chargeaccountid = ?", {cash});
+        const Answer deleted = step(c.kind, id, c.remove);
+        EXPECT_EQ(deleted.status, S_OK_) << deleted.result.value(0).toStdString();
+        EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where %2 = ?")
+                            .arg(QString::fromLatin1(kTables[c.kind].table), QString::fromLatin1(kTables[c.kind].key)),
+                        {id}),
+                  0);
+    }
+}
+
 // A cancelled engineering order, once passed and deleted, takes its goods lines' serial
 // numbers and its progress log along: the numbers are free for another order.
 TEST_P(ServiceOrdersTest, DeletingAnEngineeringOrderFreesItsSerialNumbers)
