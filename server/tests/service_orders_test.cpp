@@ -5461,7 +5461,8 @@ TEST_P(ServiceLedgerTest, SettlementsTouchedByACashReceiptStay)
 }
 
 // An engineering order's receivable follows its periods: two periods, one undone, a
-// change of customer, the pass; a cancelled order ends owing only what it paid.
+// change of customer, the pass; a cancelled order ends owing only what it paid, and is
+// not deleted while that money stands booked.
 TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
 {
     const qint64 info = acc().insert("insert into aa_company (name, provider) values ('介绍人', 1)", {}, "companyid");
@@ -5514,10 +5515,14 @@ TEST_P(ServiceLedgerTest, EngineeringPeriodsPassCancelAndCustomerChange)
     EXPECT_EQ(state(2, cancelled), 20);
     EXPECT_EQ(item(0, 13, cancelled), (Item{customer, 200, 200}));
     EXPECT_DOUBLE_EQ(figure("ar", customer), 0);
-    // Deleting it withdraws the item and takes the booking back.
-    ASSERT_EQ(step(2, cancelled, 13).status, S_OK_);
-    EXPECT_EQ(item(0, 13, cancelled), Item{});
-    EXPECT_DOUBLE_EQ(amount(cash), 600);
+    // The 200 it paid is in the till: deleting it is refused, and its item and booking stay.
+    const Answer deleted = step(2, cancelled, 13);
+    EXPECT_EQ(deleted.status, E_FAIL_);
+    EXPECT_EQ(deleted.result.value(0),
+              QStringLiteral("工程单【%1】已收款，不能删除！").arg(column(2, cancelled, "billcode").toString()));
+    EXPECT_EQ(state(2, cancelled), 20);
+    EXPECT_EQ(item(0, 13, cancelled), (Item{customer, 200, 200}));
+    EXPECT_DOUBLE_EQ(amount(cash), 800);
     EXPECT_EQ(unexplained(), QStringList());
 }
 
