@@ -324,23 +324,39 @@ OrderStep queryDeskStep(int orderKind, int action, bool unaudit)
             }};
 }
 
+namespace {
+
+// The outcome of a step sent on the desk's order, the shared request lists cleared: true
+// when it was done; otherwise the server's message or `failed` is shown, and after an
+// answer that never came (the server may have taken it) the desk reads its list again and
+// shows what the server holds. One that never reached the server leaves the row.
+bool stepAnswered(PagedList &desk, const frames::WriteAnswer &a, const QString &failed)
+{
+    ClearBatch();
+    if (frames::reportWrite(&desk, a, failed))
+        return true;
+    if (a.unanswered)
+        desk.refresh();
+    return false;
+}
+
+} // namespace
+
 bool orderStep(PagedList &desk, const OrderStep &step)
 {
     if (!AskYesNo(&desk, step.question))
         return false;
     const frames::WriteAnswer a = step.send(currentOrder(desk));
     clientContext().lastSrvResult = a.ok ? 0 : -1;
-    ClearBatch();
-    if (!frames::reportWrite(&desk, a, step.failed))
-        return false;
-    if (step.unaudit)
+    const bool done = stepAnswered(desk, a, step.failed);
+    if (done && step.unaudit)
         desk.refresh();
-    else
+    else if (done)
         dropCurrent(desk);
     // The state-bound commands follow the order's new state.
-    if (desk.declaration().rowChanged)
+    if ((done || a.unanswered) && desk.declaration().rowChanged)
         desk.declaration().rowChanged(desk);
-    return true;
+    return done;
 }
 
 std::function<void(FrameWindow &)> onDesk(void (*f)(PagedList &desk))
@@ -396,15 +412,7 @@ bool confirmedStep(PagedList &desk, const QString &question, const QString &text
 {
     if (!question.isEmpty() && !AskYesNo(&desk, question))
         return false;
-    const frames::WriteAnswer a = sendStep(desk, text, action, orderKind);
-    ClearBatch();
-    if (frames::reportWrite(&desk, a, failed))
-        return true;
-    // One whose answer never came may have been taken: the desk reads its list again and
-    // shows what the server holds.
-    if (a.unanswered)
-        desk.refresh();
-    return false;
+    return stepAnswered(desk, sendStep(desk, text, action, orderKind), failed);
 }
 
 bool stepOff(PagedList &desk, const QString &question, int action, const QString &failed, int orderKind)

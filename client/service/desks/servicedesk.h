@@ -130,7 +130,8 @@ OrderCommands orderCommands(bool hasRow, int billState, int finalState);
 // Un-audit or delete of the current order: the question, the call (the kind's own
 // request; `send` answers the server's verdict), the server's message or `failed`, the
 // shared request lists cleared; after an un-audit the desk refreshes, after a delete
-// the row is dropped from the page without a reload. True on success.
+// the row is dropped from the page without a reload. True on success. One whose answer
+// never came reads the list again, as confirmedStep does.
 struct OrderStep {
     QString question;
     QString failed;

@@ -346,6 +346,58 @@ TEST_P(DeliveryDesks, DispatchDoneStopsWhereAnAnswerWasLost)
     }
 }
 
+// 反审核 and 删除单据 whose answer never came may have been taken: told so, the list is
+// read again and shows what the server holds (the order back in audit and 反审核 off, the
+// deleted order gone), where it kept the row as it was and a second try was refused as
+// the order's state had changed. One that never reached the server took nothing and the
+// row stays.
+TEST_P(DeliveryDesks, AQueryStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const auto lostOr = [&l](const char *failed) {
+            return QStringList{l.lost ? lostAnswerText() : QString::fromUtf8(failed)};
+        };
+        const QString tag = QString::number(++n);
+        const qint64 ended = order("ENDED" + tag, 2);
+        const qint64 open = order("OPEN" + tag, 0);
+        auto q = desk("TForm_EX_Query1");
+        ASSERT_TRUE(q);
+        auto *box = q->findChild<QComboBox *>("ComboBox2");
+        ASSERT_TRUE(box);
+        box->setCurrentIndex(box->findText("全部业务"));
+        emit box->activated(box->currentIndex());
+        {
+            SCOPED_TRACE("反审核");
+            ASSERT_TRUE(q->rows().locate(u"expressid", ended));
+            ScriptedCalls calls(*session);
+            calls.breakOn(AA_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N5");
+            EXPECT_EQ(h.texts().mid(1), lostOr("反审核失败！"));
+            EXPECT_EQ(count("select billstate from ex_express where expressid = ?", {ended}), written ? 1 : 2);
+            ASSERT_EQ(q->rows().fieldValue(u"expressid").toLongLong(), ended);
+            EXPECT_EQ(q->rows().fieldValue(u"billstate").toInt(), written ? 1 : 2);
+            EXPECT_EQ(enabled(q.get(), "N5"), !written);
+        }
+        {
+            SCOPED_TRACE("删除单据");
+            ASSERT_TRUE(q->rows().locate(u"expressid", open));
+            const int records = q->rows().rowCount();
+            ScriptedCalls calls(*session);
+            calls.breakOn(AA_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N1");
+            EXPECT_EQ(h.texts().mid(1), lostOr("删除失败！"));
+            EXPECT_EQ(count("select count(*) from ex_express where expressid = ?", {open}), written ? 0 : 1);
+            EXPECT_EQ(q->rows().rowCount(), written ? records - 1 : records);
+            EXPECT_EQ(q->rows().locate(u"expressid", open), !written);
+        }
+    }
+}
+
 // The viewer fetches a page when it is shown: the header at opening, the goods rows when
 // their page is chosen, and again when it is chosen anew.
 TEST_P(DeliveryDesks, TheViewerFetchesThePageShown)

@@ -298,6 +298,55 @@ TEST_P(InstallDesks, UnauditRefreshesAndDeleteDropsTheRow)
     EXPECT_EQ(count("select count(*) from is_install where installid = ?", {open}), 0);
 }
 
+// 反审核 and 删除单据 whose answer never came may have been taken: told so, the list is
+// read again and shows what the server holds (the order back in audit and 反审核 off, the
+// deleted order gone), where it kept the row as it was and a second try was refused as
+// the order's state had changed. One that never reached the server took nothing and the
+// row stays.
+TEST_P(InstallDesks, AQueryStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const auto lostOr = [&l](const char *failed) {
+            return QStringList{l.lost ? lostAnswerText() : QString::fromUtf8(failed)};
+        };
+        const QString tag = QString::number(++n);
+        const qint64 ended = install("ENDED" + tag, 3);
+        const qint64 open = install("OPEN" + tag, 0);
+        auto q = desk("TForm_IS_Query1");
+        ASSERT_TRUE(q);
+        chooseScope(*q, "全部业务");
+        {
+            SCOPED_TRACE("反审核");
+            ASSERT_TRUE(q->rows().locate(u"installid", ended));
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N5");
+            EXPECT_EQ(h.texts().mid(1), lostOr("反审核失败！"));
+            EXPECT_EQ(count("select billstate from is_install where installid = ?", {ended}), written ? 2 : 3);
+            ASSERT_EQ(q->rows().fieldValue(u"installid").toLongLong(), ended);
+            EXPECT_EQ(q->rows().fieldValue(u"billstate").toInt(), written ? 2 : 3);
+            EXPECT_EQ(enabled(q.get(), "N5"), !written);
+        }
+        {
+            SCOPED_TRACE("删除单据");
+            ASSERT_TRUE(q->rows().locate(u"installid", open));
+            const int records = q->rows().rowCount();
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N1");
+            EXPECT_EQ(h.texts().mid(1), lostOr("删除失败！"));
+            EXPECT_EQ(count("select count(*) from is_install where installid = ?", {open}), written ? 0 : 1);
+            EXPECT_EQ(q->rows().rowCount(), written ? records - 1 : records);
+            EXPECT_EQ(q->rows().locate(u"installid", open), !written);
+        }
+    }
+}
+
 // The settlement desk: (flags, irneedvisit, visited) -> enabled actions and captions;
 // an undo sends the code of the settled party; 客户结算单 of an unsettled order refuses.
 TEST_P(InstallDesks, TheSettlementDeskFollowsItsRowsFlags)

@@ -18,6 +18,7 @@
 
 using namespace repairtest;
 using frames::PagedList;
+using vendrel::client::testing::ScriptedCalls;
 using namespace vendrel::client::repair;
 
 namespace {
@@ -227,6 +228,55 @@ TEST_P(RepairQuery, UnauditAndDeleteGoThroughTheServer)
     EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {fresh}), 0);
     EXPECT_EQ(q->rows().rowCount(), records - 1);
     EXPECT_FALSE(q->rows().locate(u"repairid", fresh));
+}
+
+// 反审核 and 删除单据 whose answer never came may have been taken: told so, the list is
+// read again and shows what the server holds (the order back in audit and 反审核 off, the
+// deleted order gone), where it kept the row as it was and a second try was refused as
+// the order's state had changed. One that never reached the server took nothing and the
+// row stays.
+TEST_P(RepairQuery, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    loginOperator({"1900102", "1900103", "1900104"}, "查询员");
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const auto lostOr = [&l](const char *failed) {
+            return QStringList{l.lost ? lostAnswerText() : QString::fromUtf8(failed)};
+        };
+        const QString tag = QString::number(++n);
+        const qint64 ended = order("WL-END" + tag, 4);
+        const qint64 open = order("WL-OPEN" + tag, 0);
+        auto q = query();
+        scope(q.get(), "全部业务");
+        {
+            SCOPED_TRACE("反审核");
+            ASSERT_TRUE(q->rows().locate(u"repairid", ended));
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N5");
+            EXPECT_EQ(h.texts().mid(1), lostOr("反审核失败！"));
+            EXPECT_EQ(count("select billstate from rp_repair where repairid = ?", {ended}), written ? 3 : 4);
+            ASSERT_EQ(q->rows().fieldValue(u"repairid").toLongLong(), ended);
+            EXPECT_EQ(q->rows().fieldValue(u"billstate").toInt(), written ? 3 : 4);
+            EXPECT_EQ(enabled(q.get(), "N5"), !written);
+        }
+        {
+            SCOPED_TRACE("删除单据");
+            ASSERT_TRUE(q->rows().locate(u"repairid", open));
+            const int records = q->rows().rowCount();
+            ScriptedCalls calls(*session);
+            calls.breakOn(ISRP_EditBill, 1, l.loss);
+            h.clear();
+            trigger(q.get(), "N1");
+            EXPECT_EQ(h.texts().mid(1), lostOr("删除失败！"));
+            EXPECT_EQ(count("select count(*) from rp_repair where repairid = ?", {open}), written ? 0 : 1);
+            EXPECT_EQ(q->rows().rowCount(), written ? records - 1 : records);
+            EXPECT_EQ(q->rows().locate(u"repairid", open), !written);
+        }
+    }
 }
 
 TEST_P(RepairQuery, WithoutTheRightACommandIsRefused)
