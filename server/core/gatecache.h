@@ -46,6 +46,9 @@ private:
     QString m_column;
 };
 
+// A list's condition longer than the gate reads (gate::Limits::maxLength): a search
+// typed too long, the clerk's to shorten.
+inline const QString kConditionTooLong = QStringLiteral("查询条件太长，请缩短后重试！");
 inline const QString kTextTooLong = QStringLiteral("输入内容太长，请重新输入！");
 inline const QString kNumberTooLarge = QStringLiteral("输入的数值太大，请重新输入！");
 inline const QString kNotANumber = QStringLiteral("输入的数值不正确，请重新输入！");

@@ -511,7 +511,8 @@ QString sumsText(const QVariantMap &sums, const QStringList &masked)
 // page before a row that reached the list's start is its first page, @iFirstPage 1. The counts alone of an entry with
 // footer sums (queries::Entry::sums) answer them as @strSums, a JSON object by field
 // (a masked column's sum null); empty otherwise.
-// An entry whose readRights the operator holds none of answers 1 and no rows, with the
+// A condition longer than the gate reads answers 1 and no rows, with kConditionTooLong
+// in @strMsg. An entry whose readRights the operator holds none of answers 1 and no rows, with the
 // refusal in @strMsg; so does a condition whose subquery names a table every list of
 // which is closed to him (queries::SubqueryReach), and the other tables that lists keep
 // him to a scope of give his rows only.
@@ -522,6 +523,10 @@ VENDREL_PROCEDURE(aa_querytable)
     const queries::Entry *found = queries::Catalogue::instance().find(number);
     if (!found)
         throw std::runtime_error(QStringLiteral("no query number %1").arg(number).toStdString());
+    // A condition longer than the gate reads (a search typed too long) is refused as the
+    // clerk's to shorten, before any of it is read: nothing runs, nothing is logged.
+    if (p.text(QStringLiteral("@strCondition")).size() > gatecache::forConnection(p.db)->limits().maxLength)
+        return p.refuse(kConditionTooLong);
     const queries::Viewer viewer = viewerOf(p, *found, p.text(QStringLiteral("@strCondition")));
     if (!queries::mayRead(*found, viewer))
         return p.refuse(kNoRight);

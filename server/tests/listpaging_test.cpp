@@ -791,6 +791,38 @@ TEST_P(ListPagingTest, ASearchFindingAFewRowsKeepsItsCountForTheSameSearchAgain)
     }
 }
 
+// A search typed so long that its condition passes what the gate reads is refused as
+// the clerk's to shorten, with that message, no rows and no error-log line, whether the
+// list asks for a page, its counts or all its rows; a condition of just that length
+// still runs.
+TEST_P(ListPagingTest, AConditionLongerThanTheGateReadsIsRefusedWithAMessage)
+{
+    const int limit = gatecache::forConnection(acc())->limits().maxLength;
+    const QString head = QStringLiteral(" a.name <> '");
+    const auto condition = [&](int length) {
+        return head + QString(length - head.size() - 1, QChar(u'长')) + QLatin1Char('\'');
+    };
+    ASSERT_EQ(condition(limit).size(), limit);
+    const auto unpaged = [&](const QString &c) { return simple(AA_Query, {"0", "0", "35", "1", c}); };
+    const auto paged = [&](const QString &c) { return listCall(35, c, 1); };
+    const auto counts = [&](const QString &c) { return listCall(35, c, 2); };
+    for (const auto &[what, ask] : {std::pair<const char *, std::function<Answer(const QString &)>>{"all rows", unpaged},
+                                    {"a page", paged},
+                                    {"the counts", counts}}) {
+        SCOPED_TRACE(what);
+        fx->session().queryClt = RowPacket();
+        const int before = logLines();
+        const Answer refused = ask(condition(limit + 1));
+        EXPECT_EQ(refused.status, E_FAIL_);
+        EXPECT_EQ(refused.result.value(0), QStringLiteral("查询条件太长，请缩短后重试！"));
+        EXPECT_TRUE(fx->session().queryClt.rows.isEmpty());
+        EXPECT_EQ(logLines(), before) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        const Answer run = ask(condition(limit));
+        EXPECT_EQ(run.status, S_OK_) << fx->errorLogLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(logLines(), before);
+    }
+}
+
 // A jump by offset deep into a long list seeks from its kept boundaries and answers
 // exactly the rows the offset gives: at and around the boundaries, where runs of equal
 // sort values straddle them, for keys that run one way and keys that mix directions.
