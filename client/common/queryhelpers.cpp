@@ -130,6 +130,9 @@ void storeStatus(CallStatus s)
     clientContext().lastSrvResult = statusCode(s);
 }
 
+// A refused query's message, element 0 of its result; empty for any other answer.
+QString refusalOf(CallStatus s) { return s == CallStatus::Refused ? resultElement(0).toString() : QString(); }
+
 } // namespace
 
 QVariantList requestOf(std::initializer_list<QVariant> values)
@@ -240,7 +243,8 @@ QVariantList listPageRequest(int mode, int queryNo, int page, const QString &con
 }
 
 bool RunListPage(int mode, int queryNo, int page, const QString &condition, const QString &search,
-                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys)
+                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys,
+                 QString *refusal)
 {
     if (list) {
         ClearGridSort(*list);
@@ -250,6 +254,8 @@ bool RunListPage(int mode, int queryNo, int page, const QString &condition, cons
     const CallStatus s = callWithResultThenRows(
         AA_Query, listPageRequest(mode, queryNo, page, condition, search, searchText, 1, step, anchor),
         [] { return true; }, list);
+    if (refusal)
+        *refusal = refusalOf(s);
     if (s != CallStatus::Ok)
         return false;
     keys->first = resultElement(2).toString();
@@ -300,7 +306,8 @@ void ShowFailedCounts(StatusPanels *panels, int paging)
     panels->setPanelText(2, QStringLiteral("当前页：0"));
 }
 
-int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list)
+int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list,
+                  QString *refusal)
 {
     auto set = [panels](int i, const QString &t) {
         if (panels)
@@ -313,6 +320,8 @@ int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging,
     qint64 pages = 0, records = 0;
     const auto counted = [&] { return paging == 0 || (elementInt(0, &pages) && elementInt(1, &records)); };
     const CallStatus s = callWithResultThenRows(AA_Query, request, counted, list);
+    if (refusal)
+        *refusal = refusalOf(s);
     const bool ok = s == CallStatus::Ok && counted();
     if (!ok) {
         ShowFailedCounts(panels, paging);

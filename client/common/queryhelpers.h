@@ -54,7 +54,10 @@ bool OpenQuery(RowSet &rs, const QVariantList &request);
 // page count. Paging off: panels 1 and 2 "总页数：1", "当前页：1", panel 0 unchanged;
 // answers 0. A failed query shows "总记录：0" (paging on), "总页数：0", "当前页：0" and
 // answers 0. With a list row set, the set is closed first and filled only on success.
-int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list = nullptr);
+// A list the server refused with a message (closed to the operator, a condition too
+// long) gives it in *refusal; empty for any other answer.
+int RunPagedQuery(const QVariantList &request, StatusPanels *panels, int paging, int page, RowSet *list = nullptr,
+                  QString *refusal = nullptr);
 
 // A paged list's page read apart from its counts, so that the rows show before the
 // list is counted. Lists whose query declares a sort key read the next and previous
@@ -78,8 +81,10 @@ QVariantList listPageRequest(int mode, int queryNo, int page, const QString &con
                              const QString &searchText, int count, PageStep step = PageStep::Offset,
                              const QString &anchor = QString());
 // The page alone into the list (closed first, filled only on success); true on success.
+// A refusal's message in *refusal as RunPagedQuery gives it.
 bool RunListPage(int mode, int queryNo, int page, const QString &condition, const QString &search,
-                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys);
+                 const QString &searchText, PageStep step, const QString &anchor, RowSet *list, ListPageKeys *keys,
+                 QString *refusal = nullptr);
 // The counts of the same list into the panels as RunPagedQuery writes them; answers
 // the page count (0 on failure, with the failure's panels). With sums, also the list's
 // footer sums over all its rows by field, as its query declares them (none on failure).

@@ -680,15 +680,25 @@ bool PagedList::openPage(PageStep step)
     m_rows->disableControls();
     const bool paging = m_decl.paged && m_paging.pagingOn;
     const QString condition = m_decl.loadSuffix ? m_condition + m_decl.loadSuffix() : m_condition;
+    // A list the server refused with a message (a search typed too long, a list closed to
+    // the operator) tells the clerk why it stays empty.
+    QString refusal;
+    const auto tellRefusal = [this, &refusal, &loading] {
+        loading.reset();
+        if (!refusal.isEmpty())
+            ShowMessage(this, refusal);
+    };
     if (!paging) {
-        const int pages = RunPagedQuery(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText),
-                                        m_panels, 0, m_paging.page, m_rows);
+        const int pages =
+            RunPagedQuery(queryRequest(0, 0, m_decl.query, m_paging.page, condition, m_search, m_searchText), m_panels,
+                          0, m_paging.page, m_rows, &refusal);
         m_keys = {};
         m_sumsOf.clear();
         m_grid->setFooterSums({});
         m_rows->enableControls();
         m_paging.answered(pages);
         updatePagingButtons();
+        tellRefusal();
         return true;
     }
     // A step from a page without keys (a query without a sort key) goes by number.
@@ -703,7 +713,7 @@ bool PagedList::openPage(PageStep step)
         m_grid->setFooterSums({});
     }
     const bool shown = RunListPage(0, m_decl.query, m_paging.page, condition, m_search, m_searchText, step, anchor,
-                                   m_rows, &m_keys);
+                                   m_rows, &m_keys, &refusal);
     m_rows->enableControls();
     // A page before a row that reached the list's start is its first page (rows before
     // it were removed since): shown and counted as page 1.
@@ -741,6 +751,7 @@ bool PagedList::openPage(PageStep step)
     if (shown && step == PageStep::After)
         m_paging.rowsFollow(m_keys.rowsAfter);
     updatePagingButtons();
+    tellRefusal();
     return shown;
 }
 

@@ -138,6 +138,27 @@ TEST_P(RepairQuery, SearchModesAndTheScopeListBuildTheCondition)
     EXPECT_EQ(listed(q.get()), QStringList({"WX-C"}));
 }
 
+// A search typed so long that the list's condition passes what the server reads (the
+// box's whole length over the customer's name and code): the clerk is told to shorten
+// it, once, and the list shows none; a shorter search lists again without a word.
+TEST_P(RepairQuery, ASearchTooLongForTheServerSaysSo)
+{
+    order("WX-A", 0);
+    auto q = query();
+    ASSERT_TRUE(q);
+    scope(q.get(), "全部业务");
+    auto *box = q->findChild<QLineEdit *>("Edit1");
+    ASSERT_TRUE(box);
+    h.clear();
+    search(q.get(), 5, QString(box->maxLength(), QChar(u'张')));
+    EXPECT_EQ(h.texts(), QStringList{"查询条件太长，请缩短后重试！"});
+    EXPECT_TRUE(q->rows().isEmpty());
+    h.clear();
+    search(q.get(), 4, "WX-A");
+    EXPECT_EQ(listed(q.get()), QStringList{"WX-A"});
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
 TEST_P(RepairQuery, EnterLeadsFromTheScopeListThroughTheSearchModesToTheSearchBox)
 {
     auto q = query();
