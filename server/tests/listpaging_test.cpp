@@ -806,9 +806,10 @@ TEST_P(ListPagingTest, AConditionLongerThanTheGateReadsIsRefusedWithAMessage)
     const auto unpaged = [&](const QString &c) { return simple(AA_Query, {"0", "0", "35", "1", c}); };
     const auto paged = [&](const QString &c) { return listCall(35, c, 1); };
     const auto counts = [&](const QString &c) { return listCall(35, c, 2); };
-    for (const auto &[what, ask] : {std::pair<const char *, std::function<Answer(const QString &)>>{"all rows", unpaged},
-                                    {"a page", paged},
-                                    {"the counts", counts}}) {
+    for (const auto &[what, ask] :
+         {std::pair<const char *, std::function<Answer(const QString &)>>{"all rows", unpaged},
+          {"a page", paged},
+          {"the counts", counts}}) {
         SCOPED_TRACE(what);
         fx->session().queryClt = RowPacket();
         const int before = logLines();
