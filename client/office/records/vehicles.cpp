@@ -222,7 +222,9 @@ PagedListDecl archive()
     d.formClass = QStringLiteral("TForm_OA_Vehicle");
     d.caption = QStringLiteral("车辆档案");
     d.query = 206;
-    d.condition = QStringLiteral(" a.useflag=0");
+    // It opens on every vehicle, the stopped ones (in red) among those in use; searches
+    // and 显示全部 find vehicles in use, 已停用标志 the stopped ones.
+    d.condition = QString();
     d.searchSuffix = kInUse;
     d.table = QStringLiteral("oa_vehicle");
     d.key = QStringLiteral("vehicleid");

@@ -64,7 +64,13 @@ TEST_P(Vehicles, ArchiveSearchesVehiclesInUse)
     seed();
     auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
     ASSERT_TRUE(list);
-    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002"}));
+    // It opens on every vehicle, the stopped one among them in red.
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002", "京B20001"}));
+    for (int r = 0; r < list->rows().rowCount(); ++r)
+        EXPECT_EQ(list->declaration().redText(list->rows(), r),
+                  list->rows().value(r, list->rows().fieldIndex(u"carno")).toString() == "京B20001");
+    frametest::trigger(list.get(), frames::cmd::refresh);
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002", "京B20001"}));
     const struct {
         int mode;
         const char *text;
