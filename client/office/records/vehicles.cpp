@@ -251,6 +251,7 @@ PagedListDecl chooser()
     PagedListDecl d;
     d.formClass = QStringLiteral("TForm_OA_Vehicle_Select1");
     d.caption = QStringLiteral("选择车辆");
+    d.minimumSize = {635, 500};
     d.query = 206;
     d.condition = QStringLiteral(" a.useflag=0");
     d.table = QStringLiteral("oa_vehicle");

@@ -130,6 +130,29 @@ TEST_P(Vehicles, ChooserFindsTheFirstVehicleAndOnlyThoseInUse)
     }
 }
 
+// The archive and the trips keep at least 835 by 500 pixels, the chooser, a dialog over
+// a delivery bill, 635 by 500: a smaller size snaps back.
+TEST_P(Vehicles, TheWindowsKeepTheirLeastSizes)
+{
+    vendrel::client::testing::Headless h;
+    seed();
+    const struct {
+        const char *form;
+        QSize least;
+    } cases[] = {{"TForm_OA_Vehicle", {835, 500}},
+                 {"TForm_OA_Vehicle_Query", {835, 500}},
+                 {"TForm_OA_Vehicle_Select1", {635, 500}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto w = frametest::open<frames::PagedList>(c.form);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->minimumSize(), c.least);
+        w->resize(300, 200);
+        EXPECT_GE(w->width(), c.least.width());
+        EXPECT_GE(w->height(), c.least.height());
+    }
+}
+
 // 出车情况: the delivery orders that name a vehicle, of the server's day, month or all
 // time; a new period drops the search, every search keeps the period; Enter walks from
 // the period box to the search modes.
