@@ -527,6 +527,7 @@ struct PagedListDecl {
     QString treeDefaultText;
     QString searchLabel;     // one search box under this label ("模糊查询：") instead of search modes
     QString searchTip;       // the balloon tip shown when the mouse enters the search box (none when empty)
+    bool searchRefocuses = false; // a search puts the focus back into the search box, the caret after its text
     bool likeEscape = false; // the searches' texts are escaped so that typed % and _ match themselves
     bool deleteAll = false;  // 全部删除 (Shift+Del): empties the table, then drops the loaded rows
     QVector<CalculatedColumn> calculated;

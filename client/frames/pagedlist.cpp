@@ -846,6 +846,10 @@ void PagedList::search()
     m_searchText = searchText;
     m_paging.restart();
     openPage();
+    if (m_decl.searchRefocuses && m_text) {
+        m_text->setFocus();
+        m_text->end(false);
+    }
 }
 
 void PagedList::treeClicked()

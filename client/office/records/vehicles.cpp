@@ -271,6 +271,7 @@ PagedListDecl chooser()
     d.pick = Pick::Single;
     d.searchSuffix = kInUse;
     d.searchLabel = QStringLiteral("模糊查询：");
+    d.searchRefocuses = true;
     QStringList parts;
     for (const char *c : {"carno", "vehicletype", "appearance", "color", "frameno", "transportationno", "engineno",
                           "qualifiedno", "remark", "linkman", "phone", "adr", "driver", "driverphone", "licenseno",

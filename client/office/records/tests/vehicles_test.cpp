@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -128,6 +129,41 @@ TEST_P(Vehicles, ChooserFindsTheFirstVehicleAndOnlyThoseInUse)
         frametest::trigger(chooser.get(), QStringLiteral("search"));
         EXPECT_EQ(plates(*chooser), QStringList{plate});
     }
+}
+
+// The chooser's search box: Enter in it searches, and a search from 查询(&F) puts the
+// focus back into it with the caret after the text, ready for the next one; 确定 on an
+// empty list closes the chooser with nothing chosen.
+TEST_P(Vehicles, TheChooserSearchesFromItsBoxAndConfirmsOnlyARow)
+{
+    vendrel::client::testing::Headless h;
+    seed();
+    auto chooser = frametest::open<frames::PagedList>("TForm_OA_Vehicle_Select1");
+    ASSERT_TRUE(chooser);
+    chooser->show();
+    chooser->activateWindow();
+    auto *edit = chooser->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(chooser->focusWidget(), edit);
+
+    edit->setText(QStringLiteral("A10002"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(plates(*chooser), QStringList{"京A10002"});
+
+    edit->setText(QStringLiteral("京A"));
+    edit->setCursorPosition(0);
+    chooser->findChild<QWidget *>(QStringLiteral("DBGridEh1"))->setFocus();
+    frametest::trigger(chooser.get(), QStringLiteral("search"));
+    EXPECT_EQ(plates(*chooser), (QStringList{"京A10001", "京A10002"}));
+    EXPECT_EQ(chooser->focusWidget(), edit);
+    EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+
+    edit->setText(QStringLiteral("没有这辆车"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(chooser->rows().isEmpty());
+    frametest::trigger(chooser.get(), QStringLiteral("confirm"));
+    EXPECT_FALSE(chooser->property("Confirmed").toBool());
+    EXPECT_FALSE(chooser->isVisible());
 }
 
 // The archive and the trips keep at least 835 by 500 pixels, the chooser, a dialog over
