@@ -291,7 +291,8 @@ struct EditorDecl {
     // The columns of the list's row that the server stamps on a new record (its author's
     // id and name, the day or the time it was entered): an insert writes the operator's
     // id and name and the server's day or time into those named, as the list would read
-    // them back.
+    // them back. A read-only field of the name's column shows the operator's name on a
+    // new record.
     struct {
         QString opField;   // "opid"
         QString nameField; // "by_op"

@@ -753,6 +753,10 @@ void RecordEditor::showRecord(int mode)
                 auto *cb = qobject_cast<QComboBox *>(control(i));
                 const int at = f.initial.isEmpty() ? 0 : cb->findText(f.initial);
                 cb->setCurrentIndex(f.choices.isEmpty() ? -1 : qMax(0, at));
+            } else if (f.readOnly && !m_decl.newRowStamp.nameField.isEmpty() &&
+                       f.field.compare(m_decl.newRowStamp.nameField, Qt::CaseInsensitive) == 0) {
+                // The author's box of a new record shows the operator, whom the server stamps.
+                setFieldValue(i, clientContext().op().name, QString());
             } else {
                 setFieldValue(i, isPick(f.kind) && f.initial.isEmpty() ? QStringLiteral("0") : f.initial, QString());
             }

@@ -62,7 +62,10 @@ EditorDecl vehicleEditor()
     e.size = {620, 460};
     e.updateLog = true;
     e.newRowStamp = {.opField = "opid", .nameField = "by_op", .dateField = "billdate"};
-    e.fields.push_back({.field = "carno", .label = "车牌号码：", .maxBytes = 50, .tooLongText = "车牌号码太长！"});
+    e.fields.push_back(
+        {.field = "carno", .label = "车牌号码：", .redLabel = true, .maxBytes = 50, .tooLongText = "车牌号码太长！"});
+    // Who entered the vehicle: the operator for a new one.
+    e.fields.push_back({.field = "by_op", .label = "制单人：", .readOnly = true});
     for (const VehicleText &t : kTexts) {
         EditorField f;
         f.field = QString::fromLatin1(t.field);
@@ -117,14 +120,39 @@ EditorDecl vehicleEditor()
     e.fields.push_back({.field = "useflag", .label = "停用标志", .kind = FieldKind::Check, .enterSkips = true});
     // The record's order: the pages' layout, the walk of Enter (the stop flag passed over)
     // and the insert's columns.
-    static const QStringList order{"carno",       "vehicletype",       "appearance",         "color",
-                                   "frameno",     "transportationno",  "engineno",           "shoppingdate",
-                                   "qualifiedno", "repairdate",        "maintenancedate",    "maintenancemileage",
-                                   "nextmaintenancedate", "quarterdetection", "annualinspection", "remark",
-                                   "useflag",     "linkman",           "phone",              "adr",
-                                   "driver",      "driverphone",       "licenseno",          "permissionvehicle",
-                                   "vehicleno",   "departmentid",      "salesmanid",         "userdef1",
-                                   "userdef2",    "userdef3",          "userdef4",           "userdef5"};
+    static const QStringList order{"carno",
+                                   "by_op",
+                                   "vehicletype",
+                                   "appearance",
+                                   "color",
+                                   "frameno",
+                                   "transportationno",
+                                   "engineno",
+                                   "shoppingdate",
+                                   "qualifiedno",
+                                   "repairdate",
+                                   "maintenancedate",
+                                   "maintenancemileage",
+                                   "nextmaintenancedate",
+                                   "quarterdetection",
+                                   "annualinspection",
+                                   "remark",
+                                   "useflag",
+                                   "linkman",
+                                   "phone",
+                                   "adr",
+                                   "driver",
+                                   "driverphone",
+                                   "licenseno",
+                                   "permissionvehicle",
+                                   "vehicleno",
+                                   "departmentid",
+                                   "salesmanid",
+                                   "userdef1",
+                                   "userdef2",
+                                   "userdef3",
+                                   "userdef4",
+                                   "userdef5"};
     std::stable_sort(e.fields.begin(), e.fields.end(), [](const EditorField &a, const EditorField &b) {
         return order.indexOf(a.field) < order.indexOf(b.field);
     });

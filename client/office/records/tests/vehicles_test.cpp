@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -442,28 +443,67 @@ TEST_P(Vehicles, TheFirstTooLongTextInTheCheckOrderIsReported)
 }
 
 // A vehicle saved through the editor stands in the list with its author and the day it
-// was entered, as the server stamped them.
+// was entered, as the server stamped them. The editor's 制单人 box, read-only, shows the
+// operator for a new vehicle and the author for one on file; the plate's caption is red.
 TEST_P(Vehicles, ANewVehicleShowsItsAuthorAndDay)
 {
     vendrel::client::testing::Headless h;
     loginOperator({"2402602", "2402603", "2402604", "2402605"}, QStringLiteral("车管"));
     auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
     ASSERT_TRUE(list);
+    QString author, authorAfterSave, plateStyle;
+    bool authorEditable = true;
     h.drivers.push_back([&](QDialog *d) {
+        auto *box = d->findChild<QLineEdit *>(QStringLiteral("by_op"));
+        if (!box)
+            return int(QDialog::Rejected);
+        author = box->text();
+        authorEditable = box->isEnabled() && !box->isReadOnly();
+        plateStyle = d->findChild<QLabel *>(QStringLiteral("label_carno"))->styleSheet();
+        frametest::type(d, QStringLiteral("carno"), QStringLiteral("B1"));
+        frametest::press(d, QStringLiteral("saveNew"));
+        authorAfterSave = box->text();
         frametest::type(d, QStringLiteral("carno"), QStringLiteral("A12345"));
         frametest::press(d, QStringLiteral("saveExit"));
         return d->result();
     });
     frametest::trigger(list.get(), frames::cmd::add);
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(author, QStringLiteral("车管"));
+    EXPECT_EQ(authorAfterSave, QStringLiteral("车管"));
+    EXPECT_FALSE(authorEditable);
+    EXPECT_TRUE(plateStyle.contains(QStringLiteral("red"))) << plateStyle.toStdString();
+    ASSERT_EQ(count("select count(*) from oa_vehicle"), 2);
+
     ASSERT_EQ(count("select count(*) from oa_vehicle where carno = 'A12345' and opid = ?",
                     {clientContext().currentStaffId()}),
               1);
     const RowSet &rows = list->rows();
-    ASSERT_EQ(rows.rowCount(), 1);
-    EXPECT_EQ(rows.value(0, u"by_op").toString(), QStringLiteral("车管"));
-    EXPECT_EQ(rows.value(0, u"opid").toLongLong(), clientContext().currentStaffId());
-    EXPECT_FALSE(rows.value(0, u"billdate").toString().isEmpty());
+    ASSERT_EQ(rows.rowCount(), 2);
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(rows.value(r, u"by_op").toString(), QStringLiteral("车管"));
+        EXPECT_EQ(rows.value(r, u"opid").toLongLong(), clientContext().currentStaffId());
+        EXPECT_FALSE(rows.value(r, u"billdate").toString().isEmpty());
+    }
+
+    // A vehicle another operator entered shows him; an unchanged save sends nothing.
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd) values ('Q', '老李', 'x')", {}, "staffid");
+    add("insert into oa_vehicle (carno, opid) values ('C9', ?)", {other}, "vehicleid");
+    frametest::trigger(list.get(), frames::cmd::refresh);
+    const int c9 = rows.find(rows.fieldIndex(QStringLiteral("carno")), QStringLiteral("C9"));
+    ASSERT_GE(c9, 0);
+    list->rows().setCurrentRow(c9);
+    h.drivers.push_back([&](QDialog *d) {
+        author = d->findChild<QLineEdit *>(QStringLiteral("by_op"))->text();
+        frametest::press(d, QStringLiteral("saveExit"));
+        return d->result();
+    });
+    frametest::trigger(list.get(), frames::cmd::edit);
+    EXPECT_EQ(author, QStringLiteral("老李"));
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = 'C9' and opid = ? and updateopid is null", {other}),
+              1);
 }
 
 // The day a new vehicle was entered and the time it was last changed are the ones the
