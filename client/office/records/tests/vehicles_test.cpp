@@ -91,6 +91,18 @@ TEST_P(Vehicles, ArchiveSearchesVehiclesInUse)
         frametest::searchList(list.get(), c.mode, QString::fromUtf8(c.text));
         EXPECT_EQ(plates(*list), c.want);
     }
+    // A date and the mileage are matched as the texts they are stored as.
+    add("insert into oa_vehicle (carno, shoppingdate, maintenancemileage) values ('津C1', ?, 1234.5)",
+        {QDate(2024, 5, 6)}, "vehicleid");
+    const struct {
+        int mode;
+        const char *text;
+    } stored[] = {{18, "2024-05"}, {21, "1234"}};
+    for (const auto &c : stored) {
+        SCOPED_TRACE(std::string(c.text));
+        frametest::searchList(list.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_EQ(plates(*list), QStringList{"津C1"});
+    }
     auto *box = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     ASSERT_NE(box, nullptr);
     ASSERT_EQ(box->count(), 35);
@@ -100,7 +112,7 @@ TEST_P(Vehicles, ArchiveSearchesVehiclesInUse)
     EXPECT_TRUE(list->declaration().redText(list->rows(), 0));
     box->setCurrentIndex(34);
     emit box->activated(34);
-    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002"}));
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002", "津C1"}));
 }
 
 TEST_P(Vehicles, ChooserFindsTheFirstVehicleAndOnlyThoseInUse)
@@ -165,6 +177,36 @@ TEST_P(Vehicles, TheChooserSearchesFromItsBoxAndConfirmsOnlyARow)
     frametest::trigger(chooser.get(), QStringLiteral("confirm"));
     EXPECT_FALSE(chooser->property("Confirmed").toBool());
     EXPECT_FALSE(chooser->isVisible());
+}
+
+// A vehicle that a delivery order names stays, by 删除 and by 全部删除: the server's
+// refusal is shown and the list keeps its rows; a vehicle no order names is deleted.
+TEST_P(Vehicles, AVehicleADeliveryOrderNamesIsKept)
+{
+    vendrel::client::testing::Headless h;
+    seed();
+    const QVariant named = server->scalar("select vehicleid from oa_vehicle where carno = '京A10001'");
+    add("insert into ex_express (billcode, vehicleid) values ('PS1', ?)", {named}, "expressid");
+    auto list = frametest::open<frames::PagedList>("TForm_OA_Vehicle");
+    ASSERT_TRUE(list);
+    const QString kept = QStringLiteral("该记录已在【配送单】中使用，不能删除！");
+    RowSet &rows = list->rows();
+    rows.setCurrentRow(rows.find(rows.fieldIndex(QStringLiteral("carno")), QStringLiteral("京A10001")));
+    frametest::trigger(list.get(), frames::cmd::remove);
+    EXPECT_EQ(h.texts().value(1), kept) << h.texts().join('|').toStdString();
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002", "京B20001"}));
+    h.clear();
+    frametest::trigger(list.get(), frames::cmd::removeAll);
+    EXPECT_EQ(h.texts().value(1), kept) << h.texts().join('|').toStdString();
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京A10002", "京B20001"}));
+    EXPECT_EQ(count("select count(*) from oa_vehicle"), 3);
+
+    rows.setCurrentRow(rows.find(rows.fieldIndex(QStringLiteral("carno")), QStringLiteral("京A10002")));
+    h.clear();
+    frametest::trigger(list.get(), frames::cmd::remove);
+    EXPECT_EQ(h.texts().size(), 1) << h.texts().join('|').toStdString();
+    EXPECT_EQ(plates(*list), (QStringList{"京A10001", "京B20001"}));
+    EXPECT_EQ(count("select count(*) from oa_vehicle where carno = '京A10002'"), 0);
 }
 
 // The archive and the trips keep at least 835 by 500 pixels, the chooser, a dialog over
