@@ -79,7 +79,7 @@ EditorDecl vehicleEditor()
             f.pickProperty = QStringLiteral("addressText");
             f.pickCaption = QStringLiteral("选择地址");
             f.pickButton = QStringLiteral("Panel5");
-            f.pickHint = QStringLiteral("选择地址");
+            f.pickHint = QStringLiteral("点击选择详细地址");
         }
         e.fields.push_back(f);
     }

@@ -395,7 +395,8 @@ TEST_P(Vehicles, EditorClearsDatesAndNarrowsSalesmenByDepartment)
 }
 
 // Enter walks the vehicle editor (captioned as the archive) in the record's order, page
-// 基本信息 and then page 人员信息, past the stop flag, and ends on 保存新增.
+// 基本信息 and then page 人员信息, past the stop flag, and ends on 保存新增; the 地址
+// link tells what a click does.
 TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
 {
     vendrel::client::testing::Headless h;
@@ -418,9 +419,11 @@ TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
         return QStringLiteral("none");
     };
     QStringList walked;
-    QString caption;
+    QString caption, addressTip;
     h.drivers.push_back([&](QDialog *d) {
         caption = d->windowTitle();
+        if (auto *link = d->findChild<QWidget *>(QStringLiteral("Panel5")))
+            addressTip = link->toolTip();
         d->activateWindow();
         QWidget *at = d->findChild<QWidget *>(QStringLiteral("carno"));
         at->setFocus();
@@ -437,6 +440,7 @@ TEST_P(Vehicles, EnterWalksTheEditorInTheRecordsOrder)
     want << QStringLiteral("saveNew");
     EXPECT_EQ(walked.join(QLatin1Char(' ')), want.join(QLatin1Char(' ')));
     EXPECT_EQ(caption, QStringLiteral("车辆档案"));
+    EXPECT_EQ(addressTip, QStringLiteral("点击选择详细地址"));
 }
 
 // The texts are checked in the record's order with 备注 last: of two texts too long the
