@@ -481,6 +481,8 @@ void PagedList::buildTop()
     if (m_decl.extendTop)
         m_decl.extendTop(*this, bar);
     bar->addStretch();
+    for (const auto &[command, button] : m_decl.topButtons)
+        bar->addWidget(commandButton(command, button, top));
     if (!m_decl.readOnly) {
         bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
         bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));

@@ -372,6 +372,8 @@ void addPeriodBox(PagedList &list, QBoxLayout *bar)
     for (const char *p : kPeriods)
         box->addItem(QString::fromUtf8(p));
     bar->insertWidget(0, box);
+    if (QAction *exportRows = list.command(cmd::exportRows))
+        exportRows->setText(QStringLiteral("导出"));
     // A new period lists the period alone: the search typed before is dropped.
     QObject::connect(box, &QComboBox::activated, &list, [&list] { list.reload(); });
     leadToSearchModes(list, box);
@@ -417,7 +419,7 @@ PagedListDecl trips()
                    .caption = "明细",
                    .shortcut = QKeySequence(Qt::CTRL | Qt::Key_M),
                    .run = [](FrameWindow &w) { showTrip(static_cast<PagedList &>(w)); }}};
-    d.sideButtons = {{"N1", "BitBtn1"}};
+    d.topButtons = {{"N1", "BitBtn1"}, {cmd::exportRows, "BitBtn2"}};
     d.doubleClicked = showTrip;
     d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1 and") + tripPeriod(list)); };
     d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + tripPeriod(list); };

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -269,6 +270,21 @@ TEST_P(Vehicles, TripsListThePeriodOfTheServersDate)
     auto *modes = list->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
     ASSERT_TRUE(period && modes);
     ASSERT_EQ(modes->count(), 20);
+    // 明细, 导出 and 退出 stand in this order at the right of the top bar, with the period.
+    {
+        list->show();
+        QStringList shown;
+        int lastX = -1;
+        for (const char *name : {"BitBtn1", "BitBtn2", "SpBtClose"}) {
+            auto *b = list->findChild<QToolButton *>(QString::fromLatin1(name));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->parentWidget(), period->parentWidget()) << name;
+            EXPECT_GT(b->mapTo(list.get(), QPoint()).x(), lastX) << name;
+            lastX = b->mapTo(list.get(), QPoint()).x();
+            shown << b->text();
+        }
+        EXPECT_EQ(shown, (QStringList{"明细", "导出", "退出"}));
+    }
     EXPECT_EQ(codes(), QStringList{"PS1"});
     const struct {
         int period;
