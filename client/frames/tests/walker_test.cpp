@@ -210,8 +210,8 @@ TEST_P(FormWalker, OpensEveryDeclaredForm)
         SCOPED_TRACE(info.formClass.toStdString());
         h.clear();
         // The query answers, with every declared column.
+        RowSet rows;
         if (info.query > 0) {
-            RowSet rows;
             ASSERT_TRUE(OpenQuery(rows, queryRequest(1, 0, info.query, 1, info.condition)));
             for (const QString &c : info.columns)
                 EXPECT_GE(rows.fieldIndex(c), 0) << "column " << c.toStdString() << " of query " << info.query;
@@ -223,6 +223,13 @@ TEST_P(FormWalker, OpensEveryDeclaredForm)
             EXPECT_NE(t->column(info.key.toLower()), nullptr) << "key " << info.key.toStdString();
             for (const EditorField &f : info.fields) {
                 const gate::Column *c = t->column(f.field.toLower());
+                // A box only shown (never sent) may show a column of the list's row that the
+                // table does not hold (the author's name): it is one of the query's columns.
+                if (!c && f.readOnly) {
+                    if (info.query > 0)
+                        EXPECT_GE(rows.fieldIndex(f.field), 0) << "shown field " << f.field.toStdString();
+                    continue;
+                }
                 ASSERT_NE(c, nullptr) << "field " << f.field.toStdString();
                 if (isTextKind(f.kind) && f.derivedFrom.isEmpty() && !f.readOnly && c->size > 0) {
                     EXPECT_GT(f.maxBytes, 0) << "field " << f.field.toStdString() << " needs a byte limit";
