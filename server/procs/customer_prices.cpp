@@ -50,6 +50,13 @@ std::optional<Decimal> customerListPrice(ProcCall &p, int kind, int billKind, qi
         p.db.scalar(QStringLiteral("select %1 from aa_goods where goodsid = ?").arg(column), {goods}));
 }
 
+Decimal formListPrice(ProcCall &p, int kind, int billKind, qint64 goods, qint64 customer)
+{
+    if (std::optional<Decimal> listed = customerListPrice(p, kind, billKind, goods, customer))
+        return *listed;
+    return Decimal::fromVariant(p.db.scalar(QStringLiteral("select sprice from aa_goods where goodsid = ?"), {goods}));
+}
+
 bool chooserOffers(ProcCall &p, int billKind, qint64 goods, qint64 customer, const Decimal &price)
 {
     const ProcResult offered = priceLookup(p, QStringLiteral("aa_getprice1"), billKind, goods, customer);

@@ -22,6 +22,14 @@ int customerPriceKind(ProcCall &p, qint64 customer);
 // the goods that the operator's list shows him (aa_getprice2), nothing without one.
 std::optional<Decimal> customerListPrice(ProcCall &p, int kind, int billKind, qint64 goods, qint64 customer);
 
+// The list price the sale bill and sales order forms give a new row: the customer's
+// list price as above, or the goods' sale price (sprice) for his last price when he has
+// none.
+Decimal formListPrice(ProcCall &p, int kind, int billKind, qint64 goods, qint64 customer);
+
+// A bound operator's row whose list price is none of those the forms give it.
+inline const QString kNotCustomerPrice = QStringLiteral("产品【%1】的原始单价(%2)与客户的价格(%3)不符！");
+
 // Whether `price` is one the price chooser (选择单价, list-price column) offers for the
 // goods and customer on a bill of price-list kind `billKind` (aa_getprice1).
 bool chooserOffers(ProcCall &p, int billKind, qint64 goods, qint64 customer, const Decimal &price);

@@ -183,7 +183,6 @@ const QString kRetailLowDisc = QStringLiteral("客户折扣低于最低折扣，
 const QString kWholesaleLowDisc = QStringLiteral("折扣低于最低折扣，请重新输入！");
 const QString kBillLowDisc = QStringLiteral("整单折扣低于最低折扣，请重新输入！");
 const QString kBelowMinimum = QStringLiteral("产品【%1】的业务单价(%2)低于最低售价(%3)");
-const QString kNotCustomerPrice = QStringLiteral("产品【%1】的原始单价(%2)与客户的价格(%3)不符！");
 const QString kWaiverUnproven = QStringLiteral("请确认授权人的可操作权限！");
 const QString kNoStore = QStringLiteral("产品【%1】的仓库不能为空！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
@@ -1098,17 +1097,21 @@ std::optional<Decimal> RowChecker::sourcePrice(const RowFigures &r)
     else if (r.quoteType == kQuotesSale)
         v = m_p.db.scalar(QStringLiteral("select oldprice from ss_saledetail where saledetailid = ?"), {r.quoteId});
     else if (r.quoteType == kQuotesContract) {
-        // A contract may list the goods more than once: any of its prices is the contract's.
+        // A contract may list the goods more than once: any of its prices is the
+        // contract's, the least of them named when none is the row's.
+        std::optional<Decimal> least;
         for (const auto &row : m_p.db
                                    .query(QStringLiteral("select newprice from oa_draftcontractdetail where "
                                                          "draftcontractid = ? and goodsid = ?"),
                                           {r.quoteId, r.goodsId})
-                                   .rows)
-            if (Decimal::fromVariant(row.value(0)) == r.oldPrice)
+                                   .rows) {
+            const Decimal price = Decimal::fromVariant(row.value(0));
+            if (price == r.oldPrice)
                 return r.oldPrice;
-        v = m_p.db.scalar(QStringLiteral("select min(newprice) from oa_draftcontractdetail where draftcontractid = ? "
-                                         "and goodsid = ?"),
-                          {r.quoteId, r.goodsId});
+            if (!row.value(0).isNull() && (!least || price < *least))
+                least = price;
+        }
+        return least ? least : Decimal();
     } else
         return std::nullopt;
     return Decimal::fromVariant(v);
@@ -1120,18 +1123,14 @@ void RowChecker::requireCustomerPrice(const RowFigures &r, const Goods &g)
     if (!expected) {
         if (!m_priceKind)
             m_priceKind = prices::customerPriceKind(m_p, customer());
-        expected = prices::customerListPrice(m_p, *m_priceKind, 3, r.goodsId, customer());
-        // The form prices a goods the customer has no last price of at its sale price.
-        if (!expected)
-            expected = Decimal::fromVariant(
-                m_p.db.scalar(QStringLiteral("select sprice from aa_goods where goodsid = ?"), {r.goodsId}));
+        expected = prices::formListPrice(m_p, *m_priceKind, 3, r.goodsId, customer());
     }
     if (*expected == r.oldPrice)
         return;
     const bool chooserTaken = !m_b.retail() || !bills::callMemo().contains(keysOf(m_b.id).created);
     if (chooserTaken && prices::chooserOffers(m_p, 3, r.goodsId, customer(), r.oldPrice))
         return;
-    throw bills::BillRefused(kNotCustomerPrice.arg(g.name, r.oldPrice.toString(), expected->toString()));
+    throw bills::BillRefused(prices::kNotCustomerPrice.arg(g.name, r.oldPrice.toString(), expected->toString()));
 }
 
 int RowChecker::check(const RowFigures &r, const Goods &g, CheckedRow &out)

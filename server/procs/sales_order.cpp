@@ -84,7 +84,6 @@ const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
 const QString kBelowQuoted = QStringLiteral("产品【%1】的订货数量不能小于已售数量(%2)！");
 const QString kLowDisc = QStringLiteral("客户折扣低于最低折扣，请重新输入！");
-const QString kNotCustomerPrice = QStringLiteral("产品【%1】的原始单价(%2)与客户的价格(%3)不符！");
 const QString kRateNegative = QStringLiteral("产品【%1】的税率不能小于0！");
 const QString kQuoted = QStringLiteral("该单据已被其它单据引用，不能反审核！");
 const QString kPurchaseQuoted = QStringLiteral("该单据已被采购订单【%1】引用，不能反审核！");
@@ -207,14 +206,10 @@ void requireCustomerPrice(ProcCall &p, qint64 orderId, qint64 goods, const QStri
 {
     const qint64 customer =
         p.db.scalar(QStringLiteral("select customerid from ss_order where orderid = ?"), {orderId}).toLongLong();
-    std::optional<Decimal> expected =
-        prices::customerListPrice(p, prices::customerPriceKind(p, customer), 2, goods, customer);
-    if (!expected)
-        expected =
-            Decimal::fromVariant(p.db.scalar(QStringLiteral("select sprice from aa_goods where goodsid = ?"), {goods}));
-    if (*expected == oldPrice || prices::chooserOffers(p, 2, goods, customer, oldPrice))
+    const Decimal expected = prices::formListPrice(p, prices::customerPriceKind(p, customer), 2, goods, customer);
+    if (expected == oldPrice || prices::chooserOffers(p, 2, goods, customer, oldPrice))
         return;
-    throw bills::BillRefused(kNotCustomerPrice.arg(name, oldPrice.toString(), expected->toString()));
+    throw bills::BillRefused(prices::kNotCustomerPrice.arg(name, oldPrice.toString(), expected.toString()));
 }
 
 // The checks and server values of a row just inserted or changed: its goods, its
