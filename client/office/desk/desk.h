@@ -107,6 +107,12 @@ QString callerLookupNumber(const QString &number);
 // equal to it; a stored number counts as its digits ("027-8888 6666"). The server
 // builds the test from the number (its searches callerNumber and callerExtension).
 QVariantList callerLookupRequest(const QString &number);
+// The boxes 常用电话 and 手机号码 of a caller not on file, from the number he calls from
+// (as the desk looks it up): a mobile number goes to 手机号码, any other to 常用电话.
+struct CallerPhones {
+    QString phone, mobile;
+};
+CallerPhones callersPhones(const QString &number);
 // The caller's phone handed over: the telephone, then "," and the mobile when it is set
 // and differs (no leading comma for an empty telephone).
 QString callerPhone(const QString &phone, const QString &mobile);

@@ -189,6 +189,8 @@ public:
                                        QStringLiteral("fax"), QStringLiteral("adr")};
             for (int i = 0; i < m_contact.size(); ++i)
                 m_contact[i]->setText(id < 2 ? QString() : row.value(boxes[i]).toString());
+            if (id < 2)
+                fillCallersNumber();
             m_customerId = id;
             m_customer->setText(name);
             m_customerCode = code;
@@ -198,6 +200,7 @@ public:
             m_customerId = 0;
             for (QLineEdit *e : m_contact)
                 e->clear();
+            fillCallersNumber();
         }
         load(m_pages->currentIndex());
     }
@@ -431,7 +434,18 @@ private:
         (temporary ? static_cast<QWidget *>(m_contact[0]) : m_customer)->setFocus();
         for (QLineEdit *e : m_contact)
             e->clear();
+        fillCallersNumber();
         load(m_pages->currentIndex());
+    }
+
+    // A caller the desk holds no record of (none found, the walk-in customer, a kind
+    // chosen by hand) starts with the number he calls from, so that he is saved as a new
+    // customer, or handed over, with it and is found by it when he calls again.
+    void fillCallersNumber()
+    {
+        const CallerPhones p = callersPhones(m_number->text());
+        m_contact[1]->setText(p.phone);
+        m_contact[2]->setText(p.mobile);
     }
 
     void load(int tab)
@@ -604,6 +618,15 @@ QString callerPhone(const QString &phone, const QString &mobile)
     if (mobile.isEmpty() || mobile == phone)
         return phone;
     return phone.isEmpty() ? mobile : phone + QStringLiteral(",") + mobile;
+}
+
+CallerPhones callersPhones(const QString &number)
+{
+    static const QRegularExpression mobile(QStringLiteral("^1[3-9]\\d{9}$"));
+    const QString n = callerLookupNumber(number);
+    if (mobile.match(n).hasMatch())
+        return {QString(), n};
+    return {n, QString()};
 }
 
 QString callRecordChange(qint64 recordId, qint64 customerId, const QString &linkman, qint64 callTypeId)

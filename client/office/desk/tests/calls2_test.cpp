@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The incoming-call desk with a caller not on file, and the call records list's
+// window, against a real server on both backends.
+#include "client/office/desk/desk.h"
+
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::clientContext;
+using vendrel::client::frames::PagedList;
+
+namespace {
+
+class CallDeskCaller : public AreaFormTest {
+protected:
+    std::unique_ptr<QWidget> desk(const QString &number, qint64 record, QWidget *parent)
+    {
+        auto d = make<QWidget>(QStringLiteral("TForm_OA_TelReg"),
+                               {{QStringLiteral("number"), number}, {QStringLiteral("teldetailid"), record}});
+        if (d)
+            d->setParent(parent, Qt::Window);
+        if (d)
+            d->show();
+        return d;
+    }
+};
+
+// A caller the desk finds no record of starts with the number he calls from: a mobile
+// number in 手机号码, any other in 常用电话, both as the desk looks him up.
+TEST_P(CallDeskCaller, ACallerNotOnFileStartsWithTheNumberHeCallsFrom)
+{
+    add("insert into aa_company (name, customer, tablecode, phone, mobile, linkman) "
+        "values ('王五', 1, 'K1', '027-88886666', '13912345678', '赵六')",
+        {}, "companyid");
+    server->exec("update aa_company set phone = '55554444' where companyid = 1");
+    const struct {
+        const char *number, *phone, *mobile;
+    } cases[] = {
+        {"66660000", "66660000", ""},
+        {"027-6666 0000", "02766660000", ""},
+        {"139 1234 5679", "", "13912345679"},
+        {"013912345679", "", "13912345679"},            // a mobile from another city, reported with a 0
+        {"55554444", "55554444", ""},                   // found only on the walk-in customer
+        {"13912345678", "027-88886666", "13912345678"}, // a registered customer keeps his own
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.number);
+        QWidget mainWindow;
+        auto d = desk(QString::fromUtf8(c.number), 0, &mainWindow);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(text(d.get(), QStringLiteral("Edit13")), QString::fromUtf8(c.phone));
+        EXPECT_EQ(text(d.get(), QStringLiteral("Edit14")), QString::fromUtf8(c.mobile));
+        EXPECT_TRUE(text(d.get(), QStringLiteral("Edit15")).isEmpty());
+    }
+    // The kind chosen by hand starts the caller again, with his number; a desk opened
+    // from the menu has none.
+    QWidget mainWindow;
+    auto d = desk(QStringLiteral("13912345678"), 0, &mainWindow);
+    ASSERT_TRUE(d);
+    for (const char *kind : {"RadioButton2", "RadioButton1"}) {
+        SCOPED_TRACE(kind);
+        press(d.get(), QString::fromLatin1(kind));
+        EXPECT_TRUE(text(d.get(), QStringLiteral("Edit13")).isEmpty());
+        EXPECT_EQ(text(d.get(), QStringLiteral("Edit14")), QStringLiteral("13912345678"));
+        EXPECT_TRUE(text(d.get(), QStringLiteral("Edit12")).isEmpty());
+    }
+    auto menuDesk = desk(QString(), 0, &mainWindow);
+    ASSERT_TRUE(menuDesk);
+    press(menuDesk.get(), QStringLiteral("RadioButton2"));
+    EXPECT_TRUE(text(menuDesk.get(), QStringLiteral("Edit13")).isEmpty());
+    EXPECT_TRUE(text(menuDesk.get(), QStringLiteral("Edit14")).isEmpty());
+}
+
+// Saved as a new customer with nothing typed but his name, the caller is found by the
+// number of his next call, and his call is completed with him.
+TEST_P(CallDeskCaller, ACallerSavedFromTheDeskIsFoundWhenHeCallsAgain)
+{
+    const qint64 first = add("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid, billstate) "
+                             "values ('2013-11-13 09:30:05', '13900001111', 1, 0, ?, 0)",
+                             {clientContext().currentStaffId()}, "teldetailid");
+    qint64 id = 0;
+    {
+        QWidget mainWindow;
+        auto d = desk(QStringLiteral("13900001111"), first, &mainWindow);
+        ASSERT_TRUE(d);
+        type(d.get(), QStringLiteral("BoxCustomer"), QStringLiteral("新来电"));
+        h.clear();
+        press(d.get(), QStringLiteral("BitBtn3"));
+        ASSERT_EQ(h.last(), QStringLiteral("新增客户成功！")) << h.texts().join('|').toStdString();
+        id = count("select companyid from aa_company where name = '新来电' and mobile = '13900001111'");
+        ASSERT_GT(id, 1);
+        press(d.get(), QStringLiteral("BitBtn4"));
+        EXPECT_EQ(mainWindow.property("CallerData").toMap().value("phone").toString(), QStringLiteral("13900001111"));
+        d->close();
+    }
+    EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {first}), id);
+    QWidget mainWindow;
+    auto again = desk(QStringLiteral("013900001111"), 0, &mainWindow);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(text(again.get(), QStringLiteral("BoxCustomer")), QStringLiteral("新来电"));
+}
+
+VENDREL_LIVE_BACKENDS(CallDeskCaller);
+
+} // namespace
