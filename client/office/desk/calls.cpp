@@ -9,6 +9,7 @@
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
@@ -18,9 +19,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <QToolButton>
 #include <QUrl>
 
 namespace vendrel::client::office {
@@ -95,6 +98,26 @@ void play(FrameWindow &w)
     playing() = p;
 }
 
+// The list's menu in its groups (播放录音 停止播放 | 默认播放器 | 导出Excel | 刷新), and
+// 其它操作 at the right of the top bar, before 退出, dropping that menu below itself.
+void finishMenus(PagedList &list)
+{
+    for (QAction *before : {list.command(QStringLiteral("N3")), list.command(frames::cmd::exportRows),
+                            list.command(frames::cmd::refresh)})
+        if (before)
+            list.popup()->insertSeparator(before);
+    auto *close = list.findChild<QToolButton *>(QStringLiteral("SpBtClose"));
+    auto *bar = close ? qobject_cast<QBoxLayout *>(close->parentWidget()->layout()) : nullptr;
+    if (!bar)
+        return;
+    auto *others = new QToolButton(close->parentWidget());
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->insertWidget(bar->indexOf(close), others);
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+}
+
 PagedListDecl callRecords()
 {
     PagedListDecl d{.formClass = QStringLiteral("TForm_OA_TelQuery1"),
@@ -139,7 +162,9 @@ PagedListDecl callRecords()
                            OpenDesktopUrl(QUrl::fromLocalFile(file));
                    }}};
     d.exportRight = QStringLiteral("2401009");
+    d.minimumSize = {820, 500};
     d.opening = [](PagedList &list) {
+        finishMenus(list);
         list.setCondition(QStringLiteral(" 1=1 and") + callPeriodCondition(0));
         QObject::connect(&list, &QObject::destroyed, [] { stopPlaying(); });
     };

@@ -8,6 +8,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -107,6 +108,34 @@ TEST_P(CallDeskCaller, ACallerSavedFromTheDeskIsFoundWhenHeCallsAgain)
     auto again = desk(QStringLiteral("013900001111"), 0, &mainWindow);
     ASSERT_TRUE(again);
     EXPECT_EQ(text(again.get(), QStringLiteral("BoxCustomer")), QStringLiteral("新来电"));
+}
+
+// 电话查询's menu stands in its groups, 其它操作 before 退出 at the right of the top bar
+// drops it down, and the window can be made as narrow as 820 pixels.
+TEST_P(CallDeskCaller, TheCallRecordsMenuIsGroupedAndDropsFromItsButton)
+{
+    auto calls = open<PagedList>(QStringLiteral("TForm_OA_TelQuery1"));
+    ASSERT_TRUE(calls);
+    auto *menu = calls->findChild<QMenu *>(QStringLiteral("AutoResfreshPop1"));
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (a->isVisible())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(items.join(QLatin1Char('|')), QStringLiteral("播放录音|停止播放|-|默认播放器|-|导出Excel|-|刷新"));
+    auto *others = calls->findChild<QToolButton *>(QStringLiteral("SpdOperator"));
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(others->text(), QStringLiteral("其它操作"));
+    auto *close = calls->findChild<QToolButton *>(QStringLiteral("SpBtClose"));
+    ASSERT_NE(close, nullptr);
+    auto *bar = qobject_cast<QBoxLayout *>(others->parentWidget()->layout());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->indexOf(others) + 1, bar->indexOf(close));
+    EXPECT_GT(bar->indexOf(others), bar->indexOf(calls->findChild<QWidget *>(QStringLiteral("SpeedButton3"))));
+    others->click();
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    EXPECT_EQ(calls->minimumSize(), QSize(820, 500));
 }
 
 VENDREL_LIVE_BACKENDS(CallDeskCaller);
