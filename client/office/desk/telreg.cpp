@@ -365,7 +365,14 @@ private:
         m_space = new QLabel(this);
         m_space->setObjectName(QStringLiteral("StatusBar1"));
         auto *lay = new QVBoxLayout(this);
-        lay->addLayout(grid);
+        // The panel of the data boxes drops the same menu as 更多操作 on a right click.
+        auto *boxes = new QWidget(this);
+        boxes->setObjectName(QStringLiteral("Panel1"));
+        boxes->setLayout(grid);
+        boxes->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(boxes, &QWidget::customContextMenuRequested, more,
+                [more, boxes](const QPoint &p) { more->popup(boxes->mapToGlobal(p)); });
+        lay->addWidget(boxes);
         lay->addLayout(bar);
         lay->addWidget(m_pages, 1);
         lay->addWidget(m_space);

@@ -8,10 +8,14 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -136,6 +140,37 @@ TEST_P(CallDeskCaller, TheCallRecordsMenuIsGroupedAndDropsFromItsButton)
     EXPECT_TRUE(menu->isVisible());
     menu->hide();
     EXPECT_EQ(calls->minimumSize(), QSize(820, 500));
+}
+
+// A right click on the panel of the data boxes drops the menu of 更多操作; Esc closes the
+// desk, which completes its call.
+TEST_P(CallDeskCaller, TheBoxesPanelDropsTheMoreMenuAndEscClosesTheDesk)
+{
+    const qint64 record = add("insert into oa_teldetail (billdate, telno, tellineno, billtype, opid, billstate) "
+                              "values ('2013-11-13 09:30:05', '13900001111', 1, 0, ?, 0)",
+                              {clientContext().currentStaffId()}, "teldetailid");
+    QWidget mainWindow;
+    auto d = desk(QStringLiteral("13900001111"), record, &mainWindow);
+    ASSERT_TRUE(d);
+    auto *more = d->findChild<QMenu *>(QStringLiteral("PopupMenu4"));
+    ASSERT_NE(more, nullptr);
+    QLabel *label = nullptr;
+    for (QLabel *l : d->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("客户名称："))
+            label = l;
+    ASSERT_NE(label, nullptr);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2), label->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(label, &click);
+    EXPECT_TRUE(more->isVisible());
+    more->hide();
+
+    press(d.get(), QStringLiteral("RadioButton2"));
+    d->activateWindow();
+    auto *contact = d->findChild<QLineEdit *>(QStringLiteral("Edit12"));
+    contact->setFocus();
+    QTest::keyClick(contact, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {record}), 1);
 }
 
 VENDREL_LIVE_BACKENDS(CallDeskCaller);
