@@ -267,6 +267,34 @@ qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at, net::NewR
     return r.value(1).toString().toLongLong();
 }
 
+QStringList CallRecordingRequest(qint64 recordId, const QString &file)
+{
+    const QString where = QStringLiteral("teldetailid=") + QString::number(recordId);
+    return {QStringLiteral("oa_teldetail"),
+            QStringLiteral("recordfile=") + SqlLiteral(file),
+            where,
+            QStringLiteral("teldetailid<0"),
+            where,
+            QStringLiteral("0"),
+            QString()};
+}
+
+bool AttachCallRecording(qint64 recordId, const QString &file)
+{
+    ClientContext &ctx = clientContext();
+    if (!ctx.server || recordId <= 0)
+        return false;
+    QVariantList request;
+    for (const QString &t : CallRecordingRequest(recordId, file))
+        request.append(t);
+    QVariantList args{QVariant(request), QVariant()};
+    QString err;
+    const CallStatus st = ctx.server->call(AA_Update1, args, &err);
+    ctx.lastSrvResult = statusCode(st);
+    ctx.srvResult = args.value(1);
+    return st == CallStatus::Ok;
+}
+
 // ---------------------------------------------------------------- poller
 
 namespace {
@@ -385,7 +413,9 @@ void CallerIdPoller::pollRecordingBox()
             if (r == -1)
                 return;
             if (r != 0) {
+                // Digits dialled: the conversation is an outgoing call of its own.
                 ch.direction = kOutgoing;
+                ch.rangRecordId = 0;
                 // Digits are appended as reported (a 16-byte buffer: at most 15), less the
                 // bytes that no key of a telephone gives.
                 callEvent(c, DialledKeys(buf), true);
@@ -405,9 +435,10 @@ void CallerIdPoller::pollRecordingBox()
                     return;
                 ch.recording = 0;
                 callEvent(c, QString(), false);
-                // A call stored when its number rang in keeps no recording; the next call
-                // on the line must not take this one's. A call not stored (no server)
-                // keeps its recording with its number.
+                giveRecordingToTheCallThatRang(c);
+                // The recording went to the call stored when its number rang in, or to
+                // none; the next call on the line must not take it. A call not stored (no
+                // server) keeps its recording with its number.
                 if (ch.number.isEmpty()) {
                     ch.recordingFile.clear();
                     ch.direction.clear();
@@ -425,6 +456,20 @@ void CallerIdPoller::finishEarlierCall(int c)
     ch.number.clear();
     ch.recordingFile.clear();
     ch.direction.clear();
+    ch.rangRecordId = 0;
+}
+
+void CallerIdPoller::giveRecordingToTheCallThatRang(int c)
+{
+    Channel &ch = m_channels[size_t(c)];
+    const qint64 id = std::exchange(ch.rangRecordId, 0);
+    if (id <= 0 || ch.recordingFile.isEmpty() || !ch.number.isEmpty() || ch.direction == kOutgoing)
+        return;
+    if (checkConnection && !checkConnection())
+        return;
+    // Not taken (no answer, the record gone), the recording stays on disk without its
+    // call, as before it was given.
+    AttachCallRecording(id, ch.recordingFile);
 }
 
 void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
@@ -463,6 +508,9 @@ void CallerIdPoller::callEvent(int c, const QString &digits, bool append)
     ch.number.clear();
     ch.recordingFile.clear();
     ch.direction.clear();
+    // An incoming call stored as it rang: the conversation recorded once its receiver is
+    // lifted is its own.
+    ch.rangRecordId = call.incoming && call.recordingFile.isEmpty() ? call.recordId : 0;
     if (openDesk)
         openDesk(call);
 }

@@ -2,7 +2,8 @@
 // operations, a null device, a serial caller-ID modem, and the poller that the main
 // window's timer TelTM runs once a second. The poller keeps the per-channel state,
 // stores each reported call in oa_teldetail through AA_Insert1 and hands the call to
-// the incoming-call desk.
+// the incoming-call desk; a call stored as it rang gets the recording of the
+// conversation that follows (AA_Update1).
 #pragma once
 
 #include "client/common/clock.h"
@@ -158,6 +159,9 @@ public:
         QString number;
         QString direction; // "呼入", "呼出" or empty
         int recording = 0;
+        // The call record of the incoming call stored as it rang, before its receiver was
+        // lifted: the recording of the conversation that follows is its own.
+        qint64 rangRecordId = 0;
     };
 
     CallerIdPoller(CallerIdDevice *device, DeviceSettings settings, QString programFolder);
@@ -196,6 +200,9 @@ private:
     // the next call on the line begins, or else dropped: nothing of it (its number, its
     // recording) mixes into the next one.
     void finishEarlierCall(int channel);
+    // On hook after a conversation on a line whose incoming call was stored as it rang
+    // and no digits were dialled: the recording goes to that call's record.
+    void giveRecordingToTheCallThatRang(int channel);
     QString recordingRoot() const;
     // The recording files the lines hold.
     QStringList filesInUse() const;
@@ -213,5 +220,9 @@ QStringList CallRecordRequest(const IncomingCall &call, const QDateTime &at, qin
 // `key` (kept while its answer is lost); the new id or 0. *lost: the request went out
 // and its answer never came (the record may have been written).
 qint64 InsertCallRecord(const IncomingCall &call, const QDateTime &at, net::NewRecordKey &key, bool *lost = nullptr);
+// The AA_Update1 request that gives call record recordId its recording, and its send
+// through the client context's server: whether the record took it.
+QStringList CallRecordingRequest(qint64 recordId, const QString &file);
+bool AttachCallRecording(qint64 recordId, const QString &file);
 
 } // namespace vendrel::client

@@ -75,6 +75,7 @@ using vendrel::server::tables::RowWrite;
 
 const QString kNotOwnCall = QStringLiteral("只能修改自己的来电记录！");
 const QString kCallClosed = QStringLiteral("该来电记录已结束，不能修改！");
+const QString kHasRecording = QStringLiteral("该来电记录已有录音文件，不能修改！");
 const QString kCallNotCompleted = QStringLiteral("保存失败！");
 const QString kResendOnly = QStringLiteral("只能重新发送发送失败或放弃发送的短信！");
 const QString kTemplateTooLong = QStringLiteral("内容太长，请重新输入！");
@@ -99,15 +100,28 @@ qint64 countWhere(const RowWrite &w, const QString &table, const QString &condit
         .toLongLong();
 }
 
+// A change naming the recording and nothing else: the recording of a conversation
+// that began after its call was recorded (the receiver lifted after the number rang in).
+bool recordingOnly(const RowWrite &w)
+{
+    return w.names.size() == 1 && w.names.front().compare(QLatin1String("recordfile"), Qt::CaseInsensitive) == 0;
+}
+
 // The desk completes only the operator's own open call (billstate 0); a finished one
-// and another operator's stay as they are.
+// and another operator's stay as they are. The recording is given once, to the
+// operator's own call that has none yet, also when the desk finished it during the
+// conversation.
 QString openCallsOnly(const RowWrite &w)
 {
     if (w.op != Op::Change)
         return QString();
     if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("opid is null or opid <> %1").arg(w.who.id)) > 0)
         return kNotOwnCall;
-    if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0)
+    if (w.names.contains(QStringLiteral("recordfile"), Qt::CaseInsensitive) &&
+        countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("recordfile is not null and recordfile <> ''")) >
+            0)
+        return kHasRecording;
+    if (!recordingOnly(w) && countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0)
         return kCallClosed;
     return QString();
 }
@@ -118,14 +132,19 @@ QString openCallsOnly(const RowWrite &w)
 // which would run a program or a script named there.
 QString callStates(const RowWrite &w)
 {
+    const QString notWave =
+        QStringLiteral("(recordfile is not null and recordfile <> '' and lower(recordfile) not like '%.wav')");
     if (w.op == Op::Add)
-        return countWhere(w, QStringLiteral("oa_teldetail"),
-                          QStringLiteral("billstate <> 0 or (recordfile is not null and recordfile <> '' and "
-                                         "lower(recordfile) not like '%.wav')")) > 0
+        return countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0 or ") + notWave) > 0
                    ? kCallNotCompleted
                    : QString();
     if (w.op != Op::Change)
         return QString();
+    if (recordingOnly(w))
+        return countWhere(w, QStringLiteral("oa_teldetail"),
+                          QStringLiteral("recordfile is null or recordfile = '' or ") + notWave) > 0
+                   ? kCallNotCompleted
+                   : QString();
     const QString completed = QStringLiteral(
         "billstate <> 1 or customerid is null or not exists (select 1 from aa_company c where c.companyid = "
         "oa_teldetail.customerid) or (teltypeid <> 0 and not exists (select 1 from aa_teltype t where t.teltypeid = "
@@ -221,13 +240,13 @@ void dropRuleTypes(vendrel::db::Connection &db, Op op, const QVariantList &)
 const Registrar deskRules({
     // The main window records each reported call, open; the desk completes the
     // operator's own open calls with their customer and never rewrites what the device
-    // reported.
+    // reported. A call recorded as it rang gets the recording of its conversation once.
     {.table = "oa_teldetail",
      .add = {kAnyOperator},
      .change = {kAnyOperator},
      .writable = {"billdate", "telno", "tellineno", "billtype", "recordfile", "opid", "billstate", "customerid",
                   "linkman", "teltypeid"},
-     .fixedColumns = {"billdate", "telno", "tellineno", "billtype", "recordfile"},
+     .fixedColumns = {"billdate", "telno", "tellineno", "billtype"},
      .stamps = {"opid"},
      .checkBefore = openCallsOnly,
      .checkAfter = callStates},

@@ -152,6 +152,61 @@ TEST_P(CallRecordTest, ARecordingIsAWaveFileOrNone)
     EXPECT_EQ(fx->account().scalar("select count(*) from oa_teldetail").toLongLong(), stored);
 }
 
+// The receiver lifted after the number rang in: the call recorded as it rang gets the
+// recording of its conversation, once, also when the desk finished the call meanwhile;
+// a call that has a recording, another operator's call, a file that is no wave file and
+// a recording given with any other change are refused, the record as it was.
+TEST_P(CallRecordTest, ACallRecordedAsItRangGetsTheRecordingOfItsConversationOnce)
+{
+    const qint64 clerk = fx->account().insert("insert into aa_staff (tablecode, name, useflag, loginflag) "
+                                              "values ('c1', '接线员', 0, 1)",
+                                              {}, "staffid");
+    actAs(clerk);
+    const auto record = [&](const char *file, int state, qint64 op) {
+        return fx->account().insert("insert into oa_teldetail (billdate, telno, tellineno, billtype, recordfile, "
+                                    "opid, billstate) values ('2013-11-20 09:15:02', '13900001111', 1, 0, ?, ?, ?)",
+                                    {QString::fromUtf8(file), op, state}, "teldetailid");
+    };
+    const auto attach = [&](qint64 id, const QString &set) {
+        const QString where = QStringLiteral("teldetailid=%1").arg(id);
+        return call(AA_Update1, {"oa_teldetail", set, where, "teldetailid<0", where, "0", ""});
+    };
+    const auto fileOf = [&](qint64 id) {
+        return fx->account().scalar("select recordfile from oa_teldetail where teldetailid = ?", {id}).toString();
+    };
+    const QString wave = QStringLiteral("/rec/2013年/11月/20日/0.wav");
+    const struct {
+        const char *why, *before;
+        int state;
+        bool own;
+        QString set;
+        bool given;
+    } cases[] = {
+        {"an open call", "", 0, true, QStringLiteral("recordfile='%1'").arg(wave), true},
+        {"finished by the desk meanwhile", "", 1, true, QStringLiteral("recordfile='%1'").arg(wave), true},
+        {"one that has a recording", "/rec/1.wav", 0, true, QStringLiteral("recordfile='%1'").arg(wave), false},
+        {"another operator's call", "", 0, false, QStringLiteral("recordfile='%1'").arg(wave), false},
+        {"a file that is no wave file", "", 0, true, QStringLiteral("recordfile='/tmp/x.desktop'"), false},
+        {"an empty file", "", 0, true, QStringLiteral("recordfile=''"), false},
+        {"with another change", "", 1, true, QStringLiteral("recordfile='%1',linkman='王五'").arg(wave), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.why);
+        const qint64 id = record(k.before, k.state, k.own ? clerk : 1);
+        const Answer a = attach(id, k.set);
+        EXPECT_EQ(a.status == S_OK_, k.given) << a.result.join('|').toStdString();
+        EXPECT_EQ(fileOf(id), k.given ? wave : QString::fromUtf8(k.before));
+        EXPECT_EQ(fx->account().scalar("select billstate from oa_teldetail where teldetailid = ?", {id}).toInt(),
+                  k.state);
+    }
+    // Given once: a second recording does not replace the first.
+    const qint64 id = record("", 0, clerk);
+    ASSERT_EQ(attach(id, QStringLiteral("recordfile='%1'").arg(wave)).status, S_OK_);
+    EXPECT_NE(attach(id, QStringLiteral("recordfile='/rec/2.wav'")).status, S_OK_);
+    EXPECT_EQ(fileOf(id), wave);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallRecordTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

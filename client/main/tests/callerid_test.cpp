@@ -234,8 +234,8 @@ TEST_P(CallerIdTest, OutgoingCallCollectsDigitsOverPolls)
 }
 
 // A recording belongs to the call of its conversation: an incoming call stored before
-// its receiver was lifted keeps no recording, and the next call on the line never takes
-// the recording of the one before.
+// its receiver was lifted gets the recording of its own conversation, and the next call
+// on the line never takes the recording of the one before.
 TEST_P(CallerIdTest, AnIncomingCallNeverTakesTheRecordingOfTheCallBefore)
 {
     Poll t(0);
@@ -248,12 +248,71 @@ TEST_P(CallerIdTest, AnIncomingCallNeverTakesTheRecordingOfTheCallBefore)
         t.poller->poll();
         t.dev.line[0].hook = 0;
         t.poller->poll();
+        QFile written(t.dev.line[0].file); // as the box writes it
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
     }
     ASSERT_EQ(t.desks.size(), 2);
     EXPECT_TRUE(t.desks[1].recordingFile.isEmpty()) << t.desks[1].recordingFile.toStdString();
-    EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from oa_teldetail where recordfile <> ''")).toLongLong(),
-              0);
+    const auto fileOf = [&](const char *number) {
+        return server
+            ->scalar(QStringLiteral("select recordfile from oa_teldetail where telno = '%1'")
+                         .arg(QString::fromLatin1(number)))
+            .toString();
+    };
+    EXPECT_TRUE(fileOf("13800000001").endsWith(QStringLiteral("13日/0.wav"))) << fileOf("13800000001").toStdString();
+    EXPECT_TRUE(fileOf("13800000002").endsWith(QStringLiteral("13日/1.wav"))) << fileOf("13800000002").toStdString();
     EXPECT_TRUE(t.poller->channel(0).recordingFile.isEmpty());
+}
+
+// The receiver lifted after the number rang in: the conversation's recording goes to
+// the call stored as it rang, also when the desk finished that call during the
+// conversation; a line lifted to dial out after a call that was not answered records
+// an outgoing call of its own, and the call that rang keeps none.
+TEST_P(CallerIdTest, TheConversationOfACallThatRangIsItsRecording)
+{
+    const struct {
+        const char *what, *number;
+        bool finishedMeanwhile;
+        const char *dialled; // digits dialled while the receiver is up
+        bool ownRecording;
+    } cases[] = {
+        {"answered", "13800000011", false, nullptr, true},
+        {"finished at the desk before hanging up", "13800000012", true, nullptr, true},
+        {"not answered, then a call out", "13800000013", false, "02788886666", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Poll t(0);
+        ASSERT_TRUE(t.poller->start());
+        t.dev.line[0].numbers.enqueue(k.number);
+        t.poller->poll();
+        ASSERT_EQ(t.desks.size(), 1);
+        const qint64 rang = t.desks[0].recordId;
+        ASSERT_GT(rang, 0);
+        if (k.finishedMeanwhile)
+            server->exec(QStringLiteral("update oa_teldetail set customerid = 1, billstate = 1 where teldetailid = %1")
+                             .arg(rang));
+        t.dev.line[0].hook = 1;
+        t.poller->poll();
+        if (k.dialled) {
+            t.dev.line[0].digits.enqueue(k.dialled);
+            t.poller->poll();
+        }
+        t.dev.line[0].hook = 0;
+        t.poller->poll();
+        const QString file = t.dev.line[0].file;
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(server->scalar(QStringLiteral("select recordfile from oa_teldetail where teldetailid = %1").arg(rang))
+                      .toString(),
+                  k.ownRecording ? file : QString());
+        EXPECT_EQ(server->scalar(QStringLiteral("select count(*) from oa_teldetail where recordfile = '%1'").arg(file))
+                      .toLongLong(),
+                  1);
+        EXPECT_EQ(t.desks.size(), k.dialled ? 2 : 1);
+        EXPECT_EQ(server->scalar(QStringLiteral("select billstate from oa_teldetail where teldetailid = %1").arg(rang))
+                      .toInt(),
+                  k.finishedMeanwhile ? 1 : 0);
+    }
 }
 
 // The box may make a recording's file only when it writes to it: two lines lifted in one
