@@ -297,11 +297,14 @@ private:
         m_customer = line(QStringLiteral("BoxCustomer"));
         for (const char *name : {"Edit12", "Edit13", "Edit14", "Edit15", "Edit16"})
             m_contact << line(QString::fromLatin1(name));
-        auto *adrLink = new QPushButton(QStringLiteral("地址"), this);
+        // The link 地址: its balloon tip when the mouse enters it, bold with the hand while
+        // the mouse is over it, the address picker on a click.
+        auto *adrLink = new QLabel(QStringLiteral("地址"), this);
         adrLink->setObjectName(QStringLiteral("Panel_HintAdr"));
-        adrLink->setFlat(true);
-        adrLink->setToolTip(QStringLiteral("点击选择详细地址"));
-        connect(adrLink, &QPushButton::clicked, this, [this] { chooseAddress(); });
+        adrLink->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        adrLink->setAlignment(Qt::AlignCenter);
+        InstallHintBalloon(adrLink, QStringLiteral("点击选择详细地址"), this);
+        InstallHintPanel(adrLink, [this] { chooseAddress(); });
 
         auto *grid = new QGridLayout;
         auto add = [&](int row, int col, QWidget *label, QWidget *w) {

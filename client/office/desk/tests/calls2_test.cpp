@@ -5,16 +5,20 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "client/main/formregistry.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -171,6 +175,44 @@ TEST_P(CallDeskCaller, TheBoxesPanelDropsTheMoreMenuAndEscClosesTheDesk)
     QTest::keyClick(contact, Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(count("select customerid from oa_teldetail where teldetailid = ? and billstate = 1", {record}), 1);
+}
+
+// The link 地址 shows its balloon tip when the mouse enters it and is bold with the hand
+// while the mouse is over it; a click opens the address picker, whose address goes into
+// the address box.
+TEST_P(CallDeskCaller, TheAddressLinkTellsWhatItDoesAndTakesThePickedAddress)
+{
+    QWidget mainWindow;
+    auto d = desk(QStringLiteral("66660000"), 0, &mainWindow);
+    ASSERT_TRUE(d);
+    auto *link = d->findChild<QLabel *>(QStringLiteral("Panel_HintAdr"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("地址"));
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(link, &enter);
+    ASSERT_FALSE(vendrel::client::CurrentBalloonTip().isNull());
+    EXPECT_EQ(vendrel::client::CurrentBalloonTip()->text(), QStringLiteral("点击选择详细地址"));
+    EXPECT_TRUE(link->font().bold());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->font().bold());
+    vendrel::client::DestroyCurrentBalloonTip();
+
+    using vendrel::client::FormRegistry;
+    int opened = 0;
+    FormRegistry::registerForm(QStringLiteral("TForm_AA_Adr_Select1"),
+                               [&](const vendrel::client::FormRequest &, QWidget *owner) -> QWidget * {
+                                   ++opened;
+                                   auto *picker = new QDialog(owner);
+                                   picker->setProperty("confirmed", true);
+                                   picker->setProperty("addressText", QStringLiteral("湖北省武汉市江汉区"));
+                                   return picker;
+                               });
+    const auto unregister = qScopeGuard([] { FormRegistry::unregisterForm(QStringLiteral("TForm_AA_Adr_Select1")); });
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(text(d.get(), QStringLiteral("Edit16")), QStringLiteral("湖北省武汉市江汉区"));
 }
 
 VENDREL_LIVE_BACKENDS(CallDeskCaller);
