@@ -126,16 +126,22 @@ QString openCallsOnly(const RowWrite &w)
     return QString();
 }
 
-// A call is recorded open (billstate 0) and completed (1) with the customer it came
-// from, an existing one, and a call type that exists or none; no other state is taken.
+// A call is recorded open (billstate 0), with no caller, contact or call type, and
+// completed (1) with the customer it came from, an existing one, and a call type that
+// exists or none; no other state is taken.
 // Its recording is a wave file or none: the list hands the file to the desktop's player,
 // which would run a program or a script named there.
 QString callStates(const RowWrite &w)
 {
     const QString notWave =
         QStringLiteral("(recordfile is not null and recordfile <> '' and lower(recordfile) not like '%.wav')");
+    // A new call is the call as the line reported it: who called, the contact and the
+    // call type are the desk's, given when it completes the call.
     if (w.op == Op::Add)
-        return countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0 or ") + notWave) > 0
+        return countWhere(w, QStringLiteral("oa_teldetail"),
+                          QStringLiteral("billstate <> 0 or customerid is not null or teltypeid is not null or "
+                                         "(linkman is not null and linkman <> '') or ") +
+                              notWave) > 0
                    ? kCallNotCompleted
                    : QString();
     if (w.op != Op::Change)

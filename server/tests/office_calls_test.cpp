@@ -207,6 +207,39 @@ TEST_P(CallRecordTest, ACallRecordedAsItRangGetsTheRecordingOfItsConversationOnc
     EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
 }
 
+// A reported call is recorded as the line reported it: a new record that names its
+// caller, contact or call type (the desk's, when it completes the call) is refused and
+// nothing is stored.
+TEST_P(CallRecordTest, ANewCallNamesNoCallerContactOrType)
+{
+    const qint64 customer =
+        fx->account().insert("insert into aa_company (name, customer) values ('王五', 1)", {}, "companyid");
+    const qint64 type = fx->account().insert("insert into aa_teltype (name) values ('报修')", {}, "teltypeid");
+    const struct {
+        const char *why;
+        QString columns, values;
+        bool stored;
+    } cases[] = {
+        {"as reported", "", "", true},
+        {"an empty contact", ",linkman", ",''", true},
+        {"a caller", ",customerid", QStringLiteral(",%1").arg(customer), false},
+        {"the walk-in customer", ",customerid", ",1", false},
+        {"a contact", ",linkman", ",'王五'", false},
+        {"a call type", ",teltypeid", QStringLiteral(",%1").arg(type), false},
+    };
+    qint64 stored = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.why);
+        const Answer in = call(AA_Insert1, {"oa_teldetail", "billdate,telno,tellineno,billtype,recordfile" + k.columns,
+                                            "'2013-11-20 09:15:02','020-8888',1,0,''" + k.values, "teldetailid<0", "",
+                                            "teldetailid"});
+        EXPECT_EQ(in.status == S_OK_, k.stored) << in.result.join('|').toStdString();
+        stored += k.stored ? 1 : 0;
+    }
+    EXPECT_EQ(fx->account().scalar("select count(*) from oa_teldetail").toLongLong(), stored);
+    EXPECT_TRUE(fx->errorLogLines().isEmpty()) << fx->errorLogLines().join('\n').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, CallRecordTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
