@@ -117,10 +117,13 @@ QString openCallsOnly(const RowWrite &w)
         return QString();
     if (countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("opid is null or opid <> %1").arg(w.who.id)) > 0)
         return kNotOwnCall;
-    if (w.names.contains(QStringLiteral("recordfile"), Qt::CaseInsensitive) &&
-        countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("recordfile is not null and recordfile <> ''")) >
-            0)
-        return kHasRecording;
+    if (w.names.contains(QStringLiteral("recordfile"), Qt::CaseInsensitive)) {
+        if (!recordingOnly(w))
+            return kCallNotCompleted;
+        if (countWhere(w, QStringLiteral("oa_teldetail"),
+                       QStringLiteral("recordfile is not null and recordfile <> ''")) > 0)
+            return kHasRecording;
+    }
     if (!recordingOnly(w) && countWhere(w, QStringLiteral("oa_teldetail"), QStringLiteral("billstate <> 0")) > 0)
         return kCallClosed;
     return QString();

@@ -188,7 +188,10 @@ TEST_P(CallRecordTest, ACallRecordedAsItRangGetsTheRecordingOfItsConversationOnc
         {"another operator's call", "", 0, false, QStringLiteral("recordfile='%1'").arg(wave), false},
         {"a file that is no wave file", "", 0, true, QStringLiteral("recordfile='/tmp/x.desktop'"), false},
         {"an empty file", "", 0, true, QStringLiteral("recordfile=''"), false},
-        {"with another change", "", 1, true, QStringLiteral("recordfile='%1',linkman='王五'").arg(wave), false},
+        {"with the completion", "", 0, true, QStringLiteral(" customerid=1,billstate=1,recordfile='%1'").arg(wave),
+         false},
+        {"a file that is no wave file with the completion", "", 0, true,
+         QStringLiteral(" customerid=1,billstate=1,recordfile='/tmp/x.desktop'"), false},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.why);
