@@ -16,7 +16,7 @@
 //   or moved to another row) is closed with it.
 // - An application moves no stock; its application type (filedtype) and stock type
 //   (billtype) stay as it was made; while a transfer quotes one of its rows it is not
-//   un-audited.
+//   un-audited; a row 终止 closed stays closed through an un-audit and a change.
 // - A shortage application moves no stock; its kind (billtype) stays as it was made;
 //   while a purchase order quotes one of its rows (referqty) it is not un-audited.
 // - An open application of either kind, or one of its rows, is not deleted while a
@@ -456,11 +456,27 @@ void moveTransfer(ProcCall &p, qint64 id)
 
 QString typesKey(qint64 id) { return QStringLiteral("st_applyallot.types:%1").arg(id); }
 
+QString closedKey(qint64 rowId) { return QStringLiteral("st_applyallotdetail.closed.%1").arg(rowId); }
+
+// Before a change of a row (the edit's @iFlag2 2): what 终止 closed of it, read before the
+// client's values are written.
+void rememberClosed(ProcCall &p, qint64 id)
+{
+    if (p.integer(QStringLiteral("@iFlag2")) != 2)
+        return;
+    const qint64 row = bills::rowIdOf(*bills::gateOf(p.db), QStringLiteral("st_applyallotdetail"),
+                                      QStringLiteral("applyallotdetailid"), p.text(QStringLiteral("@strCondition")));
+    bills::callMemo().insert(closedKey(row), p.db.scalar(QStringLiteral("select escqty from st_applyallotdetail where "
+                                                                        "applyallotdetailid = ? and applyallotid = ?"),
+                                                         {row, id}));
+}
+
 // Before a change: the types the application has, which the change must leave as they are.
 void rememberApplicationTypes(ProcCall &p, qint64 id)
 {
     keepToOperatorsStores(p, kApplicationStore, id);
     guardQuotedRow(p, kApplicationRows, id);
+    rememberClosed(p, id);
     const RowPacket r =
         p.db.query(QStringLiteral("select billtype, filedtype from st_applyallot where applyallotid = ?"), {id});
     if (!r.rows.isEmpty())
@@ -482,20 +498,27 @@ void checkApplication(ProcCall &p, qint64 id)
 }
 
 // An open application's row is quoted by nobody but in older account sets: all of it is
-// open less what the transfer rows quoting it hold.
+// open less what the transfer rows quoting it hold. A row closed by 终止 before the
+// application was un-audited stays closed (bills::closedAfterChange), as an order row
+// does; a new row, or one never closed, is open.
 void checkApplicationRow(ProcCall &p, qint64, qint64 rowId)
 {
     const Row row = checkedRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId);
     keepQuotedGoods(kApplicationRows, rowId, row.goods);
     priceRow(p, QStringLiteral("st_applyallotdetail"), QStringLiteral("applyallotdetailid"), rowId, row);
     p.db.exec(QStringLiteral("update st_applyallotdetail set referqty = round((select coalesce(sum(q.qty), 0) from "
-                             "st_allotdetail q where q.referbilltype = ? and q.referbillid = ?), 4), escqty = 0 "
+                             "st_allotdetail q where q.referbilltype = ? and q.referbillid = ?), 4) "
                              "where applyallotdetailid = ?"),
               {kQuotesApplication, rowId, rowId});
     p.db.exec(
         QStringLiteral("update st_applyallotdetail set notqty = case when qty > referqty then round(qty - referqty, "
                        "4) else 0 end where applyallotdetailid = ?"),
         {rowId});
+    const Decimal closedBefore = Decimal::fromVariant(bills::callMemo().take(closedKey(rowId)));
+    const Decimal open = Decimal::fromVariant(
+        p.db.scalar(QStringLiteral("select notqty from st_applyallotdetail where applyallotdetailid = ?"), {rowId}));
+    p.db.exec(QStringLiteral("update st_applyallotdetail set escqty = ? where applyallotdetailid = ?"),
+              {bills::closedAfterChange(closedBefore, open).toVariant(), rowId});
 }
 
 void refuseApplicationDelete(ProcCall &p, qint64 id)

@@ -684,6 +684,60 @@ TEST_P(StockTransfersTest, ClosingARowNeedsARightAndAnAuditedApplication)
     EXPECT_DOUBLE_EQ(referQty(audited), 2);
 }
 
+// A row closed by 终止 stays closed through its application's un-audit and change, as an
+// order row does: a change of the row (its remark, its quantity) keeps it closed at what
+// it holds open, so that no transfer quotes it again once the application is audited
+// again; a row left alone stays closed as well, and a row added is open.
+TEST_P(StockTransfersTest, ARowClosedByTerminationStaysClosedThroughAChangeOfItsApplication)
+{
+    const qint64 application = billOf(newApplication(0, 0, storeB, 1));
+    ASSERT_GT(application, 0) << log().toStdString();
+    const qint64 row = applicationRow(application);
+    ASSERT_EQ(simple(AA_Update1, {"st_applyallotdetail", "escqty=notqty", "", "",
+                                  QStringLiteral("applyallotdetailid=%1").arg(row), "0", ""})
+                  .status,
+              S_OK_)
+        << log().toStdString();
+    ASSERT_EQ(state(0, 14, application).status, S_OK_) << log().toStdString();
+    const auto escQty = [&](qint64 r) {
+        return figure("select escqty from st_applyallotdetail where applyallotdetailid = ?", {r});
+    };
+    const QString cond = QStringLiteral("applyallotdetailid=%1").arg(row);
+    const struct {
+        const char *what, *set;
+        double closed;
+    } changes[] = {
+        {"its remark changed", "remark='改'", 5},
+        {"its quantity lowered", "qty=4", 4},
+        {"its quantity raised", "qty=6", 6},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(save(header(12, "applyallotid", 0, application, {}, {}, 0, 1, 0, 0), {},
+                       {QString::fromUtf8(c.set), cond, QStringLiteral("applyallotdetailid=0"), cond})
+                      .status,
+                  S_OK_)
+            << log().toStdString();
+        EXPECT_DOUBLE_EQ(escQty(row), c.closed);
+    }
+    ASSERT_EQ(
+        save(header(12, "applyallotid", 0, application, {}, {}, 1, 0, 0, 1),
+             insertRow("applyallotdetailid", "goodsid,qty,price,goodsamount", QStringLiteral("%1,2,0,0").arg(goods)))
+            .status,
+        S_OK_)
+        << log().toStdString();
+    const qint64 added =
+        count("select max(applyallotdetailid) from st_applyallotdetail where applyallotid = ?", {application});
+    EXPECT_DOUBLE_EQ(escQty(added), 0);
+    EXPECT_DOUBLE_EQ(escQty(row), 6);
+    const Answer closed = newTransfer(0, storeA, storeB, "1", row);
+    EXPECT_EQ(closed.status, E_FAIL_);
+    EXPECT_TRUE(closed.result.value(0).contains(QStringLiteral("已完成或已终止")))
+        << closed.result.value(0).toStdString();
+    EXPECT_DOUBLE_EQ(referQty(row), 0);
+    EXPECT_EQ(newTransfer(0, storeA, storeB, "2", added).status, S_OK_) << log().toStdString();
+}
+
 // The rows quoting an application row take no more than it holds open: its quantity
 // less what 终止 closed of it less what the other transfers quote. A row quoting it anew
 // or raised beyond that is refused with what is open, and nothing of the save is kept;
