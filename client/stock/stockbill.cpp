@@ -294,7 +294,10 @@ QVector<Command> rowCommands(const RowSources &s)
          .run =
              [](FrameWindow &w) {
                  BillForm &f = billOf(w);
-                 ConfigureGridColumns(1, f.declaration().caption, f.detail().grid(), &f);
+                 // Saved where the frame reads the choice as the form opens.
+                 const frames::BillDecl &d = f.declaration();
+                 ConfigureGridColumns(1, d.columnsSavedAs.isEmpty() ? d.caption : d.columnsSavedAs, f.detail().grid(),
+                                      &f);
              }},
     };
     if (s.barcode)

@@ -295,7 +295,9 @@ BillDecl transferBill(BillMode mode)
         .panel = [entry](BillForm &f) { return transferStrip(f, entry); },
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
         .codeKind = 20,
+        // One layout of the rows for the entry and its editor, under the entry's title.
         .ownColumns = true,
+        .columnsSavedAs = "调拨开单",
     };
     if (entry) {
         d.commands << Command{.name = kQuote,
@@ -461,6 +463,7 @@ BillDecl applicationBill(BillMode mode)
         .reachedFrom = entry ? "" : "TForm_ST_ApplyAllot_Query1",
         .codeKind = 41,
         .ownColumns = true,
+        .columnsSavedAs = "调拨申请",
     };
 }
 
