@@ -14,6 +14,7 @@
 // quantities and refuses what does not hold.
 #include "client/common/clientcontext.h"
 #include "client/common/messages.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -202,7 +204,8 @@ void quoteApplication(BillForm &f)
     focus(f, head->fieldValue(u"filedtype").toInt() == 0 ? kOut : kIn);
 }
 
-// The row strip with 引用单据, whose menu holds the quote.
+// The row strip with 引用单据, whose menu holds the quote, and the entry's link 在线帮助？,
+// which searches the knowledge base for the form's caption.
 QWidget *transferStrip(BillForm &f, bool quotes)
 {
     QWidget *strip = stock::rowStrip(f, transferRows());
@@ -210,8 +213,13 @@ QWidget *transferStrip(BillForm &f, bool quotes)
         return strip;
     QToolButton *button = client::frames::quoteButton(f, strip, {kQuote});
     client::InstallHintBalloon(button, QStringLiteral("点击引用单据"), &f);
-    if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
+    auto *help = new QLabel(QStringLiteral("在线帮助？"), strip);
+    help->setObjectName(QStringLiteral("Label5"));
+    client::InstallHintPanel(help, [] { client::ShowKnowledgeRetrieval(QStringLiteral("调拨开单")); });
+    if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout())) {
         lay->addWidget(button);
+        lay->addWidget(help);
+    }
     return strip;
 }
 
@@ -349,6 +357,7 @@ BillListDecl transferList()
         .logKind = 9,
     };
     d.list.commands << helpCommand();
+    d.list.sideHelpLink = "Label3";
     return d;
 }
 

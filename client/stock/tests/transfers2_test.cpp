@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The transfer and application bills' own choice of the rows' columns (我的配置列)
-// through a real server: the entry form and its editor share one layout under the
-// entry's title, apart from every other bill's editor (all titled 修改单据).
+// The transfer and application forms through a real server: the bills' own choice of the
+// rows' columns (我的配置列), which the entry form and its editor share under the entry's
+// title, apart from every other bill's editor (all titled 修改单据); the link 在线帮助？
+// of 调拨开单 and 调拨查询.
 #include "client/stock/tests/stockforms.h"
 
+#include "client/common/queryhelpers.h"
+
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -92,6 +97,47 @@ TEST_P(TransferColumns, TheEntryAndItsEditorShareTheirOwnColumns)
             ASSERT_TRUE(o) << other.toStdString();
             EXPECT_FALSE(hidden(*o, remark)) << other.toStdString();
         }
+    }
+}
+
+// 在线帮助？ of the entry and of the list searches the form's caption; the editor, the
+// application forms and 申请查询 have no link.
+TEST_P(TransferColumns, TheHelpLinkSearchesTheCaption)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    const struct {
+        const char *form, *link, *caption;
+    } cases[] = {
+        {"TForm_ST_Allot", "Label5", "调拨开单"},         {"TForm_ST_Allot_Query1", "Label3", "调拨查询"},
+        {"TForm_ST_Allot_Edit1", nullptr, nullptr},       {"TForm_ST_ApplyAllot", nullptr, nullptr},
+        {"TForm_ST_ApplyAllot_Query1", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        const QString form = QString::fromLatin1(c.form);
+        std::unique_ptr<QWidget> w;
+        if (form.endsWith("Query1"))
+            w = openList(form);
+        else
+            w = openBill(form);
+        ASSERT_TRUE(w);
+        QStringList links;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("在线帮助？"))
+                links << l->objectName();
+        if (!c.link) {
+            EXPECT_EQ(links, QStringList());
+            continue;
+        }
+        ASSERT_EQ(links, QStringList{QString::fromLatin1(c.link)});
+        auto *help = w->findChild<QLabel *>(QString::fromLatin1(c.link));
+        ASSERT_TRUE(help->isVisibleTo(w.get()));
+        searched.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{QString::fromUtf8(c.caption)});
     }
 }
 
