@@ -5,8 +5,10 @@
 // of 调拨开单 and 调拨查询.
 #include "client/stock/tests/stockforms.h"
 
+#include "client/common/clientcontext.h"
 #include "client/common/queryhelpers.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTreeWidget>
@@ -16,7 +18,7 @@ using namespace stockforms;
 
 namespace {
 
-class TransferColumns : public StockFormTest {
+class TransferWindows : public StockFormTest {
 protected:
     // Whether the rows' column of that field is hidden.
     static bool hidden(BillForm &f, const char *field)
@@ -37,25 +39,24 @@ protected:
         });
         trigger(&f, "ownColumns");
     }
-    std::unique_ptr<BillForm> openBill(const QString &formClass)
+    // A new bill, or an editor on a stored bill of that stock type (1 waste).
+    std::unique_ptr<BillForm> openBill(const QString &formClass, int type = 0)
     {
-        const auto bill = [&](const char *sql, const char *key) {
-            return QVariantMap{{"billId", server->insert(sql, {}, key)}, {"viewOnly", 0}};
+        const auto bill = [&](const char *table, const char *key, const char *code) {
+            const QString sql = QStringLiteral("insert into %1 (billcode, billdate, billtype) values ('%2', "
+                                               "'2024-06-01', ?)")
+                                    .arg(QLatin1String(table), QLatin1String(code));
+            return QVariantMap{{"billId", server->insert(sql, {type}, key)}, {"viewOnly", 0}};
         };
         QVariantMap args;
         if (formClass == "TForm_ST_Allot_Edit1")
-            args =
-                bill("insert into st_allot (billcode, billdate, billtype) values ('DB1', '2024-06-01', 0)", "allotid");
+            args = bill("st_allot", "allotid", "DB1");
         else if (formClass == "TForm_ST_ApplyAllot_Edit1")
-            args = bill("insert into st_applyallot (billcode, billdate, billtype, filedtype) values ('SQ1', "
-                        "'2024-06-01', 0, 0)",
-                        "applyallotid");
+            args = bill("st_applyallot", "applyallotid", "SQ1");
         else if (formClass == "TForm_ST_Shortstock_Edit1")
-            args = bill("insert into st_shortstock (billcode, billdate, billtype) values ('QJ1', '2024-06-01', 0)",
-                        "shortstockid");
+            args = bill("st_shortstock", "shortstockid", "QJ1");
         else if (formClass == "TForm_ST_Inout_Edit1")
-            args =
-                bill("insert into st_inout (billcode, billdate, billtype) values ('CR1', '2024-06-01', 0)", "inoutid");
+            args = bill("st_inout", "inoutid", "CR1");
         return open<BillForm>(formClass, args);
     }
 };
@@ -64,7 +65,7 @@ protected:
 
 // A column hidden on the entry or on its editor stays hidden on both, and on no other
 // bill's editor.
-TEST_P(TransferColumns, TheEntryAndItsEditorShareTheirOwnColumns)
+TEST_P(TransferWindows, TheEntryAndItsEditorShareTheirOwnColumns)
 {
     const char *remark = "remark";
     const struct {
@@ -102,7 +103,7 @@ TEST_P(TransferColumns, TheEntryAndItsEditorShareTheirOwnColumns)
 
 // 在线帮助？ of the entry and of the list searches the form's caption; the editor, the
 // application forms and 申请查询 have no link.
-TEST_P(TransferColumns, TheHelpLinkSearchesTheCaption)
+TEST_P(TransferWindows, TheHelpLinkSearchesTheCaption)
 {
     QStringList searched;
     const auto saved = sharedWindows().knowledgeRetrieval;
@@ -141,4 +142,34 @@ TEST_P(TransferColumns, TheHelpLinkSearchesTheCaption)
     }
 }
 
-VENDREL_LIVE_BACKENDS(TransferColumns);
+// The editor of a waste transfer or application shows its type, which cannot change,
+// and its store boxes offer the waste stores only.
+TEST_P(TransferWindows, AnEditorOffersTheStoresOfItsBillsType)
+{
+    const struct {
+        const char *form;
+        QStringList stores;
+    } cases[] = {
+        {"TForm_ST_Allot_Edit1", {"outstoreid", "instoreid"}},
+        {"TForm_ST_ApplyAllot_Edit1", {"inoutstoreid"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = openBill(QString::fromLatin1(c.form), 1);
+        ASSERT_TRUE(f);
+        auto *type = qobject_cast<QComboBox *>(f->control("billtype"));
+        ASSERT_TRUE(type);
+        EXPECT_EQ(type->currentText(), QStringLiteral("调拨废品"));
+        EXPECT_FALSE(type->isEnabled());
+        for (const QString &store : c.stores) {
+            SCOPED_TRACE(store.toStdString());
+            ScriptedCalls calls(*clientContext().server);
+            f->picker(store)->showPopup();
+            EXPECT_TRUE(calls.lastRequest(vendrel::AA_Query).value(4).contains("a.typeflag=1"))
+                << calls.lastRequest(vendrel::AA_Query).value(4).toStdString();
+            f->picker(store)->hidePopup();
+        }
+    }
+}
+
+VENDREL_LIVE_BACKENDS(TransferWindows);
