@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Clerks quoting one transfer application's row at the same time, on both backends:
-// sessions of their own on threads call the real bill methods together, released by
-// one barrier. Two transfers that together quote more than the row holds open, saved
-// open or audited at once; a transfer quoting the row while 终止 closes it; a transfer
-// quoting it while the application is un-audited. Whichever comes first wins, the other
-// gets its own refusal and leaves nothing behind, no call writes an error-log line, the
-// row never counts more quoted and closed than it holds, and stock moves once.
+// Clerks at one transfer, or at one transfer application's row, at the same time, on
+// both backends: sessions of their own on threads call the real bill methods together,
+// released by one barrier. A transfer audited by two, or audited while another deletes
+// it; two transfers that together quote more than the row holds open, saved open or
+// audited at once; a transfer quoting the row while 终止 closes it; a transfer quoting it
+// while the application is un-audited. Whichever comes first wins, the other gets its
+// own refusal and leaves nothing behind, no call writes an error-log line, the row never
+// counts more quoted and closed than it holds, and stock moves once.
 #include "common/protocol.h"
 #include "crew.h"
 #include "lives.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr int kRounds = 8;
 
-class TransferQuoteRaces : public MethodTest {
+class TransferRaces : public MethodTest {
 protected:
     using Job = std::function<Answer(Session &)>;
 
@@ -121,9 +122,58 @@ protected:
     qint64 admin = 0, storeA = 0, storeB = 0, goods = 0;
 };
 
+// A transfer audited by two at once moves once, the other told it is audited; audited
+// while another deletes it, either the audit moves it and the delete is refused, or it
+// is gone and the audit finds no bill.
+TEST_P(TransferRaces, ATransferAuditedByTwoOrAuditedAndDeletedMovesOnce)
+{
+    crewtest::Crew<Answer> crew(*fx, 2, admin);
+    const auto audit = [&](Session &s, qint64 id) { return save(s, header(2, 1, 0, id, "allotid", {}, {}, 0, 1)); };
+    const auto remove = [&](Session &s, qint64 id) {
+        return call(s, AA_NoPassDelBill, {texts({"2", "1", "1", QString::number(id), "57"}), QVariant()});
+    };
+    for (const bool deleting : {false, true})
+        for (int round = 0; round < kRounds; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1, round %2")
+                             .arg(deleting ? "audited and deleted" : "audited by two")
+                             .arg(round)
+                             .toStdString());
+            const Answer made = save(fx->session(),
+                                     header(2, 1, 1, 0, "allotid", "billdate,opid,billtype,outstoreid,instoreid",
+                                            QStringLiteral("'2026-06-02',57,0,%1,%2").arg(storeA).arg(storeB), 1, 0),
+                                     row("allotdetailid", "goodsid,qty,price,goodsamount,referbilltype,referbillid",
+                                         QStringLiteral("%1,2,0,0,0,0").arg(goods)));
+            ASSERT_EQ(made.status, S_OK_) << made.result.value(0).toStdString();
+            const qint64 id = made.result.value(2).toLongLong();
+            const Decimal outBefore = stockOf(storeA), inBefore = stockOf(storeB);
+            const int logBefore = logLines();
+            const std::vector<Answer> answers =
+                crew.run({[&](Session &s) { return audit(s, id); },
+                          [&](Session &s) { return deleting ? remove(s, id) : audit(s, id); }});
+            ASSERT_EQ(winners(answers), 1) << told(answers);
+            const int state = int(count("select coalesce(max(billstate), -1) from st_allot where allotid = ?", {id}));
+            const bool moved = state == 1;
+            if (!deleting)
+                EXPECT_EQ((answers[0].status == S_OK_ ? answers[1] : answers[0]).result.value(0),
+                          QStringLiteral("单据已审核！"));
+            else if (answers[0].status == S_OK_)
+                EXPECT_EQ(answers[1].result.value(0), QStringLiteral("单据已审核，不能删除！"));
+            else
+                EXPECT_EQ(answers[0].result.value(0), QStringLiteral("单据不存在，请刷新后重试！"));
+            EXPECT_EQ(state, !deleting || answers[0].status == S_OK_ ? 1 : -1);
+            const Decimal two = moved ? Decimal::parse(u"2") : Decimal();
+            EXPECT_EQ(stockOf(storeA).toString(), (outBefore - two).toString());
+            EXPECT_EQ(stockOf(storeB).toString(), (inBefore + two).toString());
+            EXPECT_EQ(count("select count(*) from st_stockjournal where family = 2 and kind = 1 and billid = ?", {id}),
+                      moved ? 2 : 0);
+            EXPECT_EQ(logLines(), logBefore) << log().toStdString();
+            ASSERT_EQ(stock::check(acc()), QStringList());
+        }
+}
+
 // Two transfers of 3 each quoting a row that holds 5 open: one takes its 3, the other is
 // told what is left and leaves no bill; audited at once, the 3 move once.
-TEST_P(TransferQuoteRaces, TwoTransfersNeverQuoteMoreThanTheRowHoldsOpen)
+TEST_P(TransferRaces, TwoTransfersNeverQuoteMoreThanTheRowHoldsOpen)
 {
     crewtest::Crew<Answer> crew(*fx, 2, admin);
     for (const int audit : {0, 1})
@@ -156,7 +206,7 @@ TEST_P(TransferQuoteRaces, TwoTransfersNeverQuoteMoreThanTheRowHoldsOpen)
 
 // A transfer quoting 3 of the row while 终止 closes it: the transfer first leaves 2 to
 // close; 终止 first closes all 5 and the transfer is told the row is done.
-TEST_P(TransferQuoteRaces, AQuoteAndTheClosingOfItsRowOneAfterTheOther)
+TEST_P(TransferRaces, AQuoteAndTheClosingOfItsRowOneAfterTheOther)
 {
     crewtest::Crew<Answer> crew(*fx, 2, admin);
     for (int round = 0; round < kRounds; ++round) {
@@ -183,7 +233,7 @@ TEST_P(TransferQuoteRaces, AQuoteAndTheClosingOfItsRowOneAfterTheOther)
 // A transfer quoting the row while its application is un-audited: the un-audit first
 // leaves the transfer quoting a row of an unaudited application, refused; the transfer
 // first keeps the application audited.
-TEST_P(TransferQuoteRaces, AQuoteAndTheUnauditOfItsApplicationOneAfterTheOther)
+TEST_P(TransferRaces, AQuoteAndTheUnauditOfItsApplicationOneAfterTheOther)
 {
     crewtest::Crew<Answer> crew(*fx, 2, admin);
     for (int round = 0; round < kRounds; ++round) {
@@ -211,7 +261,7 @@ TEST_P(TransferQuoteRaces, AQuoteAndTheUnauditOfItsApplicationOneAfterTheOther)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TransferQuoteRaces, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Backends, TransferRaces, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
 } // namespace
