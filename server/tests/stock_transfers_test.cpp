@@ -738,6 +738,40 @@ TEST_P(StockTransfersTest, ARowClosedByTerminationStaysClosedThroughAChangeOfIts
     EXPECT_EQ(newTransfer(0, storeA, storeB, "2", added).status, S_OK_) << log().toStdString();
 }
 
+// 审核 on a new transfer saves and audits in one: when the out store lacks the goods the
+// audit is refused and nothing of the save stays, neither the bill nor its quote of the
+// application row, nor a line of stock; with the goods there, both stores move and the
+// row counts the quote.
+TEST_P(StockTransfersTest, ASaveWhoseAuditFailsKeepsNeitherTheBillNorItsQuote)
+{
+    const qint64 row = applicationRow(billOf(newApplication(0, 0, storeB, 1)));
+    ASSERT_GT(row, 0) << log().toStdString();
+    // 8 of 甲仓's 10 moved to 丙仓 first: 2 are left.
+    const qint64 first = billOf(newTransfer(0, storeA, storeC, "8"));
+    ASSERT_GT(first, 0) << log().toStdString();
+    ASSERT_EQ(audit(1, "allotid", first).status, S_OK_) << log().toStdString();
+    const qint64 transfers = count("select count(*) from st_allot");
+    const qint64 lines = count("select count(*) from st_stockjournal");
+    const int logBefore = logLines();
+    const Answer refused = newTransfer(0, storeA, storeB, "3", row, 1);
+    EXPECT_EQ(refused.status, E_FAIL_);
+    EXPECT_EQ(refused.result.value(0), QStringLiteral("【空调】库存不足！"));
+    EXPECT_EQ(count("select count(*) from st_allot"), transfers);
+    EXPECT_EQ(count("select count(*) from st_allotdetail where referbillid = ?", {row}), 0);
+    EXPECT_DOUBLE_EQ(referQty(row), 0);
+    EXPECT_DOUBLE_EQ(notQty(row), 5);
+    EXPECT_EQ(count("select count(*) from st_stockjournal"), lines);
+    EXPECT_DOUBLE_EQ(stock(storeA), 2);
+    EXPECT_EQ(logLines(), logBefore);
+
+    const qint64 id = billOf(newTransfer(0, storeA, storeB, "2", row, 1));
+    ASSERT_GT(id, 0) << log().toStdString();
+    EXPECT_EQ(billState("st_allot", "allotid", id), 1);
+    EXPECT_DOUBLE_EQ(referQty(row), 2);
+    EXPECT_DOUBLE_EQ(stock(storeA), 0);
+    EXPECT_DOUBLE_EQ(stock(storeB), 7);
+}
+
 // The rows quoting an application row take no more than it holds open: its quantity
 // less what 终止 closed of it less what the other transfers quote. A row quoting it anew
 // or raised beyond that is refused with what is open, and nothing of the save is kept;
