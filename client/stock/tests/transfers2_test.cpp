@@ -172,4 +172,65 @@ TEST_P(TransferWindows, AnEditorOffersTheStoresOfItsBillsType)
     }
 }
 
+// 审核 on 调拨开单 saves and audits the bill in one request: a quantity the out store lacks
+// is refused with the ledger's reason, the bill kept as entered and nothing written; once
+// lowered, the goods leave 甲仓 at its cost into 乙仓, the bill is stored audited with that
+// cost, and an empty bill with the next code follows.
+TEST_P(TransferWindows, AuditOnTheEntryMovesTheStockOnceAndStartsTheNextBill)
+{
+    const qint64 storeA = store("甲仓", 0), storeB = store("乙仓", 0);
+    const qint64 air = goods("K1", 4);
+    stockIn(air, storeA, 10, 4);
+    OtherAreas areas;
+    areas.picked = {{true, air, storeA, "甲仓", "K1", "产品K1", "m", "台", 4, 10}};
+    auto entry = openBill("TForm_ST_Allot");
+    ASSERT_TRUE(entry);
+    entry->printBox()->setChecked(false);
+    const QString code = entry->value("billcode");
+    EXPECT_FALSE(code.isEmpty());
+    entry->setChosen("outstoreid", storeA, "甲仓");
+    entry->setChosen("instoreid", storeB, "乙仓");
+    trigger(entry.get(), "addRows");
+    RowSet &rows = entry->detail().rows();
+    ASSERT_EQ(rows.rowCount(), 1);
+    rows.setValue(0, u"qty", 11);
+    ASSERT_TRUE(entry->postRow(0));
+    {
+        ScriptedCalls calls(*clientContext().server);
+        trigger(entry.get(), "audit");
+        EXPECT_EQ(h.last(), "【产品K1】库存不足！") << h.texts().join('|').toStdString();
+        EXPECT_EQ(calls.count(vendrel::AA_EditBill), 1);
+    }
+    EXPECT_EQ(server->scalar("select count(*) from st_allot").toInt(), 0);
+    EXPECT_DOUBLE_EQ(stock(air, storeA), 10);
+    EXPECT_EQ(rows.rowCount(), 1) << "the bill stays as entered";
+    EXPECT_EQ(entry->picker("instoreid")->chosenId(), storeB);
+    EXPECT_TRUE(focusIn(entry.get(), entry->control("outstoreid")));
+
+    rows.setValue(0, u"qty", 3);
+    ASSERT_TRUE(entry->postRow(0));
+    ScriptedCalls calls(*clientContext().server);
+    trigger(entry.get(), "audit");
+    ASSERT_EQ(h.last(), "审核成功！") << h.texts().join('|').toStdString();
+    const QStringList head = calls.lastRequest(vendrel::AA_EditBill);
+    EXPECT_EQ(head.value(1), "1");
+    EXPECT_EQ(head.value(11), "1");
+    EXPECT_EQ(server
+                  ->scalar("select count(*) from st_allot where billstate = 1 and outstoreid = ? and instoreid = ?",
+                           {storeA, storeB})
+                  .toInt(),
+              1);
+    EXPECT_EQ(server->scalar("select billcode from st_allot").toString(), code);
+    EXPECT_DOUBLE_EQ(stock(air, storeA), 7);
+    EXPECT_DOUBLE_EQ(stock(air, storeB), 3);
+    EXPECT_DOUBLE_EQ(server->scalar("select price from st_allotdetail").toDouble(), 4);
+    EXPECT_DOUBLE_EQ(server->scalar("select goodsamount from st_allotdetail").toDouble(), 12);
+    EXPECT_EQ(rows.rowCount(), 0) << "the next bill";
+    EXPECT_EQ(entry->picker("outstoreid")->chosenId(), 0);
+    EXPECT_EQ(entry->picker("instoreid")->chosenId(), 0);
+    EXPECT_FALSE(entry->value("billcode").isEmpty());
+    EXPECT_NE(entry->value("billcode"), code);
+    EXPECT_TRUE(focusIn(entry.get(), entry->control("billtype")));
+}
+
 VENDREL_LIVE_BACKENDS(TransferWindows);
