@@ -44,6 +44,7 @@ const QString kNoProvince = QStringLiteral("省不能为空，请重新选择！
 const QString kNoCity = QStringLiteral("市不能为空，请重新选择！");
 const QString kSaveFailed = QStringLiteral("保存失败！");
 const QString kSaved = QStringLiteral("保存成功！");
+const QString kNotRead = QStringLiteral("读取派工单失败，请重试！");
 
 // The page: #mapapi# the service's script address, #searchcity# the city (a quoted
 // script text), #defaultinfo# the generated calls.
@@ -241,10 +242,17 @@ private:
         // Over the read and the page's writing; gone before the browser is handed the page.
         std::optional<LoadingWindow> loading(std::in_place);
         RowSet rows;
-        OpenQuery(rows, queryRequest(0, 0, 138, 1,
-                                     QStringLiteral(" exists (select 1 from aa_worktechnician aa where "
-                                                    "a.workdetailid=aa.workdetailid and aa.technicianid=%1)")
-                                         .arg(clientContext().currentStaffId())));
+        // A read that failed is no map without work orders: the page is left as it was and
+        // the operator told.
+        if (!OpenQuery(rows, queryRequest(0, 0, 138, 1,
+                                          QStringLiteral(" exists (select 1 from aa_worktechnician aa where "
+                                                         "a.workdetailid=aa.workdetailid and aa.technicianid=%1)")
+                                              .arg(clientContext().currentStaffId())))) {
+            loading.reset();
+            m_status->setText(kNotRead);
+            ShowMessage(this, kNotRead);
+            return;
+        }
         QSettings ini(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("config.ini")),
                       QSettings::IniFormat);
         QString api = ini.value(QStringLiteral("Service/MapApi")).toString();
