@@ -169,10 +169,12 @@ public:
         m_status->setObjectName(QStringLiteral("Label1"));
         connect(m_province, &QComboBox::activated, this, [this] {
             const qint64 id = m_province->currentData().toLongLong();
-            if (id <= 0)
+            if (id <= 0) {
                 m_city->clear();
-            else
-                fill(m_city, m_book.children(2, id), -1);
+                return;
+            }
+            fill(m_city, m_book.children(2, id), -1);
+            m_city->setFocus();
         });
         addCommand(QStringLiteral("refresh"), QStringLiteral("刷新"), QKeySequence(Qt::Key_F5), [this] {
             if (checked())

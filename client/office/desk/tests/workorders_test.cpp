@@ -74,6 +74,44 @@ void choose(QComboBox *b, const QString &text)
     emit b->activated(i);
 }
 
+QString focusName(QWidget *w) { return w->focusWidget() ? w->focusWidget()->objectName() : QString(); }
+
+// A province chosen on the map offers its cities, none of them chosen yet, and the city
+// box takes the focus for the choice; the empty province empties the cities, and the map
+// is not built again without a province, nor without a city.
+TEST_P(WorkOrderForms, AProvinceChosenOnTheMapHandsTheChoiceOfItsCityOn)
+{
+    const MapFolders folders;
+    myWork("W1");
+    h.clear();
+    auto map = open<QWidget>(QStringLiteral("TForm_OA_ServiceMap"));
+    ASSERT_TRUE(map);
+    ASSERT_EQ(h.opened.size(), 1);
+    map->activateWindow();
+    QApplication::processEvents();
+    QComboBox *province = box(map.get(), "ComboBox1"), *city = box(map.get(), "ComboBox2");
+    ASSERT_TRUE(province && city);
+    province->setFocus();
+    choose(province, QStringLiteral("浙江省"));
+    EXPECT_GT(city->findText(QStringLiteral("杭州市")), 0);
+    EXPECT_EQ(city->currentText(), QString());
+    EXPECT_EQ(focusName(map.get()), QStringLiteral("ComboBox2"));
+    const struct {
+        const char *province, *told, *focus;
+    } cases[] = {{"浙江省", "市不能为空，请重新选择！", "ComboBox2"}, {"", "省不能为空，请重新选择！", "ComboBox1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told);
+        choose(province, QString::fromUtf8(c.province));
+        if (!*c.province)
+            EXPECT_EQ(city->count(), 0);
+        h.clear();
+        press(map.get(), QStringLiteral("BitBtn1")); // 刷新
+        EXPECT_EQ(h.texts(), QStringList{QString::fromUtf8(c.told)});
+        EXPECT_TRUE(h.opened.isEmpty()) << "no map built";
+        EXPECT_EQ(focusName(map.get()), QLatin1String(c.focus));
+    }
+}
+
 // The map whose read of the work orders failed says so, and hands the browser no page:
 // a map without markers would tell the technician he has no work. Read again, the map
 // comes with his work orders.
