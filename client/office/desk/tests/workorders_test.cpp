@@ -5,18 +5,24 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/clock.h"
 #include "client/common/rowset.h"
+#include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
 #include "client/print/printreport.h"
+#include "server/core/clock.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -147,6 +153,69 @@ TEST_P(WorkOrderForms, AMapWhoseWorkOrdersWereNotReadSaysSoAndShowsNoMap)
     EXPECT_EQ(status->text(), QStringLiteral("工单：3"));
     map.reset();
     server->pointClientsAt(0);
+}
+
+// code), within the operator's open work orders; 显示全部 lists them all again.
+TEST_P(WorkOrderForms, EachSearchFieldOfMyWorkOrdersFindsByItsColumn)
+{
+    auto named = [&](const char *table, const char *key, const char *name, const char *code) {
+        return add(QStringLiteral("insert into %1 (name, namecode) values (?, ?)").arg(QLatin1String(table)),
+                   {QString::fromUtf8(name), QString::fromLatin1(code)}, QString::fromLatin1(key));
+    };
+    struct Order {
+        const char *code, *text, *initials;
+    } orders[] = {{"W1", "甲", "JIA"}, {"W2", "乙", "YI"}};
+    for (const Order &o : orders) {
+        const QString t = QString::fromUtf8(o.text);
+        const qint64 customer = add("insert into aa_company (name, namecode, customer) values (?, ?, 1)",
+                                    {t + QStringLiteral("客户"), QString::fromLatin1(o.initials)}, "companyid");
+        const qint64 repair =
+            add("insert into rp_repair (billcode, billstate, customerid, sn1, sn2, linkman, phone, adr, brandid, "
+                "repairtypeid, repairmodalid, repairmodeid) values (?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {QString::fromLatin1(o.code) + QStringLiteral("-R"), customer, t + QStringLiteral("SN1"),
+                 t + QStringLiteral("SN2"), t + QStringLiteral("联系人"), t + QStringLiteral("电话"),
+                 t + QStringLiteral("地址"), named("aa_brand", "brandid", o.text, o.initials),
+                 named("aa_repairtype", "repairtypeid", o.text, o.initials),
+                 named("aa_repairmodal", "repairmodalid", o.text, o.initials),
+                 named("aa_repairmode", "repairmodeid", o.text, o.initials)},
+                "repairid");
+        const qint64 w =
+            add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, worktypeid) "
+                "values (?, 1, 0, ?, ?)",
+                {QString::fromLatin1(o.code), repair, named("aa_worktype", "worktypeid", o.text, o.initials)},
+                "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
+                     {w, vendrel::client::clientContext().currentStaffId()});
+    }
+    auto my = open<PagedList>(QStringLiteral("TForm_OA_Mywork"));
+    ASSERT_TRUE(my);
+    auto codes = [&] {
+        QStringList c = column(my->rows(), QStringLiteral("billcode"));
+        c.sort();
+        return c;
+    };
+    ASSERT_EQ(codes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    const struct {
+        int mode;
+        const char *text;
+    } cases[] = {{0, "W1"},   {1, "甲"},    {1, "JI"},    {2, "甲"},   {3, "JIA"},
+                 {4, "甲"},   {5, "甲SN1"}, {6, "甲SN2"}, {7, "甲客"}, {7, "JIA"},
+                 {8, "甲联"}, {9, "甲电"},  {10, "甲地"}, {11, "甲"},  {11, "J"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.text);
+        h.clear();
+        searchList(my.get(), c.mode, QString::fromUtf8(c.text));
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        EXPECT_EQ(codes(), QStringList{QStringLiteral("W1")});
+    }
+    // 显示全部 with a text asks nothing; chosen, it lists the open work orders again.
+    searchList(my.get(), 12, QStringLiteral("乙"));
+    EXPECT_EQ(codes(), QStringList{QStringLiteral("W1")});
+    auto *modes = my->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    ASSERT_TRUE(modes);
+    modes->setCurrentIndex(12);
+    emit modes->activated(12);
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
 }
 
 VENDREL_LIVE_BACKENDS(WorkOrderForms);
