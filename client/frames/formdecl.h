@@ -509,6 +509,9 @@ struct PagedListDecl {
     bool testOnly = false;
     bool readOnly = false; // a list that writes nothing: no 新增, 修改, 删除
     bool modeBox = true;   // false: the first search mode always, no mode box, none remembered
+    // false: the search reads the list's own boxes (its dates, its tree) alone: no text box
+    // whose text would go unread.
+    bool searchText = true;
     ListTree listTree;     // in place of a class tree
     bool paged = true;     // false: every load answers all rows; no paging buttons, no panels
     // The loading window (and the wait cursor) over every load of the list: a list

@@ -470,13 +470,15 @@ void PagedList::buildTop()
             connect(m_mode, &QComboBox::activated, this, [this](int i) { modeChanged(i); });
             m_mode->installEventFilter(this);
         }
-        m_text = new QLineEdit(top);
-        m_text->setObjectName(QStringLiteral("Edit1"));
-        bar->addWidget(m_text);
+        if (m_decl.searchText) {
+            m_text = new QLineEdit(top);
+            m_text->setObjectName(QStringLiteral("Edit1"));
+            bar->addWidget(m_text);
+            connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
+            if (!m_decl.searchTip.isEmpty())
+                InstallHintBalloon(m_text, m_decl.searchTip, this);
+        }
         bar->addWidget(commandButton(QStringLiteral("search"), QStringLiteral("SpeedButton3"), top));
-        connect(m_text, &QLineEdit::returnPressed, this, [this] { search(); });
-        if (!m_decl.searchTip.isEmpty())
-            InstallHintBalloon(m_text, m_decl.searchTip, this);
     }
     if (m_decl.extendTop)
         m_decl.extendTop(*this, bar);
@@ -657,7 +659,7 @@ bool PagedList::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_mode && e->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent *>(e)->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+        if ((k == Qt::Key_Return || k == Qt::Key_Enter) && m_text) {
             m_text->setFocus();
             return true;
         }

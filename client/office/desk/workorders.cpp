@@ -388,6 +388,7 @@ PagedListDecl todayWork()
                     .markField = QString(),
                     .readOnly = true,
                     .modeBox = false,
+                    .searchText = false,
                     .listTree = {.query = 35,
                                  .condition = QStringLiteral(" a.useflag=0 and a.technician=1"),
                                  .idField = QStringLiteral("staffid"),

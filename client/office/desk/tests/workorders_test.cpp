@@ -218,6 +218,66 @@ TEST_P(WorkOrderForms, EachSearchFieldOfMyWorkOrdersFindsByItsColumn)
     EXPECT_EQ(codes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
 }
 
+// 今日工单 lists the work orders of the dispatch days its boxes show, of everyone or of
+// the technician chosen in its tree; its 查询 reads the boxes alone and has no text box
+// beside it whose text it would not read.
+TEST_P(WorkOrderForms, TodaysWorkOrdersAreThoseOfThePickedDaysAndTechnician)
+{
+    const vendrel::client::ClockStandsStill clock(QDate(2013, 11, 20));
+    server->clock().set(QDateTime(QDate(2013, 11, 20), QTime(15, 0)));
+    const qint64 zhang =
+        add("insert into aa_staff (tablecode, name, technician) values ('T1', '张工', 1)", {}, "staffid");
+    const qint64 li = add("insert into aa_staff (tablecode, name, technician) values ('T2', '李工', 1)", {}, "staffid");
+    add("insert into aa_staff (tablecode, name, technician, useflag) values ('T3', '王工', 1, 1)", {}, "staffid");
+    const qint64 repair = add("insert into rp_repair (billcode, billstate) values ('R1', 0)", {}, "repairid");
+    const struct {
+        const char *code, *date;
+        int state;
+        qint64 technician;
+    } works[] = {{"W1", "2013-11-20 23:59:00", 0, zhang},
+                 {"W2", "2013-11-20 00:00:00", 1, li},
+                 {"W3", "2013-11-19 08:00:00", 20, zhang},
+                 {"W4", "2013-11-18 08:00:00", 0, li}};
+    for (const auto &w : works) {
+        const qint64 id =
+            add("insert into aa_workdetail (billcode, billtype, billstate, referbillid, billdate) "
+                "values (?, 1, ?, ?, ?)",
+                {QString::fromLatin1(w.code), w.state, repair, QString::fromLatin1(w.date)}, "workdetailid");
+        server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)", {id, w.technician});
+    }
+    auto today = open<PagedList>(QStringLiteral("TForm_OA_Todaywork"));
+    ASSERT_TRUE(today);
+    auto codes = [&] {
+        QStringList c = column(today->rows(), QStringLiteral("billcode"));
+        c.sort();
+        return c;
+    };
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2")}));
+    EXPECT_EQ(today->findChild<QLineEdit *>(QStringLiteral("Edit1")), nullptr);
+    auto *tree = today->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QStringList technicians;
+    for (int i = 0; i < root->childCount(); ++i)
+        technicians << root->child(i)->text(0);
+    EXPECT_TRUE(technicians.contains(QStringLiteral("张工")) && technicians.contains(QStringLiteral("李工")));
+    EXPECT_FALSE(technicians.contains(QStringLiteral("王工"))) << "a technician who left";
+    today->findChild<QDateEdit *>(QStringLiteral("DateTimePicker1"))->setDate(QDate(2013, 11, 19));
+    trigger(today.get(), QStringLiteral("search"));
+    EXPECT_EQ(codes(), (QStringList{QStringLiteral("W1"), QStringLiteral("W2"), QStringLiteral("W3")}));
+    const struct {
+        QTreeWidgetItem *node;
+        QStringList codes;
+    } clicks[] = {{root->child(technicians.indexOf(QStringLiteral("张工"))), {"W1", "W3"}}, {root, {"W1", "W2", "W3"}}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.node->text(0).toStdString());
+        tree->setCurrentItem(c.node);
+        emit tree->itemClicked(c.node, 0);
+        EXPECT_EQ(codes(), c.codes);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(WorkOrderForms);
 
 } // namespace
