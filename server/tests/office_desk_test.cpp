@@ -995,6 +995,39 @@ TEST_P(DeskTest, TakenOverRecordsAreNeverWritten)
         SCOPED_TRACE(w.method);
         EXPECT_NE(simple(w.method, w.request).status, S_OK_);
     }
+    // Nor the other generic writes: a coded insert, a tree's rows, a record saved with
+    // its lines (the record changed, a line added, changed and deleted).
+    const struct {
+        const char *what;
+        int method;
+        QVariantList request;
+        int results;
+    } others[] = {
+        {"AA_Insert2",
+         AA_Insert2,
+         {texts({"lg_repair", "客户,备注", "'李四','y'", "流水号<0", "", "流水号", "1", "13", "1"}), QVariant()},
+         1},
+        {"AA_Tree1 insert",
+         AA_Tree1,
+         {0, texts({"lg_repair", "'李四','y'", "流水号=0", "流水号", "-1"}), texts({}), texts({}), QVariant()},
+         4},
+        {"AA_Tree1 change",
+         AA_Tree1,
+         {1, texts({}), texts({"lg_repair", "备注='y'", where}), texts({}), QVariant()},
+         4},
+        {"AA_MutliTB",
+         AA_MutliTB,
+         {1, 0, texts({"0", "0", "0", "0", "", "0"}), QVariant(), texts({"0", "1", "1"}), texts({}),
+          texts({"lg_repair", "备注='y'", where, "", where, "流水号", QString::number(key)}), 1,
+          texts({"lg_repair", ""}), texts({"1", ""}), texts({"客户", "'李四'", "流水号=0", "", "流水号"}),
+          texts({"1", ""}), texts({"备注='y'", where, "流水号=0", where}), texts({"1", ""}), texts({where}),
+          QVariant()},
+         15},
+    };
+    for (const auto &w : others) {
+        SCOPED_TRACE(w.what);
+        EXPECT_NE(call(w.method, w.request, w.results).status, S_OK_);
+    }
     EXPECT_EQ(count("select count(*) from lg_repair"), 1);
     EXPECT_EQ(acc().scalar("select 备注 from lg_repair where 流水号 = ?", {key}).toString(), QStringLiteral("x"));
 }
