@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The technicians' work orders, their map and the taken-over records against a real
-// server on both backends: what the lists show and the map writes, and what the map
-// tells when its read fails.
+// The technicians' work orders and their map against a real server on both backends:
+// what 我的工单 and 今日工单 find, and how the map's boxes and a failed read of its work
+// orders behave.
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/rowset.h"
-#include "client/common/statuspanels.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/answerlosingrelay.h"
 #include "client/frames/tests/frametest.h"
