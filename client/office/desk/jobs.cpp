@@ -119,7 +119,8 @@ WriteAnswer jobStep(int kind, qint64 id, const QString &change)
 }
 
 // The step on the current row: right, question, request; a success drops the row from
-// the list without asking the server again.
+// the list without asking the server again. A step whose answer never came may have
+// been taken: the list is read again and shows what the server holds.
 bool runStep(FrameWindow &w, int kind, const QString &right, const QString &ask, const QString &change,
              const QString &failed, const QString &done)
 {
@@ -134,8 +135,11 @@ bool runStep(FrameWindow &w, int kind, const QString &right, const QString &ask,
     if (!AskYesNo(&w, ask))
         return false;
     const WriteAnswer a = jobStep(kind, rows.fieldValue(u"jobdetailid").toLongLong(), change);
-    if (!frames::reportWrite(&w, a, failed))
+    if (!frames::reportWrite(&w, a, failed)) {
+        if (a.unanswered)
+            list.refresh();
         return false;
+    }
     rows.deleteRow(rows.currentRow());
     rows.acceptChanges();
     ShowMessage(&w, done);

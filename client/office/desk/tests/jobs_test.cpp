@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The job windows against a real server on both backends: registration, and the steps of
+// handling, approval and deletion when the connection breaks under them.
+#include "client/common/clientcontext.h"
+#include "client/common/rowset.h"
+#include "client/common/servercalls.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
+#include "client/frames/tests/frametest.h"
+#include "client/testing/scriptedcalls.h"
+#include "common/protocol.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::frames::PagedList;
+using vendrel::client::frames::PickerCombo;
+using vendrel::client::testing::ScriptedCalls;
+
+namespace {
+
+class JobForms : public AreaFormTest {
+protected:
+    void SetUp() override
+    {
+        AreaFormTest::SetUp();
+        jobType = add("insert into aa_jobtype (name) values ('投诉')", {}, "jobtypeid");
+        customer = add("insert into aa_company (name, customer, linkman, phone) values ('王五', 1, '王五', '027-1')",
+                       {}, "companyid");
+    }
+    qint64 job(int state, const QString &code)
+    {
+        return add("insert into oa_jobdetail (billcode, billdate, billstate, content, jobtypeid, customerid, opid) "
+                   "values (?, ?, ?, '空调不制冷', ?, ?, 1)",
+                   {code, QDateTime(QDate(2013, 11, 20), QTime(9, 0)), state, jobType, customer}, "jobdetailid");
+    }
+    qint64 stateOf(qint64 id)
+    {
+        return count("select coalesce(max(billstate), -1) from oa_jobdetail where jobdetailid = ?", {id});
+    }
+    PickerCombo *box(QWidget *form, const char *name)
+    {
+        return form->findChild<PickerCombo *>(QString::fromLatin1(name));
+    }
+
+    qint64 jobType = 0, customer = 0;
+};
+
+// 处理完成, 审核通过 and 删除 whose answer never came may have been taken: the window tells
+// so and reads its list again, showing what the server holds (the job handled, approved
+// or deleted is gone from the list, one not taken is still there and current), where the
+// row stayed as it was and a second try was refused as the job had moved on. One that
+// never reached the server leaves the row.
+TEST_P(JobForms, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    const struct {
+        const char *form, *command, *failed;
+        int from, to; // to -1: deleted
+    } windows[] = {
+        {"TForm_OA_Job_Result", "N1", "处理完成失败！", 0, 1},
+        {"TForm_OA_Job_Finish", "N1", "审核通过失败！", 1, 2},
+        {"TForm_OA_Job_Query1", "MenuItem1", "该事务单【删除】失败！", 1, -1},
+    };
+    int n = 0;
+    for (const auto &w : windows)
+        for (const auto &l : ScriptedCalls::kLosses) {
+            SCOPED_TRACE(std::string(w.form) + ", " + l.what);
+            const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+            const qint64 other = job(w.from, QStringLiteral("J%1a").arg(++n));
+            const qint64 id = job(w.from, QStringLiteral("J%1b").arg(n));
+            auto list = open<PagedList>(QString::fromLatin1(w.form));
+            ASSERT_TRUE(list);
+            if (auto *period = list->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+                period && QString::fromLatin1(w.form).endsWith(QLatin1String("Query1"))) {
+                period->setCurrentIndex(4); // 全部业务
+                emit period->activated(4);
+            }
+            ASSERT_TRUE(list->rows().locate(u"jobdetailid", id));
+            const int listed = list->rows().rowCount();
+            {
+                ScriptedCalls calls(*session);
+                calls.breakOn(vendrel::AA_EditBill, 1, l.loss);
+                h.clear();
+                h.answers.push_back(QMessageBox::Yes);
+                trigger(list.get(), QString::fromLatin1(w.command));
+            }
+            EXPECT_EQ(h.last(), l.lost ? vendrel::client::lostAnswerText() : QString::fromUtf8(w.failed))
+                << h.texts().join('|').toStdString();
+            EXPECT_EQ(stateOf(id), written ? w.to : w.from);
+            EXPECT_EQ(stateOf(other), w.from);
+            EXPECT_EQ(list->rows().rowCount(), written ? listed - 1 : listed);
+            EXPECT_EQ(list->rows().locate(u"jobdetailid", id), !written);
+            if (!written)
+                EXPECT_EQ(list->rows().fieldValue(u"jobdetailid").toLongLong(), id) << "the job stays current";
+            server->exec("delete from oa_jobdetail");
+        }
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(JobForms);
