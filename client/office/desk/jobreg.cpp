@@ -306,11 +306,17 @@ private:
         m_debt->setText(frames::numberText(row.value(QStringLiteral("balance")).toDouble()));
     }
 
+    // 临时客户: the temporary customer's record. Unread, the job has no customer (the
+    // locked box would otherwise keep the formal customer picked before, and the save
+    // would file the job under him).
     void takeTemporaryCustomer()
     {
         m_customer->setEnabled(false);
-        if (!QuerySharedDataset2(44, QStringLiteral(" a.companyid=1")) || clientContext().cltCDS2.isEmpty())
+        if (!QuerySharedDataset2(44, QStringLiteral(" a.companyid=1")) || clientContext().cltCDS2.isEmpty()) {
+            m_customer->setChosen(0, QString());
+            m_debt->setText(QStringLiteral("0"));
             return;
+        }
         const RowSet &r = clientContext().cltCDS2;
         m_customer->setChosen(1, r.value(0, QStringLiteral("name")).toString());
         QVariantMap row;

@@ -99,6 +99,42 @@ TEST_P(JobForms, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
         }
 }
 
+// 临时客户 takes the temporary customer's record; when it cannot be read, the job is no
+// longer the formal customer's picked before (his name in the locked box, his id saved
+// under 临时客户): the box is empty and the save asks for a customer, nothing written.
+// Read again, the temporary customer is taken.
+TEST_P(JobForms, TheTemporaryCustomerUnreadLeavesNoCustomer)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    box(reg.get(), "BoxRepairmode")->setChosen(jobType, QStringLiteral("投诉"));
+    box(reg.get(), "BoxCustomer")->setChosen(customer, QStringLiteral("王五"));
+    auto *temporary = reg->findChild<QRadioButton *>(QStringLiteral("RadioButton2"));
+    ASSERT_TRUE(temporary);
+    {
+        ScriptedCalls calls(*session);
+        calls.refuseQuery(44, QStringLiteral("读取失败"));
+        h.clear();
+        temporary->click();
+    }
+    EXPECT_TRUE(temporary->isChecked());
+    EXPECT_FALSE(box(reg.get(), "BoxCustomer")->isEnabled());
+    EXPECT_EQ(box(reg.get(), "BoxCustomer")->chosenId(), 0);
+    EXPECT_EQ(box(reg.get(), "BoxCustomer")->currentText(), QString());
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("客户名称不能为空！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail"), 0);
+
+    press(reg.get(), QStringLiteral("RadioButton1"));
+    temporary->click();
+    EXPECT_EQ(box(reg.get(), "BoxCustomer")->chosenId(), 1);
+    h.clear();
+    press(reg.get(), QStringLiteral("BitBtn1"));
+    EXPECT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(count("select count(*) from oa_jobdetail where customerid = 1"), 1);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(JobForms);
