@@ -135,6 +135,29 @@ TEST_P(JobForms, TheTemporaryCustomerUnreadLeavesNoCustomer)
     EXPECT_EQ(count("select count(*) from oa_jobdetail where customerid = 1"), 1);
 }
 
+// The code 单据编号 shows is the one the saved job keeps, and after the save the box shows
+// the next one, the debt 0 again.
+TEST_P(JobForms, TheShownCodeIsTheSavedJobsAndTheNextJobShowsTheNext)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    QStringList saved, shown;
+    for (int i = 0; i < 2; ++i) {
+        shown << text(reg.get(), QStringLiteral("Edit1"));
+        box(reg.get(), "BoxRepairmode")->setChosen(jobType, QStringLiteral("投诉"));
+        box(reg.get(), "BoxCustomer")->setChosen(customer, QStringLiteral("王五"));
+        type(reg.get(), QStringLiteral("Edit6"), QStringLiteral("1234.5"));
+        h.clear();
+        press(reg.get(), QStringLiteral("BitBtn1"));
+        ASSERT_EQ(h.last(), QStringLiteral("保存成功！")) << h.texts().join('|').toStdString();
+        EXPECT_EQ(text(reg.get(), QStringLiteral("Edit6")), QStringLiteral("0"));
+        saved << server->scalar("select billcode from oa_jobdetail order by jobdetailid desc").toString();
+    }
+    EXPECT_FALSE(shown.first().isEmpty());
+    EXPECT_EQ(shown, saved);
+    EXPECT_NE(saved.first(), saved.last());
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(JobForms);
