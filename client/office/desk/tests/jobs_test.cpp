@@ -158,6 +158,56 @@ TEST_P(JobForms, TheShownCodeIsTheSavedJobsAndTheNextJobShowsTheNext)
     EXPECT_NE(saved.first(), saved.last());
 }
 
+// After a step the side panel shows the row that became current, not the job just taken
+// off the list.
+TEST_P(JobForms, ThePanelFollowsTheRowLeftCurrentAfterAStep)
+{
+    for (const char *form : {"TForm_OA_Job_Result", "TForm_OA_Job_Finish"}) {
+        SCOPED_TRACE(form);
+        const int state = QString::fromLatin1(form).endsWith(QLatin1String("Result")) ? 0 : 1;
+        const qint64 first = job(state, QStringLiteral("J1"));
+        const qint64 second = job(state, QStringLiteral("J2"));
+        server->exec("update oa_jobdetail set content = billcode || '的内容', advice = billcode || '的意见'");
+        auto list = open<PagedList>(QString::fromLatin1(form));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->rows().locate(u"jobdetailid", first));
+        auto memo = [&](const char *name) {
+            auto *m = list->findChild<QPlainTextEdit *>(QString::fromLatin1(name));
+            return m ? m->toPlainText() : QStringLiteral("<none>");
+        };
+        EXPECT_EQ(memo("DBMemo1"), QStringLiteral("J1的内容"));
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(list.get(), QStringLiteral("N1"));
+        ASSERT_EQ(list->rows().rowCount(), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(list->rows().fieldValue(u"jobdetailid").toLongLong(), second);
+        EXPECT_EQ(memo("DBMemo1"), QStringLiteral("J2的内容"));
+        if (state == 1)
+            EXPECT_EQ(memo("DBMemo2"), QStringLiteral("J2的意见"));
+        h.clear();
+        h.answers.push_back(QMessageBox::Yes);
+        trigger(list.get(), QStringLiteral("N1"));
+        EXPECT_TRUE(list->rows().isEmpty());
+        EXPECT_EQ(memo("DBMemo1"), QString());
+        server->exec("delete from oa_jobdetail");
+    }
+}
+
+// The advice is stored as typed, over several lines, with quotes and backslashes.
+TEST_P(JobForms, TheAdviceIsStoredAsTyped)
+{
+    const qint64 id = job(0, QStringLiteral("J1"));
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Job_Result"));
+    ASSERT_TRUE(list);
+    const QString typed = QStringLiteral("换'压缩机\n\\\n第二行 %_ \\'' ;--");
+    list->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(typed);
+    h.clear();
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), QStringLiteral("N1"));
+    EXPECT_EQ(h.last(), QStringLiteral("【处理完成】成功，转入【事务审核】中！")) << h.texts().join('|').toStdString();
+    EXPECT_EQ(server->scalar("select advice from oa_jobdetail where jobdetailid = ?", {id}).toString(), typed);
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(JobForms);
