@@ -11,6 +11,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
@@ -240,6 +241,22 @@ void moveButtonsDown(QVBoxLayout *side)
         side->addItem(item);
 }
 
+// 其它操作 at the right of the top bar, just before 退出: the list's popup menu under it.
+void addOtherOperations(PagedList &list)
+{
+    auto *close = list.findChild<QWidget *>(QStringLiteral("SpBtClose"));
+    auto *bar = close ? qobject_cast<QBoxLayout *>(close->parentWidget()->layout()) : nullptr;
+    if (!bar)
+        return;
+    auto *others = new QToolButton(close->parentWidget());
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->insertWidget(bar->indexOf(close), others);
+    others->show(); // the bar is already shown
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+}
+
 QVector<SearchMode> modesOf(bool queryWindow)
 {
     QVector<SearchMode> out;
@@ -279,6 +296,7 @@ PagedListDecl handlingList()
     d.commands = {{.name = "N1", .caption = "处理完成", .run = handle}, logCommand(), frames::helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
     d.opening = [](PagedList &list) {
+        addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
         QWidget *p = side->parentWidget();
         side->addWidget(label(QStringLiteral("事务内容："), p));
@@ -322,6 +340,7 @@ PagedListDecl approvalList()
                   frames::helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
     d.opening = [](PagedList &list) {
+        addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
         QWidget *p = side->parentWidget();
         const std::pair<const char *, const char *> fields[] = {
@@ -381,7 +400,10 @@ PagedListDecl queryList()
                    }},
                   logCommand(), frames::helpCommand()};
     d.exportRight = QStringLiteral("2401109");
-    d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0)); };
+    d.opening = [](PagedList &list) {
+        addOtherOperations(list);
+        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0));
+    };
     d.extendTop = addPeriodBox;
     // A period alone (its choice, 显示全部) is " 1=1" and the period.
     d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + jobPeriodCondition(periodOf(list)); };

@@ -10,7 +10,10 @@
 #include "client/testing/scriptedcalls.h"
 #include "common/protocol.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <gtest/gtest.h>
@@ -206,6 +209,33 @@ TEST_P(JobForms, TheAdviceIsStoredAsTyped)
     trigger(list.get(), QStringLiteral("N1"));
     EXPECT_EQ(h.last(), QStringLiteral("【处理完成】成功，转入【事务审核】中！")) << h.texts().join('|').toStdString();
     EXPECT_EQ(server->scalar("select advice from oa_jobdetail where jobdetailid = ?", {id}).toString(), typed);
+}
+
+// 其它操作 stands at the right of the top bar, just before 退出, and pops the list's menu
+// up under itself: 事务查询's 删除 is reached by the mouse without a right click.
+TEST_P(JobForms, OtherOperationsPopsTheListsMenuUnderItself)
+{
+    job(1, QStringLiteral("J1"));
+    for (const char *form : {"TForm_OA_Job_Result", "TForm_OA_Job_Finish", "TForm_OA_Job_Query1"}) {
+        SCOPED_TRACE(form);
+        auto list = open<PagedList>(QString::fromLatin1(form));
+        ASSERT_TRUE(list);
+        auto *others = list->findChild<QAbstractButton *>(QStringLiteral("SpdOperator"));
+        auto *close = list->findChild<QAbstractButton *>(QStringLiteral("SpBtClose"));
+        ASSERT_TRUE(others && close);
+        EXPECT_EQ(others->text(), QStringLiteral("其它操作"));
+        EXPECT_TRUE(others->isVisibleTo(list.get()));
+        EXPECT_EQ(others->parentWidget(), close->parentWidget());
+        auto *bar = others->parentWidget()->layout();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->indexOf(others) + 1, bar->indexOf(close)) << "just before 退出";
+        auto *menu = list->findChild<QMenu *>(QStringLiteral("AutoResfreshPop1"));
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(menu->isVisible());
+        others->click();
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+    }
 }
 
 } // namespace
