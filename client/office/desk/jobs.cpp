@@ -227,17 +227,14 @@ QVBoxLayout *sidePanel(PagedList &list)
     return static_cast<QVBoxLayout *>(panel->layout());
 }
 
-// The side buttons and the stretch the frame put first go under the controls added since.
-void moveButtonsDown(QVBoxLayout *side)
+// The side buttons, the help link and the stretch the frame put first (the first `head`
+// items) go under the controls added since.
+void moveButtonsDown(QVBoxLayout *side, int head)
 {
-    QList<QLayoutItem *> head;
-    while (side->count() > 0) {
-        QLayoutItem *item = side->itemAt(0);
-        if (item->widget() && !qobject_cast<QToolButton *>(item->widget()))
-            break;
-        head << side->takeAt(0);
-    }
-    for (QLayoutItem *item : head)
+    QList<QLayoutItem *> first;
+    for (int i = 0; i < head && side->count() > 0; ++i)
+        first << side->takeAt(0);
+    for (QLayoutItem *item : first)
         side->addItem(item);
 }
 
@@ -295,9 +292,11 @@ PagedListDecl handlingList()
     d.exportRight = QStringLiteral("2400809"); // the office area's 06 is 打印, 09 导出
     d.commands = {{.name = "N1", .caption = "处理完成", .run = handle}, logCommand(), frames::helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
+    d.sideHelpLink = QStringLiteral("Label5");
     d.opening = [](PagedList &list) {
         addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
+        const int head = side->count();
         QWidget *p = side->parentWidget();
         side->addWidget(label(QStringLiteral("事务内容："), p));
         side->addWidget(rowMemo(QStringLiteral("DBMemo1"), p));
@@ -311,7 +310,7 @@ PagedListDecl handlingList()
             p);
         result->setObjectName(QStringLiteral("ComboBox2"));
         side->addWidget(result);
-        moveButtonsDown(side);
+        moveButtonsDown(side, head);
         // A pick keeps the focus in the box; Enter with the list hidden goes on to 处理完成.
         QObject::connect(result, &frames::PickerCombo::picked, result,
                          [result] { result->setProperty("picked", true); });
@@ -342,6 +341,7 @@ PagedListDecl approvalList()
     d.opening = [](PagedList &list) {
         addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
+        const int head = side->count();
         QWidget *p = side->parentWidget();
         const std::pair<const char *, const char *> fields[] = {
             {"事务内容：", "DBMemo1"}, {"处理意见：", "DBMemo2"}, {"处理结果：", "DBEdit1"},
@@ -357,7 +357,7 @@ PagedListDecl approvalList()
                 side->addWidget(e);
             }
         }
-        moveButtonsDown(side);
+        moveButtonsDown(side, head);
     };
     d.rowChanged = [](PagedList &list) {
         showRow(list, {{QStringLiteral("DBMemo1"), QStringLiteral("content")},

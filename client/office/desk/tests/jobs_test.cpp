@@ -2,6 +2,7 @@
 // The job windows against a real server on both backends: registration, and the steps of
 // handling, approval and deletion when the connection breaks under them.
 #include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/servercalls.h"
 #include "client/frames/pagedlist.h"
@@ -12,10 +13,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -236,6 +240,31 @@ TEST_P(JobForms, OtherOperationsPopsTheListsMenuUnderItself)
         EXPECT_TRUE(menu->isVisible());
         menu->close();
     }
+}
+
+// 事务处理's side panel: 事务内容, 处理意见 and 处理结果 over 处理完成, and under it the link
+// 在线帮助？, which searches the help for the window's caption.
+TEST_P(JobForms, TheHandlingPanelEndsWithItsButtonAndTheHelpLink)
+{
+    QStringList searched;
+    const auto saved = vendrel::client::sharedWindows().knowledgeRetrieval;
+    vendrel::client::sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { vendrel::client::sharedWindows().knowledgeRetrieval = saved; });
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Job_Result"));
+    ASSERT_TRUE(list);
+    auto *side = list->findChild<QWidget *>(QStringLiteral("Panel8"));
+    ASSERT_TRUE(side && side->layout());
+    QStringList order;
+    for (int i = 0; i < side->layout()->count(); ++i)
+        if (QWidget *w = side->layout()->itemAt(i)->widget())
+            order << (w->objectName().isEmpty() ? static_cast<QLabel *>(w)->text() : w->objectName());
+    EXPECT_EQ(order, (QStringList{"事务内容：", "DBMemo1", "处理意见：", "Memo1", "处理结果：", "ComboBox2", "BitBtn1",
+                                  "Label5"}));
+    auto *help = list->findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->text(), QStringLiteral("在线帮助？"));
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(searched, QStringList{QStringLiteral("事务处理")});
 }
 
 } // namespace
