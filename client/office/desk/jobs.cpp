@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace vendrel::client::office {
@@ -416,11 +417,15 @@ PagedListDecl queryList()
     };
     d.rowChanged = [](PagedList &list) { showRow(list, {{QStringLiteral("DBMemo1"), QStringLiteral("content")}}); };
     d.lowerTabs = {};
+    // The current job's content on the one page 事务内容 under the list.
     d.below = [](PagedList &, QWidget *parent) -> QWidget * {
-        auto *m = rowMemo(QStringLiteral("DBMemo1"), parent);
-        m->setFixedHeight(200);
-        m->setToolTip(QStringLiteral("事务内容"));
-        return m;
+        auto *pages = new QTabWidget(parent);
+        pages->setObjectName(QStringLiteral("PageControl2"));
+        pages->setFixedHeight(200);
+        auto *m = rowMemo(QStringLiteral("DBMemo1"), pages);
+        m->setFrameShape(QFrame::NoFrame);
+        pages->addTab(m, QStringLiteral("事务内容"));
+        return pages;
     };
     return d;
 }

@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -265,6 +267,32 @@ TEST_P(JobForms, TheHandlingPanelEndsWithItsButtonAndTheHelpLink)
     EXPECT_EQ(help->text(), QStringLiteral("在线帮助？"));
     QTest::mouseClick(help, Qt::LeftButton);
     EXPECT_EQ(searched, QStringList{QStringLiteral("事务处理")});
+}
+
+// 事务查询 shows the current job's content under the list, behind a splitter, on a page
+// captioned 事务内容.
+TEST_P(JobForms, TheQueryShowsTheContentOnItsPageUnderTheList)
+{
+    const qint64 first = job(1, QStringLiteral("J1"));
+    job(1, QStringLiteral("J2"));
+    server->exec("update oa_jobdetail set content = billcode || '的内容'");
+    auto list = open<PagedList>(QStringLiteral("TForm_OA_Job_Query1"));
+    ASSERT_TRUE(list);
+    auto *period = list->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_TRUE(period);
+    period->setCurrentIndex(4); // 全部业务
+    emit period->activated(4);
+    auto *memo = list->findChild<QPlainTextEdit *>(QStringLiteral("DBMemo1"));
+    ASSERT_TRUE(memo);
+    auto *page = qobject_cast<QTabWidget *>(memo->parentWidget() ? memo->parentWidget()->parentWidget() : nullptr);
+    ASSERT_TRUE(page) << "the memo stands on a page";
+    ASSERT_EQ(page->count(), 1);
+    EXPECT_EQ(page->tabText(0), QStringLiteral("事务内容"));
+    EXPECT_EQ(page->height(), 200);
+    EXPECT_TRUE(qobject_cast<QSplitter *>(page->parentWidget())) << "behind a splitter";
+    EXPECT_TRUE(memo->isReadOnly());
+    ASSERT_TRUE(list->rows().locate(u"jobdetailid", first));
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("J1的内容"));
 }
 
 } // namespace
