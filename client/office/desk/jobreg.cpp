@@ -163,6 +163,11 @@ private:
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
         e->setReadOnly(readOnly);
+        if (readOnly) { // the button face, as a box one cannot type into
+            QPalette p = e->palette();
+            p.setColor(QPalette::Base, p.color(QPalette::Button));
+            e->setPalette(p);
+        }
         return e;
     }
     PickerCombo *picker(const QString &name, const PickerProfile &p)

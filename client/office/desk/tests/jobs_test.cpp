@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -293,6 +294,22 @@ TEST_P(JobForms, TheQueryShowsTheContentOnItsPageUnderTheList)
     EXPECT_TRUE(memo->isReadOnly());
     ASSERT_TRUE(list->rows().locate(u"jobdetailid", first));
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("J1的内容"));
+}
+
+// The registration's read-only boxes (单据编号, 客户欠款, 制单人) have the button face,
+// the boxes one types into the base colour.
+TEST_P(JobForms, TheRegistrationsReadOnlyBoxesHaveTheButtonFace)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    const QColor face = reg->palette().color(QPalette::Button);
+    ASSERT_NE(face, reg->palette().color(QPalette::Base));
+    for (const char *name : {"Edit1", "Edit6", "EditOP", "Edit7", "Edit8", "Edit11", "Edit2"}) {
+        SCOPED_TRACE(name);
+        auto *e = reg->findChild<QLineEdit *>(QString::fromLatin1(name));
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->palette().color(QPalette::Base) == face, e->isReadOnly());
+    }
 }
 
 } // namespace
