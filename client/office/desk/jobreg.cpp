@@ -128,6 +128,7 @@ public:
         addCommand(QStringLiteral("newJob"), QStringLiteral("新单(&N)"), QKeySequence(), [this] { newJob(); }, false);
         addCommand(QStringLiteral("save"), QStringLiteral("保存新增(&S)"), QKeySequence(), [this] { save(); }, false);
         addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        command(frames::cmd::close)->setText(QStringLiteral("退出(&C)")); // Esc, and Alt+C on its button
         // Never shown: the main window runs it by the menu's name and the item's caption,
         // so it lives in the window's own PopupMenu1 (a second menu of that name would be
         // passed over).

@@ -12,6 +12,7 @@
 #include "common/protocol.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -310,6 +311,38 @@ TEST_P(JobForms, TheRegistrationsReadOnlyBoxesHaveTheButtonFace)
         ASSERT_TRUE(e);
         EXPECT_EQ(e->palette().color(QPalette::Base) == face, e->isReadOnly());
     }
+}
+
+// The registration's buttons with their keys: Alt+N a new job, Alt+S the save, Alt+C
+// closes the window.
+TEST_P(JobForms, TheRegistrationsButtonsAnswerTheirAltKeys)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    const struct {
+        const char *button, *caption;
+        Qt::Key key;
+    } buttons[] = {
+        {"BitBtn4", "新单(&N)", Qt::Key_N}, {"BitBtn1", "保存新增(&S)", Qt::Key_S}, {"BitBtn3", "退出(&C)", Qt::Key_C}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.button);
+        auto *button = reg->findChild<QAbstractButton *>(QString::fromLatin1(b.button));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.caption));
+        EXPECT_EQ(button->shortcut(), QKeySequence(Qt::ALT | b.key));
+    }
+    QApplication::setActiveWindow(reg.get());
+    type(reg.get(), QStringLiteral("Edit7"), QStringLiteral("赵六"));
+    // A key presses a button the way a click does, a moment later.
+    QTest::keyClick(reg.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text(reg.get(), QStringLiteral("Edit7")).isEmpty(); }, 5000))
+        << "Alt+N starts a new job";
+    h.clear();
+    QTest::keyClick(reg.get(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.texts().isEmpty(); }, 5000));
+    EXPECT_EQ(h.last(), QStringLiteral("事务类别不能为空！")) << "Alt+S runs the save's checks";
+    QTest::keyClick(reg.get(), Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !reg->isVisible(); }, 5000)) << "Alt+C closes the window";
 }
 
 } // namespace
