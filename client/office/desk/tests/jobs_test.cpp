@@ -345,6 +345,59 @@ TEST_P(JobForms, TheRegistrationsButtonsAnswerTheirAltKeys)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !reg->isVisible(); }, 5000)) << "Alt+C closes the window";
 }
 
+// The remark holds 100 bytes and the content 500 (a Chinese character two): one byte more
+// is refused by name before anything is sent, the focus on the box; at the limit the job
+// is saved with the text as typed.
+TEST_P(JobForms, TheRemarkAndTheContentKeepToTheirBytes)
+{
+    auto reg = open<QWidget>(QStringLiteral("TForm_OA_Job_Reg"));
+    ASSERT_TRUE(reg);
+    const QString han(QChar(0x4e00));
+    const struct {
+        const char *box;
+        QString typed;
+        const char *told; // 保存成功！ when saved
+    } cases[] = {
+        {"Edit2", han.repeated(50), "保存成功！"},
+        {"Edit2", han.repeated(49) + QStringLiteral("ab"), "保存成功！"},
+        {"Edit2", han.repeated(50) + QStringLiteral("a"), "备注内容太长！"},
+        {"Edit2", QString(101, QLatin1Char('x')), "备注内容太长！"},
+        {"Memo1", han.repeated(250), "保存成功！"},
+        {"Memo1", han.repeated(249) + QStringLiteral("a'"), "保存成功！"},
+        {"Memo1", han.repeated(250) + QStringLiteral("\n"), "内容太长！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " " + std::to_string(c.typed.size()));
+        const qint64 before = count("select count(*) from oa_jobdetail");
+        box(reg.get(), "BoxRepairmode")->setChosen(jobType, QStringLiteral("投诉"));
+        box(reg.get(), "BoxCustomer")->setChosen(customer, QStringLiteral("王五"));
+        QWidget *typedInto = nullptr;
+        if (auto *memo = reg->findChild<QPlainTextEdit *>(QString::fromLatin1(c.box))) {
+            memo->setPlainText(c.typed);
+            typedInto = memo;
+        } else {
+            type(reg.get(), QString::fromLatin1(c.box), c.typed);
+            typedInto = reg->findChild<QLineEdit *>(QString::fromLatin1(c.box));
+        }
+        h.clear();
+        press(reg.get(), QStringLiteral("BitBtn1"));
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.told)) << h.texts().join('|').toStdString();
+        const bool saved = QString::fromUtf8(c.told) == QStringLiteral("保存成功！");
+        EXPECT_EQ(count("select count(*) from oa_jobdetail"), before + (saved ? 1 : 0));
+        if (saved) {
+            const char *column = QByteArray(c.box) == "Edit2" ? "remark" : "content";
+            EXPECT_EQ(server
+                          ->scalar(QStringLiteral("select %1 from oa_jobdetail order by jobdetailid desc")
+                                       .arg(QLatin1String(column)))
+                          .toString(),
+                      c.typed);
+        } else {
+            EXPECT_EQ(reg->focusWidget(), typedInto);
+        }
+        press(reg.get(), QStringLiteral("BitBtn4")); // 新单
+    }
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(JobForms);
