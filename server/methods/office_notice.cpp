@@ -7,6 +7,8 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 
+#include <QSet>
+
 using namespace vendrel;
 using namespace vendrel::server;
 using namespace vendrel::server::service;
@@ -16,6 +18,18 @@ namespace {
 const QString kSendFailed = QStringLiteral("发送消息失败！");
 const QString kSmsFailed = QStringLiteral("发送短信失败！");
 constexpr int kSmsMaxUnits = 500; // the width of oa_sms.content in characters (up to twice as many code-page bytes)
+
+// A number as a modem dials it: its digits and a leading plus, full-width forms as the
+// ASCII ones, without the blanks, hyphens and brackets it was written with. Two numbers
+// that dial alike reach the same telephone.
+QString dialled(const QString &number)
+{
+    QString out;
+    for (const QChar ch : number.normalized(QString::NormalizationForm_KC))
+        if (ch.isDigit() || ch == QLatin1Char('+'))
+            out += ch;
+    return out;
+}
 
 // After a call met a lost database connection: tests the system database and the
 // connection's account set and opens again whichever does not answer. Nothing here
@@ -134,8 +148,8 @@ VENDREL_METHOD(OA_OPnotice)
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
 // acts), [5] message kind (not kept: a queued row has the channel 0 until the agent
 // sends it); vDetail the numbers. Queues one row per number with the
-// whole text, in one transaction; the SMS agent sends a long text as joined parts. A
-// text of more than kSmsMaxUnits UTF-16 units is refused, and so is a blank number (with
+// whole text, in one transaction, numbers that dial alike once (the first as written); the SMS agent sends a long text
+// as joined parts. A text of more than kSmsMaxUnits UTF-16 units is refused, and so is a blank number (with
 // sms::kNoNumber), one of more than sms::kNumberBytes bytes (sms::kNumberTooLong) or one
 // not written as a telephone number (sms::kNotANumber: no modem or gateway would ever
 // send it); a number is queued without the blanks around it. Result 0..1: [0] message.
@@ -184,7 +198,15 @@ VENDREL_METHOD(OA_Mysms)
     const qint32 st = runWrite(c, WriteSpec{10037, kSmsFailed, QString()}, [&](WriteTx &tx) {
         if (text.isEmpty())
             return;
-        for (int i = 0; i < n; ++i)
+        // A number the list holds twice (two contacts of one household, a technician on
+        // a work order twice) gets the message once: the telephone would ring twice and
+        // the company pay for both.
+        QSet<QString> queued;
+        for (int i = 0; i < n; ++i) {
+            const QString key = dialled(number(i));
+            if (numbers.has(i) && !number(i).contains(QChar(0)) && queued.contains(key))
+                continue;
+            queued.insert(key);
             tx.run(QStringLiteral("oa_mysms"), ProcArgs()
                                                    .integer(QStringLiteral("@iFlag"), flag)
                                                    .integer(QStringLiteral("@iTbid"), rowId)
@@ -192,6 +214,7 @@ VENDREL_METHOD(OA_Mysms)
                                                    .text(QStringLiteral("@strContent"), text, 2 * kSmsMaxUnits)
                                                    .integer(QStringLiteral("@billtype"), 0)
                                                    .integer(QStringLiteral("@iOperatorid"), op));
+        }
     });
     res.set(0, c.message);
     c.answer(2, res);

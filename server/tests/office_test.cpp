@@ -329,6 +329,35 @@ TEST_P(OfficeTest, SmsNumbersAreQueuedTrimmedAndABlankOneRefusesTheCall)
     }
 }
 
+// A number the list holds twice gets the message once, as first written: two contacts of
+// one household, a number typed once with its hyphens and once without, in full-width
+// digits. Numbers that dial otherwise each get theirs.
+TEST_P(OfficeTest, ANumberListedTwiceIsQueuedOnce)
+{
+    const struct {
+        QStringList numbers;
+        QStringList queued;
+    } cases[] = {
+        {{"13800000001", "13800000001"}, {"13800000001"}},
+        {{"13800000001", " 13800000001 ", "13800000002", "13800000001"}, {"13800000001", "13800000002"}},
+        {{"138-0000-0001", "13800000001", "(138) 0000 0001"}, {"138-0000-0001"}},
+        {{"１３８００００００01", "13800000001"}, {"１３８００００００01"}},
+        {{"13800000001", "13800000002", "13800000003"}, {"13800000001", "13800000002", "13800000003"}},
+        {{"+8613800000001", "13800000001"}, {"+8613800000001", "13800000001"}},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.numbers.join('|').toStdString());
+        fx->account().exec(QStringLiteral("delete from oa_sms"));
+        const Answer a = call(OA_Mysms, {texts({"0", "0", QString::number(cs.numbers.size()), "机器已修好", "1", "0"}),
+                                         texts(cs.numbers), QVariant()});
+        ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        QStringList mobiles;
+        for (const auto &r : fx->account().query(QStringLiteral("select mobile from oa_sms order by smsid")).rows)
+            mobiles << r[0].toString();
+        EXPECT_EQ(mobiles, cs.queued);
+    }
+}
+
 // A number that no modem or gateway would send (a letter O typed for a 0, a name, a
 // plus inside it) is refused by name at once, queueing nothing, rather than answered
 // "queued" and given up by the SMS agent later. Blanks, hyphens and brackets between the
