@@ -6,6 +6,7 @@
 #include "server/core/procedures.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace vendrel::server::smsrules {
 
@@ -119,11 +120,15 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
         {int(moment), customerType, providerType});
     const QStringList values = valuesOf(o, s.repair);
     const qint64 op = p.actingOp();
-    int queued = 0;
+    // Two rules that give the customer the same text (one for every customer and one for
+    // his type, naming one template) send it once: the same message twice is a fault.
+    QSet<QString> texts;
     for (const auto &r : rules.rows) {
-        const QString text = sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        if (text.isEmpty())
+        const QString text = queuedText(
+            sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+        if (text.isEmpty() || texts.contains(text))
             continue;
+        texts.insert(text);
         // One queue row per message with its whole text, as the sending dialogs queue it
         // (the SMS agent cuts a long text into joined parts).
         callProcedure(QStringLiteral("oa_mysms"), p.db,
@@ -131,13 +136,12 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
                           .integer(QStringLiteral("@iFlag"), 0)
                           .integer(QStringLiteral("@iTbid"), 0)
                           .text(QStringLiteral("@strNo"), mobile, 20)
-                          .text(QStringLiteral("@strContent"), queuedText(text), 1000)
+                          .text(QStringLiteral("@strContent"), text, 1000)
                           .integer(QStringLiteral("@billtype"), 0)
                           .integer(QStringLiteral("@iOperatorid"), op),
                       QString(), p.session, p.app);
-        ++queued;
     }
-    return queued;
+    return int(texts.size());
 }
 
 } // namespace vendrel::server::smsrules

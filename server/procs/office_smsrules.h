@@ -3,8 +3,8 @@
 // the step's own transaction, each rule of that moment that is switched on, names a
 // template and has no type rows or a type row of the customer's customer or provider
 // type queues one message to the mobile number found in the order's phone, the
-// template filled as the desks fill it. No number, no message; a rule never fails the
-// step that triggered it.
+// template filled as the desks fill it; rules that give the same text send it once. No
+// number, no message; a rule never fails the step that triggered it.
 //
 //   smsrules::queue(p, smsrules::Moment::RepairDone, smsrules::OrderTable::Repair, repairId);
 #pragma once

@@ -731,6 +731,26 @@ TEST_P(SmsRulesTest, ProviderTypeRowsMatchAndARuleQueuesOnceWhateverRowsMatch)
                                      QStringLiteral("13912345678:一行合")}));
 }
 
+// Two rules of a moment that give the customer the same text (one for every customer, one
+// for his type, naming the same template or two of one text) queue it once; rules of
+// other texts each queue theirs, and so do the same rules for the next order.
+TEST_P(SmsRulesTest, RulesGivingTheSameTextQueueItOnce)
+{
+    const qint64 general = rule(0, QStringLiteral("<客户名称>您好，机器已修好"));
+    rule(0, QStringLiteral("<客户名称>您好，机器已修好"), {typeA});
+    const qint64 shared =
+        acc().scalar("select smscaseid from oa_smstactics where smstacticsid = ?", {general}).toLongLong();
+    acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (0, ?, 0)", {shared});
+    rule(0, QStringLiteral("王五您好，机器已修好"));
+    rule(0, QStringLiteral("请评价"), {typeA});
+    for (int n = 0; n < 2; ++n) {
+        const qint64 repair = order("rp_repair", "repairid", QStringLiteral("13912345678"));
+        ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    }
+    const QStringList once = {QStringLiteral("13912345678:王五您好，机器已修好"), QStringLiteral("13912345678:请评价")};
+    EXPECT_EQ(queued(), once + once);
+}
+
 // ------------------------------------------------------------------ queries
 
 TEST_P(DeskTest, JobSearchesNameTheQuerysAliases)
