@@ -237,7 +237,14 @@ public:
         top->addWidget(m_number, 1);
         lay->addLayout(top);
         lay->addWidget(body(), 1);
-        lay->addLayout(buttons());
+        QBoxLayout *bar = buttons();
+        // 在线帮助？: the knowledge base searched for the dialog's caption.
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
+        help->setObjectName(QStringLiteral("Label5"));
+        help->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
+        bar->insertWidget(0, help);
+        lay->addLayout(bar);
         resize(420, 300);
     }
 

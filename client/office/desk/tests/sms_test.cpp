@@ -4,10 +4,14 @@
 #include "client/office/desk/desk.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -24,7 +28,68 @@ protected:
             out << r.value(0).toString();
         return out;
     }
+    // Chooses the template of that name in the dialog's box as a click does.
+    static void chooseTemplate(QWidget *dialog, const QString &name)
+    {
+        auto *box = dialog->findChild<QComboBox *>(QStringLiteral("ComboBox4"));
+        ASSERT_NE(box, nullptr);
+        const int i = box->findText(name);
+        ASSERT_GE(i, 0) << name.toStdString();
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+    static QPlainTextEdit *textBox(QWidget *dialog)
+    {
+        return dialog->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    }
 };
+
+// A chosen template replaces the text with its placeholders filled from what the opener
+// gave, each wherever it stands; a value the opener did not give leaves nothing. The
+// empty first item leaves the text as typed, and the line breaks of a template go when
+// the message is queued.
+TEST_P(SmsForms, AChosenTemplateFillsThePlaceholdersFromTheOpenersValues)
+{
+    add("insert into oa_smscase (name, content) values (?, ?)",
+        {QStringLiteral("上门"), QStringLiteral("<客户名称>您好，<客户名称>：<地址>\n<报称故障>明天上门")},
+        "smscaseid");
+    const struct {
+        const char *form;
+        QVariantMap args;
+        const char *filled;
+    } cases[] = {
+        {"TForm_OA_Sms_Send1",
+         {{QStringLiteral("Edit5"), QStringLiteral("13912345678")},
+          {QStringLiteral("CustomerName"), QStringLiteral("王五")},
+          {QStringLiteral("Adr"), QStringLiteral("汉口")}},
+         "王五您好，王五：汉口\n明天上门"},
+        {"TForm_OA_Sms_Send1", {{QStringLiteral("Edit5"), QStringLiteral("13912345678")}}, "您好，：\n明天上门"},
+        {"TForm_OA_Sms_Send1",
+         {{QStringLiteral("Edit5"), QStringLiteral("13912345678")},
+          {QStringLiteral("PlaceholderTexts"),
+           QStringList{QStringLiteral("李四"), QString(), QString(), QStringLiteral("武昌"), QString(), QString(),
+                       QString(), QString(), QString(), QString(), QString(), QStringLiteral("不制冷，")}}},
+         "李四您好，李四：武昌\n不制冷，明天上门"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filled);
+        server->exec("delete from oa_sms");
+        auto sms = open<QWidget>(QString::fromLatin1(c.form), c.args);
+        ASSERT_TRUE(sms);
+        QPlainTextEdit *text = textBox(sms.get());
+        ASSERT_NE(text, nullptr);
+        text->setPlainText(QStringLiteral("已输入"));
+        chooseTemplate(sms.get(), QString());
+        EXPECT_EQ(text->toPlainText(), QStringLiteral("已输入"));
+        chooseTemplate(sms.get(), QStringLiteral("上门"));
+        EXPECT_EQ(text->toPlainText(), QString::fromUtf8(c.filled));
+        h.clear();
+        press(sms.get(), QStringLiteral("BitBtn2"));
+        EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！")) << h.texts().join('|').toStdString();
+        EXPECT_EQ(server->scalar("select content from oa_sms").toString(),
+                  QString::fromUtf8(c.filled).remove(QLatin1Char('\n')));
+    }
+}
 
 // Two ticked rows of one household (the same mobile number) stay two rows of the list,
 // named by their contacts, and the household gets the message once.
@@ -53,6 +118,22 @@ TEST_P(SmsForms, TheMassDialogQueuesANumberOfTwoRowsOnce)
     trigger(mass.get(), QStringLiteral("N4"));
     EXPECT_EQ(h.last(), QStringLiteral("加入发送队列成功！")) << h.texts().join('|').toStdString();
     EXPECT_EQ(queued(), (QStringList{QStringLiteral("13912345678"), QStringLiteral("13812345678")}));
+}
+
+// 发送短信's 在线帮助？ searches the knowledge base for the dialog's caption.
+TEST_P(SmsForms, TheSingleDialogsHelpLinkSearchesTheKnowledgeBase)
+{
+    auto sms = open<QWidget>(QStringLiteral("TForm_OA_Sms_Send1"));
+    ASSERT_TRUE(sms);
+    auto *help = sms->findChild<QLabel *>(QStringLiteral("Label5"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("在线帮助？"));
+    QStringList searched;
+    const auto saved = vendrel::client::sharedWindows().knowledgeRetrieval;
+    vendrel::client::sharedWindows().knowledgeRetrieval = [&searched](const QString &t) { searched << t; };
+    QTest::mouseClick(help, Qt::LeftButton);
+    vendrel::client::sharedWindows().knowledgeRetrieval = saved;
+    EXPECT_EQ(searched, QStringList{QStringLiteral("发送短信")});
 }
 
 VENDREL_LIVE_BACKENDS(SmsForms);
