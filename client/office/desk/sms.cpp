@@ -145,7 +145,9 @@ public:
                 [this] { m_counter->setText(QString::number(CountWideChars(m_text->toPlainText()))); });
         connect(m_templates, &QComboBox::activated, this, [this] { takeTemplate(); });
         addCommand(QStringLiteral("send"), QStringLiteral("发送(&S)"), QKeySequence(), [this] { send(); }, false);
-        addStandardCommand(frames::cmd::close, [this] { close(); }, false);
+        addStandardCommand(
+            frames::cmd::close, [this] { close(); }, false)
+            ->setText(QStringLiteral("退出(&C)"));
         enterMovesTo(m_templates, m_text);
     }
 

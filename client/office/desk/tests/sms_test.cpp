@@ -8,10 +8,12 @@
 #include "client/common/rowset.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,32 @@ TEST_P(SmsForms, TheSingleDialogsHelpLinkSearchesTheKnowledgeBase)
     QTest::mouseClick(help, Qt::LeftButton);
     vendrel::client::sharedWindows().knowledgeRetrieval = saved;
     EXPECT_EQ(searched, QStringList{QStringLiteral("发送短信")});
+}
+
+// 发送(&S) and 退出(&C) of the single and the dispatch dialog answer Alt and their letters;
+// Esc closes too.
+TEST_P(SmsForms, TheDialogsButtonsAnswerTheirCaptionsKeys)
+{
+    for (const char *form : {"TForm_OA_Sms_Send1", "TForm_OA_Sms_Send3"}) {
+        SCOPED_TRACE(form);
+        for (const auto &[button, key] : {std::pair{"BitBtn2", Qt::Key_S}, std::pair{"BitBtn1", Qt::Key_C}}) {
+            auto sms = open<QWidget>(QString::fromLatin1(form));
+            ASSERT_TRUE(sms);
+            auto *b = sms->findChild<QToolButton *>(QString::fromLatin1(button));
+            ASSERT_NE(b, nullptr) << button;
+            EXPECT_EQ(b->shortcut(), QKeySequence(Qt::ALT | key)) << button;
+        }
+        auto sms = open<QWidget>(QString::fromLatin1(form));
+        ASSERT_TRUE(sms);
+        QApplication::setActiveWindow(sms.get());
+        QTest::keyClick(sms.get(), Qt::Key_C, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sms->isVisible(); }, 5000)) << "Alt+C closes";
+        sms = open<QWidget>(QString::fromLatin1(form));
+        ASSERT_TRUE(sms);
+        QApplication::setActiveWindow(sms.get());
+        QTest::keyClick(sms.get(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sms->isVisible(); }, 5000)) << "Esc closes";
+    }
 }
 
 VENDREL_LIVE_BACKENDS(SmsForms);
