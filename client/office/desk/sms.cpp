@@ -448,11 +448,13 @@ const frames::CatalogueRegistrar templates({
     .key = "smscaseid",
     .rightItem = "24012",
     .columns = {{.field = "name", .title = "名称", .width = 100}, {.field = "content", .title = "内容", .width = 270}},
-    .minimumSize = {420, 380},
     .editor = {.formClass = "TForm_OA_SmsCase_Edit1",
                .fields = {{.field = "name", .label = "名称：", .maxBytes = 50, .required = true, .unique = true},
                           {.field = "namecode", .derivedFrom = "name"},
-                          {.field = "content", .label = "内容：", .kind = frames::FieldKind::Memo, .maxBytes = 500,
+                          {.field = "content",
+                           .label = "内容：",
+                           .kind = frames::FieldKind::Memo,
+                           .maxBytes = 500,
                            .insertTexts = sms::placeholders()}},
                .size = {420, 400}},
     .exportRight = QStringLiteral("2401209"), // the office area's 06 is 打印, 09 导出
@@ -609,6 +611,7 @@ frames::PagedListDecl queryDecl()
                              " (a.mobile like '%%1%' escape '\\' or a.content like '%%1%' escape '\\') ")},
                         {.caption = QStringLiteral("显示全部")}},
         .markField = QString(),
+        .minimumSize = {820, 500},
         .readOnly = true,
         .likeEscape = true,
         .exportRight = QStringLiteral("2401409")}; // the office area's 06 is 打印, 09 导出

@@ -164,6 +164,25 @@ TEST_P(SmsForms, TheDialogsButtonsAnswerTheirCaptionsKeys)
     }
 }
 
+// The templates, the rules and the SMS query keep their least sizes: a smaller size is
+// set back.
+TEST_P(SmsForms, TheListsKeepTheirLeastSizes)
+{
+    const struct {
+        const char *form;
+        QSize least;
+    } cases[] = {
+        {"TForm_OA_SmsCase", {430, 500}}, {"TForm_OA_SmsTactics", {577, 418}}, {"TForm_OA_Sms_Query1", {820, 500}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = open<QWidget>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->minimumSize(), c.least);
+        list->resize(300, 200);
+        EXPECT_EQ(list->size(), c.least);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(SmsForms);
 
 } // namespace
