@@ -2289,7 +2289,7 @@ VENDREL_PROCEDURE(ss_sale_finish)
 
 // ss_sale_pass: audits open sale bill @iTbid: its open item, its generated stock bill
 // and its commission lines; the bill records its auditor and time, and the rules of
-// the sale audit queue their messages to the bill's mobile.
+// the sale audit queue their messages to the bill's mobile (a sale's, not a return's).
 VENDREL_PROCEDURE(ss_sale_pass)
 {
     return bills::guarded(p, [&] {
@@ -2341,7 +2341,10 @@ VENDREL_PROCEDURE(ss_sale_pass)
             takeMovedCosts(p, id, kept->rows);
         }
         computeCommissions(p, b, h, kept->rows);
-        smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
+        // The sale audit's messages are about goods bought (thanks, the purchase date): a
+        // return's audit sends none.
+        if (b.saleOut())
+            smsrules::queue(p, smsrules::Moment::SaleAudited, smsrules::OrderTable::Sale, id);
         return 0;
     });
 }

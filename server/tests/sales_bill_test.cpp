@@ -2516,6 +2516,38 @@ TEST_P(SaleBills, TheAuditQueuesTheSaleRulesMessagesToTheBillsMobile)
     }
 }
 
+// The sale audit's messages are about goods bought: a return bill's audit queues none,
+// retail or wholesale, and a wholesale sale's queues its own.
+TEST_P(SaleBills, AReturnsAuditQueuesNoSaleMessage)
+{
+    const qint64 t =
+        acc().insert("insert into oa_smscase (name, content) values ('谢谢', '感谢您的购买')", {}, "smscaseid");
+    acc().exec("insert into oa_smstactics (billtype, smscaseid, useflag) values (2, ?, 0)", {t});
+    acc().exec("insert into aa_partstore (goodsid, storeid, stock, costprice) values (?, ?, 10, 60)", {goods, store});
+    acc().exec("update aa_goods set goodstock = 10 where goodsid = ?", {goods});
+    const QString phone = QStringLiteral(",'13912345678'");
+    const struct {
+        const char *what;
+        Bill bill;
+        int queued;
+    } cases[] = {
+        {"a wholesale return", {.typeflag = 1, .billtype = 1, .extraColumns = ",phone", .extraValues = phone}, 0},
+        {"a wholesale sale", {.typeflag = 1, .extraColumns = ",phone", .extraValues = phone}, 1},
+        {"a retail sale", {.extraColumns = ",phone", .extraValues = phone}, 1},
+        {"a retail return", {.billtype = 1, .extraColumns = ",phone", .extraValues = phone}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        acc().exec("delete from oa_sms");
+        const Answer a = create(c.bill, {Row{.qty = "1"}});
+        ASSERT_EQ(a.status, S_OK_) << a.result.join(' ').toStdString() << log().toStdString();
+        const qint64 id = a.result[2].toLongLong();
+        const Answer audited = audit(id);
+        ASSERT_EQ(audited.status, S_OK_) << audited.result.join(' ').toStdString() << log().toStdString();
+        EXPECT_EQ(value("select count(*) from oa_sms where mobile = '13912345678'").toLongLong(), c.queued);
+    }
+}
+
 // Under saleoutvalidstock a sale-out asks no more of a goods in a store than its stock
 // less what other bills reserve there; its own rows are counted once, rows of the same
 // goods and store together.
