@@ -1819,12 +1819,14 @@ bool movesMargin(const OrderKind &k, const Action &a, int from, int to)
 bool quiet(ProcCall &p) { return p.has(QStringLiteral("@iQuiet")) && p.integer(QStringLiteral("@iQuiet")) != 0; }
 
 // The automatic messages of the steps that complete an order: a repair order's
-// action 8, an installation order's action 5.
-void queueMessages(ProcCall &p, Kind kind, int action, qint64 id)
+// 调度完成 (action 8) that takes it to settlement, or its 质检完成 (action 9) where its
+// repair mode wants the check (a machine the check may still send back is not repaired
+// yet); an installation order's action 5. `to` is the state the step leaves the order in.
+void queueMessages(ProcCall &p, Kind kind, int action, int to, qint64 id)
 {
     if (quiet(p))
         return;
-    if (kind == Kind::Repair && action == 8)
+    if (kind == Kind::Repair && (action == 8 || action == 9) && to == 2)
         smsrules::queue(p, smsrules::Moment::RepairDone, smsrules::OrderTable::Repair, id);
     else if (kind == Kind::Installation && action == 5)
         smsrules::queue(p, smsrules::Moment::InstallationDone, smsrules::OrderTable::Installation, id);
@@ -1900,7 +1902,7 @@ int stepOrder(ProcCall &p, Kind kind)
         if (const QString why = syncLedger(p, k, id, *which); !why.isEmpty())
             return refuseWith(p, why);
     logStep(p, k, id, QString::fromUtf8(a->name));
-    queueMessages(p, kind, a->code, id);
+    queueMessages(p, kind, a->code, to, id);
     return 0;
 }
 

@@ -731,6 +731,35 @@ TEST_P(SmsRulesTest, ProviderTypeRowsMatchAndARuleQueuesOnceWhateverRowsMatch)
                                      QStringLiteral("13912345678:一行合")}));
 }
 
+// A repair whose repair mode wants the quality check is repaired when the check passes it:
+// 调度完成 sends it to the check without a message, a rejection and a second 调度完成 send
+// none either, and 质检完成 queues the message once.
+TEST_P(SmsRulesTest, ARepairWaitingForItsQualityCheckIsNotYetDone)
+{
+    rule(0, QStringLiteral("机器已修好"));
+    const qint64 mode = acc().insert("insert into aa_repairmode (name, qc) values ('送检', 1)", {}, "repairmodeid");
+    const qint64 inspector =
+        acc().insert("insert into aa_staff (tablecode, name, qc) values ('Q1', '质检员', 1)", {}, "staffid");
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("13912345678"));
+    acc().exec("update rp_repair set repairmodeid = ? where repairid = ?", {mode, repair});
+    const auto qc = [&](int action, const QString &opinion) {
+        const QString set = QStringLiteral("qcid=%1,qcadvice='%2'").arg(inspector).arg(opinion);
+        return call(ISRP_EditBill,
+                    {texts({"1", "2", QString::number(repair), set, "1", QString::number(action)}), QVariant()});
+    };
+    const auto state = [&] { return count("select billstate from rp_repair where repairid = ?", {repair}); };
+    ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(state(), 1);
+    EXPECT_TRUE(queued().isEmpty());
+    ASSERT_EQ(qc(10, QStringLiteral("(外壳有划痕)")).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(state(), 0);
+    ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_TRUE(queued().isEmpty());
+    ASSERT_EQ(qc(9, QStringLiteral("(好)")).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(state(), 2);
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("13912345678:机器已修好")});
+}
+
 // Two rules of a moment that give the customer the same text (one for every customer, one
 // for his type, naming the same template or two of one text) queue it once; rules of
 // other texts each queue theirs, and so do the same rules for the next order.
