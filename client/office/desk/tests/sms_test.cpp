@@ -183,6 +183,43 @@ TEST_P(SmsForms, TheListsKeepTheirLeastSizes)
     }
 }
 
+// Enter in the rule editor goes from 推送时机 to 内容模版 and from there to the first save
+// button the operator may press, passing over 停用标志.
+TEST_P(SmsForms, EnterGoesFromTheRulesTemplateToItsFirstEnabledSaveButton)
+{
+    const qint64 text =
+        add("insert into oa_smscase (name, content) values ('完工', '您的机器已修好')", {}, "smscaseid");
+    add("insert into oa_smstactics (billtype, smscaseid, useflag) values (0, ?, 0)", {text}, "smstacticsid");
+    const struct {
+        QStringList rights;
+        const char *first;
+    } cases[] = {{{"2403102", "2403103", "2403104"}, "saveNew"}, {{"2403102", "2403104"}, "saveExit"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        loginOperator(c.rights, QStringLiteral("策略员%1").arg(++n));
+        auto list = open<QWidget>(QStringLiteral("TForm_OA_SmsTactics"));
+        ASSERT_TRUE(list);
+        QStringList path;
+        h.drivers.push_back([&](QDialog *editor) {
+            editor->show();
+            editor->activateWindow();
+            QApplication::processEvents();
+            auto *moment = editor->findChild<QWidget *>(QStringLiteral("billtype"));
+            if (!moment)
+                return int(QDialog::Rejected);
+            moment->setFocus();
+            for (int i = 0; i < 2; ++i) {
+                QTest::keyClick(editor->focusWidget(), Qt::Key_Return);
+                path << (editor->focusWidget() ? editor->focusWidget()->objectName() : QString());
+            }
+            return int(QDialog::Rejected);
+        });
+        trigger(list.get(), QStringLiteral("edit"));
+        EXPECT_EQ(path, (QStringList{QStringLiteral("smscaseid"), QString::fromLatin1(c.first)}));
+    }
+}
+
 VENDREL_LIVE_BACKENDS(SmsForms);
 
 } // namespace
