@@ -17,6 +17,7 @@ namespace {
 
 const QString kSendFailed = QStringLiteral("发送消息失败！");
 const QString kSmsFailed = QStringLiteral("发送短信失败！");
+const QString kSmsNoText = QStringLiteral("发送内容不能为空，请重新输入！");
 constexpr int kSmsMaxUnits = 500; // the width of oa_sms.content in characters (up to twice as many code-page bytes)
 
 // A number as a modem dials it: its digits and a leading plus, full-width forms as the
@@ -175,6 +176,10 @@ VENDREL_METHOD(OA_Mysms)
     if (text.size() > kSmsMaxUnits) {
         return refuse(c, res, 2, 10037, QStringLiteral("text of %1 units refused").arg(text.size()), kSmsFailed);
     }
+    // Blanks and line breaks alone would reach the customer as a blank message (an empty
+    // text queues nothing).
+    if (!text.isEmpty() && text.trimmed().isEmpty())
+        return refuse(c, res, 2, 10037, QStringLiteral("blank text refused"), kSmsNoText);
     const Request numbers = optionalArray(c, 1);
     // A number is kept without the blanks around it. A blank one, one wider than the
     // queue's column or one that is no number is the typist's, told as such; a missing

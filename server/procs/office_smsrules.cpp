@@ -126,7 +126,7 @@ int queue(ProcCall &p, Moment moment, OrderTable table, qint64 orderId)
     for (const auto &r : rules.rows) {
         const QString text = queuedText(
             sms::fillTemplate(r.value(0).toString(), values).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
-        if (text.isEmpty() || texts.contains(text))
+        if (text.trimmed().isEmpty() || texts.contains(text))
             continue;
         texts.insert(text);
         // One queue row per message with its whole text, as the sending dialogs queue it

@@ -760,6 +760,18 @@ TEST_P(SmsRulesTest, ARepairWaitingForItsQualityCheckIsNotYetDone)
     EXPECT_EQ(queued(), QStringList{QStringLiteral("13912345678:机器已修好")});
 }
 
+// A template that its order fills with blanks alone (a brand or a serial number the order
+// does not name) queues nothing: the customer would get a blank message.
+TEST_P(SmsRulesTest, ATemplateFilledWithBlanksAloneQueuesNothing)
+{
+    rule(0, QStringLiteral("<机器品牌> "));
+    rule(0, QStringLiteral("<序列号1>\r\n\u3000"));
+    rule(0, QStringLiteral(" <联系人> "));
+    const qint64 repair = order("rp_repair", "repairid", QStringLiteral("13912345678"));
+    ASSERT_EQ(step(1, repair, 8).status, S_OK_) << log().toStdString();
+    EXPECT_EQ(queued(), QStringList{QStringLiteral("13912345678: 赵六 ")});
+}
+
 // Two rules of a moment that give the customer the same text (one for every customer, one
 // for his type, naming the same template or two of one text) queue it once; rules of
 // other texts each queue theirs, and so do the same rules for the next order.

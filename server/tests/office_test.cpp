@@ -358,6 +358,35 @@ TEST_P(OfficeTest, ANumberListedTwiceIsQueuedOnce)
     }
 }
 
+// A text of blanks and line breaks alone is refused as no text, queueing nothing, with one
+// log line; blanks around a text go as sent.
+TEST_P(OfficeTest, ABlankSmsTextIsRefused)
+{
+    const struct {
+        QString text;
+        bool queued;
+    } cases[] = {{QStringLiteral(" "), false},
+                 {QStringLiteral("\r\n\t"), false},
+                 {QStringLiteral("\u3000"), false},
+                 {QStringLiteral(" 明天上门 "), true}};
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.text.toStdString());
+        fx->account().exec(QStringLiteral("delete from oa_sms"));
+        const int lines = logLines();
+        const Answer a =
+            call(OA_Mysms, {texts({"0", "0", "1", cs.text, "1", "0"}), texts({"13800000001"}), QVariant()});
+        if (cs.queued) {
+            EXPECT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+            EXPECT_EQ(fx->account().scalar(QStringLiteral("select content from oa_sms")).toString(), cs.text);
+            continue;
+        }
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result[0], QStringLiteral("发送内容不能为空，请重新输入！"));
+        EXPECT_EQ(count("select count(*) from oa_sms"), 0);
+        EXPECT_LE(logLines(), lines + 1);
+    }
+}
+
 // A number that no modem or gateway would send (a letter O typed for a 0, a name, a
 // plus inside it) is refused by name at once, queueing nothing, rather than answered
 // "queued" and given up by the SMS agent later. Blanks, hyphens and brackets between the

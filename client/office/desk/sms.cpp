@@ -72,7 +72,8 @@ QStringList placeholderValues(const QVariantMap &args)
 } // namespace
 
 // The checks of a message before it is queued: the text without line breaks, empty
-// when it may go (its refusal in *why otherwise). The limit counts the text's GBK
+// when it may go (its refusal in *why otherwise). A text of blanks alone is empty: it
+// would reach the customer as a blank message. The limit counts the text's GBK
 // bytes, a Chinese character two, while the dialog's counter counts characters: 250
 // Chinese characters go, 251 do not. A character GBK lacks (an emoji) is one byte
 // there but may be two UTF-16 units, and the queue holds 500 units: a text over that
@@ -81,7 +82,7 @@ QString smsText(const QString &typed, QString *why)
 {
     QString text = typed;
     text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    if (text.isEmpty())
+    if (text.trimmed().isEmpty())
         *why = kNoText;
     else if (toGbk(text).size() > kMaxBytes || text.size() > kMaxBytes)
         *why = kTooLong;

@@ -21,6 +21,29 @@ using namespace frametest;
 
 namespace {
 
+// A text of blanks and line breaks alone is refused as empty, in either half-width or
+// full-width blanks; blanks inside or around a text go as typed.
+TEST(SmsText, BlanksAloneAreNoMessage)
+{
+    const struct {
+        const char *typed, *sent, *why;
+    } cases[] = {
+        {" ", "", "发送内容不能为空，请重新输入！"},
+        {"\u3000\u3000", "", "发送内容不能为空，请重新输入！"},
+        {" \r\n\t", "", "发送内容不能为空，请重新输入！"},
+        {"\r\n", "", "发送内容不能为空，请重新输入！"},
+        {" 明天 上门\r\n", " 明天 上门", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        QString why;
+        const QString text = vendrel::client::office::smsText(QString::fromUtf8(c.typed), &why);
+        EXPECT_EQ(why, QString::fromUtf8(c.why));
+        if (why.isEmpty())
+            EXPECT_EQ(text, QString::fromUtf8(c.sent));
+    }
+}
+
 class SmsForms : public AreaFormTest {
 protected:
     QStringList queued()
