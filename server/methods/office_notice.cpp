@@ -148,12 +148,13 @@ VENDREL_METHOD(OA_OPnotice)
 // received message's key, vDetail[0] its sender), [1] row id,
 // [2] number n of vDetail numbers, [3] the text, [4] operator (the session's operator
 // acts), [5] message kind (not kept: a queued row has the channel 0 until the agent
-// sends it); vDetail the numbers. Queues one row per number with the
-// whole text, in one transaction, numbers that dial alike once (the first as written); the SMS agent sends a long text
-// as joined parts. A text of more than kSmsMaxUnits UTF-16 units is refused, and so is a blank number (with
-// sms::kNoNumber), one of more than sms::kNumberBytes bytes (sms::kNumberTooLong) or one
-// not written as a telephone number (sms::kNotANumber: no modem or gateway would ever
-// send it); a number is queued without the blanks around it. Result 0..1: [0] message.
+// sends it); vDetail the numbers. Queues one row per number with the whole text, in one
+// transaction, numbers that dial alike once (the first as written); the SMS agent sends a
+// long text as joined parts. A text of more than kSmsMaxUnits UTF-16 units is refused,
+// and so is one of blanks alone (kSmsNoText), a blank number (with sms::kNoNumber), one of
+// more than sms::kNumberBytes bytes (sms::kNumberTooLong) or one not written as a
+// telephone number (sms::kNotANumber: no modem or gateway would ever send it); a number
+// is queued without the blanks around it. Result 0..1: [0] message.
 VENDREL_METHOD(OA_Mysms)
 {
     const Request m = c.request(0);
