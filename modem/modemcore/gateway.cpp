@@ -306,6 +306,11 @@ void Gateway::suspend(const QString &why, qint64 waitMs)
 
 bool Gateway::ready()
 {
+    // Each request would go out with an empty account, its password too, and the first message fail on it.
+    if (accountEmpty()) {
+        m_suspendedWhy = kGatewayAccountEmpty;
+        return false;
+    }
     if (m_suspendedWhy.isEmpty())
         return true;
     if (now() < m_recheckAt)
@@ -331,6 +336,12 @@ bool Gateway::ready()
 SendOutcome Gateway::send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest)
 {
     SendOutcome o;
+    if (accountEmpty()) {
+        m_suspendedWhy = kGatewayAccountEmpty;
+        o.reason = kGatewayAccountEmpty;
+        o.channelDown = true;
+        return o;
+    }
     if (const QString c = firstOutsideGbk(text); !c.isEmpty()) {
         o.kind = SendOutcome::Kind::Refused;
         o.reason = kGatewayUnencodable.arg(c);

@@ -204,6 +204,40 @@ TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalan
     }
 }
 
+// Settings without a gateway account (user or password left empty, or the user blank) send nothing: each request
+// would carry the empty account, and the first message fail on it. The channel stays suspended, the gateway never
+// asked, however long it waits; a whole account sends.
+TEST(Gateway, WithoutAnAccountNothingIsAsked)
+{
+    const struct {
+        const char *user, *password;
+        bool sends;
+    } cases[] = {{"", "pw", false}, {"shop", "", false}, {" ", "pw", false}, {"", "", false}, {"shop", "pw", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        TinyHttp http({"return value is:1"});
+        qint64 clock = 0;
+        GatewayOptions o = optionsFor(http, &clock);
+        o.user = QString::fromUtf8(c.user);
+        o.password = QString::fromUtf8(c.password);
+        Gateway g(o);
+        EXPECT_EQ(g.ready(), c.sends);
+        const SendOutcome out = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+        clock += 60 * 60 * 1000;
+        EXPECT_EQ(g.ready(), c.sends) << "still without an account after any wait";
+        if (c.sends) {
+            EXPECT_EQ(out.kind, SendOutcome::Kind::Sent);
+            EXPECT_EQ(http.targets.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(out.kind, SendOutcome::Kind::Retry);
+        EXPECT_EQ(out.reason, modem::kGatewayAccountEmpty);
+        EXPECT_TRUE(out.channelDown);
+        EXPECT_EQ(g.suspendedWhy(), modem::kGatewayAccountEmpty);
+        EXPECT_TRUE(http.targets.isEmpty()) << "the gateway was asked with an empty account";
+    }
+}
+
 // A gateway out of reach (no network, a host that refuses) cannot have sent anything: the message fails for now and
 // the channel waits until the gateway answers again, instead of failing every queued message in turn.
 TEST(Gateway, AGatewayOutOfReachSuspendsTheChannelUntilItAnswersAgain)
