@@ -55,6 +55,15 @@ void Agent::wait(int ms)
         QThread::msleep(ulong(std::min(ms, m_s.sliceMs)));
 }
 
+void Agent::status(Panel panel, const QString &text)
+{
+    QString &shown = m_shown[panel == Panel::Channel ? 0 : 1];
+    if (!m_status || shown == text)
+        return;
+    shown = text;
+    m_status(panel, text);
+}
+
 bool Agent::backingOff(qint64 &until, int &) { return nowMs() < until; }
 
 void Agent::failedAttempt(qint64 &until, int &backoff)
@@ -73,6 +82,7 @@ bool Agent::ensureServer()
     if (!m_link.connect(&why)) {
         if (why != m_lastServerError)
             m_event(QStringLiteral("连接服务器失败：") + why);
+        status(Panel::AccountSet, kSetNotConnected + m_s.link.accountSet);
         m_lastServerError = why;
         failedAttempt(m_serverRetryAt, m_serverBackoff);
         return false;
@@ -80,6 +90,7 @@ bool Agent::ensureServer()
     m_lastServerError.clear();
     m_serverBackoff = 0;
     m_event(QStringLiteral("已连接服务器"));
+    status(Panel::AccountSet, kSetConnected + m_s.link.accountSet);
     return true;
 }
 
@@ -91,12 +102,15 @@ bool Agent::ensureChannel()
         if (why != m_lastChannelError)
             m_event(why.isEmpty() ? QStringLiteral("短信网关：正常") : QStringLiteral("短信网关暂停：") + why);
         m_lastChannelError = why;
+        status(Panel::Channel, up ? kGatewayUp : why == kGatewayAccountEmpty ? kGatewayNoAccount : kGatewayDown);
         return up;
     }
     if (m_modem && !m_modem->lost() && !m_modemSilent)
         return true;
     if (m_modem) {
         m_event(m_modem->lost() ? QStringLiteral("串口已断开") : QStringLiteral("短信猫无应答，重新启动"));
+        status(Panel::Channel,
+               kModemAnswerFailed.arg(m_modem->lost() ? QStringLiteral("串口已断开") : QStringLiteral("短信猫无应答")));
         m_s.modem.reference = m_modem->reference();
         m_modem.reset();
         m_port.reset();
@@ -118,6 +132,7 @@ bool Agent::ensureChannel()
         if (why != m_lastChannelError)
             m_event(QStringLiteral("短信猫启动失败：") + why);
         m_lastChannelError = why;
+        status(Panel::Channel, m_port ? kModemAnswerFailed.arg(why) : kModemPortFailed);
         m_modem.reset();
         m_port.reset();
         failedAttempt(m_channelRetryAt, m_channelBackoff);
@@ -126,6 +141,7 @@ bool Agent::ensureChannel()
     m_lastChannelError.clear();
     m_channelBackoff = 0;
     m_nextListing = 0;
+    status(Panel::Channel, kModemConnected);
     m_event(m_modem->textMode() ? QStringLiteral("短信猫已就绪（文本模式）") : QStringLiteral("短信猫已就绪"));
     return true;
 }
@@ -317,8 +333,10 @@ int Agent::run()
             wait(m_s.sliceMs);
         }
     }
-    if (m_replaced)
+    if (m_replaced) {
         m_event(kAgentElsewhere);
+        status(Panel::AccountSet, kSetNotConnected + m_s.link.accountSet);
+    }
     m_link.disconnect();
     return m_replaced ? 3 : 0;
 }

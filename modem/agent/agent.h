@@ -38,6 +38,16 @@ inline const QString kSendInterruptedUnsent = QStringLiteral("发送中断，未
 inline const QString kJournalUnwritable = QStringLiteral("日志文件无法写入，未发送");
 inline const QString kJournalUnusable = QStringLiteral("日志文件无法读写，暂停发送：");
 
+// What the window's status bar shows of the channel and of the account set.
+inline const QString kModemConnected = QStringLiteral("短信设备：已连接");
+inline const QString kModemPortFailed = QStringLiteral("短信设备：初始化失败");
+inline const QString kModemAnswerFailed = QStringLiteral("短信收发设备返回失败(%1)");
+inline const QString kGatewayUp = QStringLiteral("短信网关：正常");
+inline const QString kGatewayDown = QStringLiteral("短信网关：异常");
+inline const QString kGatewayNoAccount = QStringLiteral("账户或密码为空：错误");
+inline const QString kSetConnected = QStringLiteral("Pellock：已连接到帐套");
+inline const QString kSetNotConnected = QStringLiteral("Pellock：未连接到帐套");
+
 struct AgentSettings {
     enum class Channel { Modem, Gateway };
     LinkSettings link;
@@ -56,6 +66,9 @@ class Agent {
 public:
     using PortOpener = std::function<std::unique_ptr<QIODevice>(const QString &name, QString *why)>;
     using EventSink = std::function<void(const QString &event)>;
+    // The status bar's two panels: the channel's state, and the account set the agent is logged into.
+    enum class Panel { Channel, AccountSet };
+    using StatusSink = std::function<void(Panel panel, const QString &text)>;
 
     Agent(AgentSettings settings, PortOpener openPort, EventSink event);
     ~Agent();
@@ -67,6 +80,8 @@ public:
     // Called on run()'s thread each time a pass of its loop ends (what it sent and told the server is done), so
     // that a watcher waits for the agent's work instead of polling.
     void onPass(std::function<void()> passed) { m_passed = std::move(passed); }
+    // Called on run()'s thread when a panel's text changes (before run(), or not at all).
+    void onStatus(StatusSink status) { m_status = std::move(status); }
 
 private:
     bool ensureServer();
@@ -83,11 +98,14 @@ private:
     bool backingOff(qint64 &until, int &backoff);
     void failedAttempt(qint64 &until, int &backoff);
     qint64 nowMs() const;
+    void status(Panel panel, const QString &text);
 
     AgentSettings m_s;
     PortOpener m_openPort;
     EventSink m_event;
     std::function<void()> m_passed;
+    StatusSink m_status;
+    QString m_shown[2]; // the panels' texts last told
     ServerLink m_link;
     Journal m_journal;
     std::unique_ptr<QIODevice> m_port;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent on a thread of its own (its waits on the port and the gateway block that thread only). The
 // agent is made on the thread, so that what it makes (the gateway's network access) belongs there.
-// Events come out through a callback from that thread.
+// Events and the status bar's texts come out through callbacks from that thread.
 #pragma once
 
 #include "agent/agent.h"
@@ -34,7 +34,8 @@ inline std::unique_ptr<QIODevice> openSerialPort(const QString &name, QString *w
 
 class AgentThread : public QThread {
 public:
-    AgentThread(AgentSettings settings, Agent::EventSink events) : m_settings(std::move(settings)), m_events(std::move(events))
+    AgentThread(AgentSettings settings, Agent::EventSink events, Agent::StatusSink status = {})
+        : m_settings(std::move(settings)), m_events(std::move(events)), m_status(std::move(status))
     {
     }
     ~AgentThread() override
@@ -57,6 +58,7 @@ protected:
     void run() override
     {
         Agent agent(m_settings, openSerialPort, m_events);
+        agent.onStatus(m_status);
         {
             std::lock_guard lock(m_agentMutex);
             if (m_stopping)
@@ -71,6 +73,7 @@ protected:
 private:
     AgentSettings m_settings;
     Agent::EventSink m_events;
+    Agent::StatusSink m_status;
     std::mutex m_agentMutex;
     Agent *m_agent = nullptr; // while its run() runs; under m_agentMutex
     bool m_stopping = false;  // under m_agentMutex

@@ -28,6 +28,7 @@
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,6 +43,8 @@ const QString kVersionLine = QStringLiteral("Pellockv3.22");
 const QString kServesLine = QStringLiteral("适用于 Norvale");
 const QString kVisitLine = QStringLiteral("欢迎访问：");
 constexpr int kMaxEvents = 1000;
+constexpr int kLeastWidth = 725, kLeastHeight = 500;
+constexpr int kChannelPanelWidth = 200;
 
 QString autostartPath()
 {
@@ -235,10 +238,18 @@ bool setAutostart(bool on, const QString &home)
 MainWindow::MainWindow(QString home) : m_home(std::move(home))
 {
     setWindowTitle(kTitle);
-    resize(560, 380);
+    setMinimumSize(kLeastWidth, kLeastHeight);
+    resize(kLeastWidth, kLeastHeight);
     m_events = new QListWidget(this);
     m_events->setObjectName(QStringLiteral("events"));
     setCentralWidget(m_events);
+    m_channelPanel = new QLabel(this);
+    m_channelPanel->setObjectName(QStringLiteral("channelPanel"));
+    m_channelPanel->setMinimumWidth(kChannelPanelWidth);
+    m_accountSetPanel = new QLabel(this);
+    m_accountSetPanel->setObjectName(QStringLiteral("accountSetPanel"));
+    statusBar()->addWidget(m_channelPanel);
+    statusBar()->addWidget(m_accountSetPanel, 1);
     QMenu *menu = menuBar()->addMenu(QStringLiteral("系统"));
     menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); })->setObjectName(QStringLiteral("settings"));
     QAction *autostart = menu->addAction(QStringLiteral("随机启动"));
@@ -293,14 +304,29 @@ void MainWindow::startAgent()
 {
     m_agent.reset();
     QPointer<MainWindow> self(this);
-    m_agent = std::make_unique<AgentThread>(loadSettings(m_home), [self](const QString &event) {
-        QMetaObject::invokeMethod(
-            qApp, [self, event] {
-                if (self)
-                    self->addEvent(event);
-            },
-            Qt::QueuedConnection);
-    });
+    m_channelPanel->clear();
+    m_accountSetPanel->clear();
+    m_agent = std::make_unique<AgentThread>(
+        loadSettings(m_home),
+        [self](const QString &event) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, event] {
+                    if (self)
+                        self->addEvent(event);
+                },
+                Qt::QueuedConnection);
+        },
+        [self](Agent::Panel panel, const QString &text) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, panel, text] {
+                    if (self)
+                        (panel == Agent::Panel::Channel ? self->m_channelPanel : self->m_accountSetPanel)
+                            ->setText(text);
+                },
+                Qt::QueuedConnection);
+        });
     m_agent->start();
 }
 

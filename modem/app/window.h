@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's window "Pellockv3.2": its events newest first (numbers and states, never a message's text),
-// a tray icon where the desktop has one, the settings ("系统设置", applied at once by restarting the agent),
-// starting at log-in ("随机启动", an autostart .desktop file), 退出 after a question, and 帮助 (the web
-// gateway's page) and 关于.
+// a status bar with the channel's state and the account set, never smaller than 725 by 500, a tray icon where the
+// desktop has one, the settings ("系统设置", applied at once by restarting the agent), starting at log-in ("随机启动",
+// an autostart .desktop file), 退出 after a question, and 帮助 (the web gateway's page) and 关于.
 #pragma once
 
 #include "agentthread.h"
@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
+class QLabel;
 class QListWidget;
 class QSystemTrayIcon;
 
@@ -38,6 +39,8 @@ private:
 
     QString m_home;
     QListWidget *m_events = nullptr;
+    QLabel *m_channelPanel = nullptr;    // the channel's state
+    QLabel *m_accountSetPanel = nullptr; // the account set the agent is logged into
     QSystemTrayIcon *m_tray = nullptr;
     std::unique_ptr<AgentThread> m_agent;
     int m_exitCode = 0;

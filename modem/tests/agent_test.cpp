@@ -309,6 +309,122 @@ TEST_P(AgentLoop, AMessageTheGatewayTookButNeverAnsweredIsGivenUpAndTheNextWaits
     EXPECT_TRUE(http.targets[2].contains(QLatin1String("&Tel=13912345679&")));
 }
 
+// The status bar tells the channel's state and the account set: the modem connected, its port that would not open,
+// a start the modem failed with its reason; the set the agent logged into, or one it could not reach (no channel
+// started then).
+TEST_P(AgentLoop, TheStatusBarTellsTheModemAndTheAccountSet)
+{
+    using Panel = modem::Agent::Panel;
+    const Script simLocked = [](ScriptedDevice &d) {
+        d.on("AT\\+CPIN\\?", {"+CPIN: SIM PIN|OK"});
+        ready(d);
+    };
+    const struct {
+        const char *name;
+        Script script; // empty: the port does not open
+        QString channel;
+    } cases[] = {
+        {"ready", ready, modem::kModemConnected},
+        {"no port", {}, modem::kModemPortFailed},
+        {"SIM locked", simLocked, QStringLiteral("短信收发设备返回失败(SIM卡未就绪)")},
+    };
+    const QString connected = QStringLiteral("Pellock：已连接到帐套") + kSetName;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startAgentOn(settings(), [&c](const QString &, QString *why) -> std::unique_ptr<QIODevice> {
+            if (!c.script) {
+                *why = QStringLiteral("串口打不开：scripted");
+                return nullptr;
+            }
+            auto d = std::make_unique<ScriptedDevice>();
+            c.script(*d);
+            return d;
+        });
+        EXPECT_TRUE(eventually([&] { return panel(Panel::Channel) == c.channel; }))
+            << panel(Panel::Channel).toStdString() << "\n"
+            << allEvents().toStdString();
+        EXPECT_EQ(panel(Panel::AccountSet), connected);
+        stopAgent();
+        std::lock_guard lock(eventsMutex);
+        panels.clear();
+    }
+
+    // A newer agent of the set logs in elsewhere: this one ends, and no longer says it is connected.
+    startAgentOn(settings(), [](const QString &, QString *) {
+        auto d = std::make_unique<ScriptedDevice>();
+        ready(*d);
+        return d;
+    });
+    ASSERT_TRUE(eventually([&] { return panel(Panel::Channel) == modem::kModemConnected; }))
+        << allEvents().toStdString();
+    modem::ServerLink newer(linkedSettings().link);
+    QString why;
+    ASSERT_TRUE(newer.connect(&why)) << why.toStdString();
+    EXPECT_TRUE(eventually([&] {
+        return panel(Panel::AccountSet) == QStringLiteral("Pellock：未连接到帐套") + kSetName;
+    })) << allEvents().toStdString();
+    stopAgent();
+    newer.disconnect();
+    {
+        std::lock_guard lock(eventsMutex);
+        panels.clear();
+    }
+
+    modem::AgentSettings away = settings();
+    away.link.port = 1;
+    startAgentOn(away, [](const QString &, QString *) { return std::make_unique<ScriptedDevice>(); });
+    EXPECT_TRUE(eventually([&] {
+        return panel(Panel::AccountSet) == QStringLiteral("Pellock：未连接到帐套") + kSetName;
+    })) << allEvents().toStdString();
+    EXPECT_EQ(panel(Panel::Channel), QString()) << "no channel is started without the server";
+}
+
+// The gateway's state in the status bar: normal, out of order once it refused the account, and an error without an
+// account in the settings, whose message is not taken and no request written.
+TEST_P(AgentLoop, TheStatusBarTellsTheGatewaysState)
+{
+    const struct {
+        const char *user, *answer;
+        int state;
+        QString channel;
+    } cases[] = {
+        {"shop", "return value is:1", 1, QStringLiteral("短信网关：正常")},
+        {"shop", "return value is:0", 2, QStringLiteral("短信网关：异常")},
+        {"", "return value is:1", 0, QStringLiteral("账户或密码为空：错误")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer + std::string(" as ") + c.user);
+        acc().exec(QStringLiteral("delete from oa_sms"));
+        const qint64 id = queue(QStringLiteral("13912345678"), QStringLiteral("你好"));
+        modem::testing::TinyHttp http({QString::fromLatin1(c.answer)});
+        modem::AgentSettings s = settings();
+        s.channel = modem::AgentSettings::Channel::Gateway;
+        s.gateway.host = http.host();
+        s.gateway.user = QString::fromUtf8(c.user);
+        s.gateway.password = QStringLiteral("pw");
+        // On this thread, so that the gateway's wait for its answer runs the local server's event loop.
+        modem::Agent gatewayAgent(s, {}, [this](const QString &e) {
+            std::lock_guard lock(eventsMutex);
+            events << e;
+        });
+        QString channel;
+        gatewayAgent.onStatus([&](modem::Agent::Panel p, const QString &text) {
+            if (p == modem::Agent::Panel::Channel)
+                channel = text;
+        });
+        int passesThere = 0;
+        QDeadlineTimer patience(60000);
+        gatewayAgent.onPass([&] {
+            if ((state(id) == c.state && channel == c.channel && ++passesThere == 5) || patience.hasExpired())
+                gatewayAgent.stop();
+        });
+        gatewayAgent.run();
+        EXPECT_EQ(channel, c.channel) << allEvents().toStdString();
+        EXPECT_EQ(state(id), c.state);
+        EXPECT_EQ(http.targets.size(), c.state == 0 ? 0 : 1);
+    }
+}
+
 // A country code as people write it ("+86", "0086", full-width) is its digits: with the "+" every national number
 // would be given up as no number. A field left empty is the default: the national digits alone went out as another
 // country's number.

@@ -8,6 +8,7 @@
 #include "agent/settings.h"
 #include "agentserver.h"
 
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -51,6 +52,16 @@ protected:
             std::lock_guard lock(eventsMutex);
             events << e;
         });
+        agent->onStatus([this](modem::Agent::Panel panel, const QString &text) {
+            {
+                std::lock_guard lock(eventsMutex);
+                panels[panel] = text;
+            }
+            // Also told after the last pass (an agent that a newer one replaced): a waiter hears it.
+            std::unique_lock lock(passMutex);
+            lock.unlock();
+            passed.notify_all();
+        });
         agent->onPass([this] {
             ++passes;
             // Taken and left, so that a waiter between its check and its wait misses no pass.
@@ -74,6 +85,12 @@ protected:
         std::unique_lock lock(passMutex);
         return passed.wait_for(lock, std::chrono::seconds(60), condition);
     }
+    // The status bar's text of a panel, as the agent last told it.
+    QString panel(modem::Agent::Panel p)
+    {
+        std::lock_guard lock(eventsMutex);
+        return panels.value(p);
+    }
     QString allEvents()
     {
         std::lock_guard lock(eventsMutex);
@@ -86,6 +103,7 @@ protected:
     std::thread thread;
     std::mutex eventsMutex;
     QStringList events;
+    QMap<modem::Agent::Panel, QString> panels;
     std::mutex passMutex;
     std::condition_variable passed;
 };

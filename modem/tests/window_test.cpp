@@ -80,6 +80,28 @@ TEST_F(ModemWindow, ShowsWhatTheAgentReports)
     w.quitNow();
 }
 
+// The status bar holds the channel's state (200 wide) and the account set the agent works on, as the agent tells them:
+// here a server out of reach, so no channel yet. The window never gets smaller than 725 by 500.
+TEST_F(ModemWindow, TheStatusBarTellsTheAccountSetAndTheWindowKeepsItsLeastSize)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    w.start();
+    auto *channel = w.findChild<QLabel *>(QStringLiteral("channelPanel"));
+    auto *set = w.findChild<QLabel *>(QStringLiteral("accountSetPanel"));
+    ASSERT_NE(channel, nullptr);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !set->text().isEmpty(); }, 60000));
+    EXPECT_EQ(set->text(), QStringLiteral("Pellock：未连接到帐套帐套"));
+    EXPECT_EQ(channel->text(), QString());
+    EXPECT_GE(channel->width(), 200);
+    EXPECT_GE(w.width(), 725);
+    EXPECT_GE(w.height(), 500);
+    w.resize(400, 300);
+    EXPECT_EQ(w.size(), QSize(725, 500));
+    w.quitNow();
+}
+
 TEST_F(ModemWindow, SettingsAreWrittenOwnerOnlyAndApplyAtOnce)
 {
     MainWindow w(home.path());
