@@ -323,6 +323,13 @@ int Agent::run()
         }
         const bool channelUp = ensureChannel();
         const bool sent = channelUp && sendOne();
+        // Without a channel nothing is taken, and a take is where a newer agent of the set would be heard of: the
+        // server is asked instead, so that this one ends rather than stays logged in beside it.
+        if (!channelUp) {
+            QString why;
+            if (m_link.stillAgent(&why) == ServerLink::Answer::Refused && why == kAgentElsewhere)
+                m_replaced = true;
+        }
         if (m_stop || m_replaced)
             break;
         if (channelUp && m_modem) {

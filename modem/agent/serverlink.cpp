@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kAgentLogin = 6;   // XT_LoginOP: the SMS agent's login by its key
 constexpr int kTake = 5;         // OA_Mysms: the next message to send
+constexpr int kStillAgent = 7;   // OA_Mysms: whether this is still the set's agent
 
 QStringList texts(const QVariant &v)
 {
@@ -145,6 +146,14 @@ ServerLink::Answer ServerLink::report(const Report &rep, QString *why)
     return call({QString::number(int(rep.kind)), QString::number(rep.smsId), QString::number(received ? 1 : 0),
                  rep.text, QStringLiteral("0"), QString::number(rep.channel), received ? rep.key : rep.note},
                 received ? QStringList{rep.from} : QStringList{}, &r, why);
+}
+
+ServerLink::Answer ServerLink::stillAgent(QString *why)
+{
+    QStringList r;
+    return call({QString::number(kStillAgent), QStringLiteral("0"), QStringLiteral("0"), QString(), QStringLiteral("0"),
+                 QStringLiteral("0"), QString()},
+                {}, &r, why);
 }
 
 } // namespace modem

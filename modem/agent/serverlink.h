@@ -58,6 +58,9 @@ public:
 
     Answer take(Job *job, QString *why);
     Answer report(const Report &r, QString *why);
+    // Whether the connection is still the set's agent (Refused with kAgentElsewhere once a newer one logged in);
+    // nothing is taken or written.
+    Answer stillAgent(QString *why);
 
 private:
     Answer call(const QVariantList &master, const QStringList &numbers, QStringList *result, QString *why);

@@ -379,6 +379,26 @@ TEST_P(AgentLoop, TheStatusBarTellsTheModemAndTheAccountSet)
     EXPECT_EQ(panel(Panel::Channel), QString()) << "no channel is started without the server";
 }
 
+// An agent whose channel never came up takes nothing, yet ends when a newer agent of the set logs in, instead of
+// staying logged in beside it and saying it is connected.
+TEST_P(AgentLoop, AnAgentWithoutAChannelEndsWhenANewerOneLogsIn)
+{
+    using Panel = modem::Agent::Panel;
+    startAgentOn(settings(), [](const QString &, QString *why) -> std::unique_ptr<QIODevice> {
+        *why = QStringLiteral("串口打不开：scripted");
+        return nullptr;
+    });
+    ASSERT_TRUE(eventually([&] { return panel(Panel::Channel) == modem::kModemPortFailed; }))
+        << allEvents().toStdString();
+    modem::ServerLink newer(linkedSettings().link);
+    QString why;
+    ASSERT_TRUE(newer.connect(&why)) << why.toStdString();
+    EXPECT_TRUE(eventually([&] { return allEvents().contains(modem::kAgentElsewhere); })) << allEvents().toStdString();
+    EXPECT_EQ(panel(Panel::AccountSet), QStringLiteral("Pellock：未连接到帐套") + kSetName);
+    stopAgent();
+    newer.disconnect();
+}
+
 // The gateway's state in the status bar: normal, out of order once it refused the account, and an error without an
 // account in the settings, whose message is not taken and no request written.
 TEST_P(AgentLoop, TheStatusBarTellsTheGatewaysState)

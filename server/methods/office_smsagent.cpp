@@ -238,7 +238,10 @@ bool takenByAGoneAgent(CallContext &c, qint64 id)
 
 namespace vendrel::server::service {
 
-bool isSmsAgentAction(qint32 flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 5 || flag == 6; }
+bool isSmsAgentAction(qint32 flag)
+{
+    return flag == 1 || flag == 2 || flag == 4 || flag == 5 || flag == 6 || flag == 7;
+}
 
 qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
 {
@@ -247,6 +250,13 @@ qint32 runSmsAgentAction(CallContext &c, const Request &m, qint32 flag)
     QList<qint64> claims = claimsOf(c.session);
     if (!isNewestSmsAgent(c.session) && !(isClaimReport(flag) && (claims.contains(id) || takenByAGoneAgent(c, id))))
         return refuse(c, res, 2, 10037, QStringLiteral("an SMS agent replaced by a newer login"), kAgentElsewhere);
+    // Action 7: whether the connection is still the set's agent, asked by one that takes nothing while its channel is
+    // down; nothing is read or written.
+    if (flag == 7) {
+        res.set(0, QString());
+        c.answer(2, res);
+        return S_OK_;
+    }
     const QString text = reported(m.text(3));
     const int channel = m.integer(5) == 1 ? 1 : 0;
     const QString key = flag == 4 || flag == 1 ? reported(m.text(6)) : QString(); // received: its key; sent: the note

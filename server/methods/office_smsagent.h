@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The SMS agent's queue actions of OA_Mysms (1 sent, 2 failed for now, 4 received,
-// 5 take the next message, 6 refused for good), for a connection in stage AgentIn.
+// 5 take the next message, 6 refused for good, 7 still the set's agent), for a connection in stage AgentIn.
 #pragma once
 
 #include "server/core/frame.h"

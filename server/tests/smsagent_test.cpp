@@ -189,6 +189,30 @@ TEST_P(SmsAgentTest, AReplacedAgentStillReportsOnWhatItTookAndNothingElse)
     EXPECT_EQ(count("select count(*) from oa_sms where billstate = 3"), 0);
 }
 
+// An agent without a channel (its modem or gateway down) takes nothing, and asks whether it is still the set's agent:
+// the newest one is, and nothing is taken or written; one that a newer login replaced is told so, and ends. An
+// operator's connection has no such action.
+TEST_P(SmsAgentTest, AnAgentAsksWhetherItIsStillTheSetsAgent)
+{
+    setKey(QStringLiteral("k"));
+    Session *a = agent(QStringLiteral("k"));
+    ASSERT_NE(a, nullptr);
+    const qint64 id = queue("13800000001", "一");
+    const Answer still = act(*a, 7);
+    EXPECT_EQ(still.status, S_OK_) << still.result.value(0).toStdString();
+    EXPECT_EQ(row(id).state, 0) << "nothing taken";
+    Session *b = agent(QStringLiteral("k"));
+    ASSERT_NE(b, nullptr);
+    const Answer replaced = act(*a, 7);
+    EXPECT_NE(replaced.status, S_OK_);
+    EXPECT_EQ(replaced.result.value(0), kElsewhere);
+    EXPECT_EQ(act(*b, 7).status, S_OK_);
+    EXPECT_NE(call(OA_Mysms, {texts({"7", "0", "0", "", "0", "0", ""}), texts({}), QVariant()}).status, S_OK_)
+        << "an operator's connection";
+    EXPECT_EQ(row(id).state, 0);
+    EXPECT_EQ(count("select count(*) from oa_sms"), 1);
+}
+
 // An agent whose connection was lost logs in anew; replaced then by another agent of the set before it could report
 // on what the lost connection took, it still reports on that message: refused, the report stayed in its journal
 // while the claim ran out, and the other agent sent the message again. The newer agent's messages stay its own.
