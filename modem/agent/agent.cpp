@@ -43,6 +43,8 @@ Agent::~Agent() = default;
 
 qint64 Agent::nowMs() const
 {
+    if (m_s.steadyMs)
+        return m_s.steadyMs();
     static QElapsedTimer t;
     if (!t.isValid())
         t.start();
@@ -85,6 +87,10 @@ bool Agent::ensureServer()
         status(Panel::AccountSet, kSetNotConnected + m_s.link.accountSet);
         m_lastServerError = why;
         failedAttempt(m_serverRetryAt, m_serverBackoff);
+        // Every refused key counts against the workstation's address: tried each minute, it kept the address blocked,
+        // and the clients there could not resume their sessions.
+        if (why == kWrongAgentKey)
+            m_serverRetryAt = nowMs() + m_s.wrongKeyRetryMs;
         return false;
     }
     m_lastServerError.clear();

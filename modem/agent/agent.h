@@ -60,6 +60,10 @@ struct AgentSettings {
     int listEveryMs = 30000;
     int sliceMs = 1000;      // the longest wait before the agent looks at its stop flag again
     int maxBackoffMs = 60000;
+    // A key the server refused is tried again after this: past the 15 minutes after which the server forgets a failed
+    // check of the address, so that the agent never keeps the workstation's address blocked.
+    int wrongKeyRetryMs = 16 * 60 * 1000;
+    std::function<qint64()> steadyMs; // the clock of the back-offs and the listings; the machine's by default
 };
 
 class Agent {

@@ -16,6 +16,8 @@ class ClientSession;
 namespace modem {
 
 inline const QString kAgentElsewhere = QStringLiteral("短信代理已在别处登录");
+// The server's answer to a login with a key that is not the account set's agent key.
+inline const QString kWrongAgentKey = QStringLiteral("短信代理密钥错误！");
 
 struct LinkSettings {
     QString host = QStringLiteral("127.0.0.1");

@@ -399,6 +399,31 @@ TEST_P(AgentLoop, AnAgentWithoutAChannelEndsWhenANewerOneLogsIn)
     newer.disconnect();
 }
 
+// A key the server refuses is not tried again before the server has forgotten the failure: tried every minute, it kept
+// the workstation's address blocked for the checks of every session there. Once the server takes the key, the agent
+// logs in at its next try.
+TEST_P(AgentLoop, ARefusedKeyIsTriedAgainOnlyOnceTheServerForgotTheFailure)
+{
+    std::atomic<qint64> clock{0};
+    modem::AgentSettings s = settings();
+    s.link.agentKey = QStringLiteral("not-yet-the-key");
+    s.steadyMs = [&clock] { return clock.load(); };
+    startAgentOn(s, [](const QString &, QString *) {
+        auto d = std::make_unique<ScriptedDevice>();
+        ready(*d);
+        return d;
+    });
+    ASSERT_TRUE(eventually([&] { return allEvents().contains(modem::kWrongAgentKey); })) << allEvents().toStdString();
+    LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(QStringLiteral("not-yet-the-key")));
+    clock += 10 * 60 * 1000; // past any back-off of a server out of reach
+    const int from = passes.load();
+    ASSERT_TRUE(eventually([&] { return passes.load() >= from + 20; }));
+    EXPECT_FALSE(allEvents().contains(QStringLiteral("已连接服务器"))) << allEvents().toStdString();
+    clock += 6 * 60 * 1000;
+    EXPECT_TRUE(eventually([&] { return allEvents().contains(QStringLiteral("已连接服务器")); }))
+        << allEvents().toStdString();
+}
+
 // The gateway's state in the status bar: normal, out of order once it refused the account, and an error without an
 // account in the settings, whose message is not taken and no request written.
 TEST_P(AgentLoop, TheStatusBarTellsTheGatewaysState)
