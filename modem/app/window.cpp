@@ -42,6 +42,7 @@ const QString kSetsUnreadable = QStringLiteral("帐套列表读取失败");
 const QString kVersionLine = QStringLiteral("Pellockv3.22");
 const QString kServesLine = QStringLiteral("适用于 Norvale");
 const QString kVisitLine = QStringLiteral("欢迎访问：");
+const QString kAutostartHint = QStringLiteral("可能会被误认为木马，请放心使用。");
 constexpr int kMaxEvents = 1000;
 constexpr int kLeastWidth = 725, kLeastHeight = 500;
 constexpr int kChannelPanelWidth = 200;
@@ -254,6 +255,8 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
     menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); })->setObjectName(QStringLiteral("settings"));
     QAction *autostart = menu->addAction(QStringLiteral("随机启动"));
     autostart->setObjectName(QStringLiteral("autostart"));
+    autostart->setStatusTip(kAutostartHint);
+    autostart->setToolTip(kAutostartHint);
     autostart->setCheckable(true);
     autostart->setChecked(autostartOn());
     connect(autostart, &QAction::toggled, this, [this, autostart](bool on) {

@@ -227,6 +227,7 @@ TEST_F(ModemWindow, AutostartComesAndGoesAndQuitAsksFirst)
     MainWindow w(home.path());
     QAction *autostart = action(w, "autostart");
     ASSERT_NE(autostart, nullptr);
+    EXPECT_EQ(autostart->statusTip(), QStringLiteral("可能会被误认为木马，请放心使用。"));
     autostart->trigger();
     const QString entry = config.filePath(QStringLiteral("autostart/vendrel-modem.desktop"));
     ASSERT_TRUE(QFile::exists(entry));
