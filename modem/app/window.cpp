@@ -274,15 +274,29 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
     // The gateway's page, while one is set.
     connect(help, &QMenu::aboutToShow, this, [this, page] { page->setEnabled(gatewayPage(m_home).isValid()); });
     help->addAction(QStringLiteral("关于"), this, [this] { showAbout(); })->setObjectName(QStringLiteral("about"));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
-        auto *trayMenu = new QMenu(this);
-        trayMenu->addAction(QStringLiteral("显示"), this, [this] { showNormal(); activateWindow(); });
-        trayMenu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); });
-        m_tray->setContextMenu(trayMenu);
-        m_tray->setToolTip(kTitle);
+    m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
+    auto *trayMenu = new QMenu(this);
+    trayMenu->addAction(QStringLiteral("显示"), this, [this] {
+        showNormal();
+        activateWindow();
+    });
+    trayMenu->addAction(QStringLiteral("退出"), this, [this] { askQuit(); });
+    m_tray->setContextMenu(trayMenu);
+    m_tray->setToolTip(kTitle);
+    // A double click on the icon hides the window, or shows it and brings it to the front.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason != QSystemTrayIcon::DoubleClick)
+            return;
+        if (isVisible()) {
+            hide();
+            return;
+        }
+        showNormal();
+        raise();
+        activateWindow();
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
-    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -386,7 +400,7 @@ void MainWindow::quitNow()
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    if (m_tray) {
+    if (m_tray->isVisible()) {
         hide();
         e->ignore();
         return;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -99,6 +100,25 @@ TEST_F(ModemWindow, TheStatusBarTellsTheAccountSetAndTheWindowKeepsItsLeastSize)
     EXPECT_GE(w.height(), 500);
     w.resize(400, 300);
     EXPECT_EQ(w.size(), QSize(725, 500));
+    w.quitNow();
+}
+
+// A double click on the tray icon hides the window, and another shows it again; a single click changes nothing.
+TEST_F(ModemWindow, ADoubleClickOnTheTrayIconHidesAndShowsTheWindow)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    w.start();
+    auto *tray = w.findChild<QSystemTrayIcon *>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Pellockv3.2"));
+    ASSERT_TRUE(w.isVisible());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(w.isVisible());
+    emit tray->activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(w.isVisible());
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(w.isVisible());
     w.quitNow();
 }
 
