@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -42,6 +43,7 @@ const QString kSetsUnreadable = QStringLiteral("帐套列表读取失败");
 const QString kVersionLine = QStringLiteral("Pellockv3.22");
 const QString kServesLine = QStringLiteral("适用于 Norvale");
 const QString kVisitLine = QStringLiteral("欢迎访问：");
+const QString kPinForm = QStringLiteral("PIN码应为4至8位数字，请重新输入！");
 const QString kAutostartHint = QStringLiteral("可能会被误认为木马，请放心使用。");
 constexpr int kMaxEvents = 1000;
 constexpr int kLeastWidth = 725, kLeastHeight = 500;
@@ -144,8 +146,18 @@ bool editSettings(QWidget *parent, const QString &home)
             sets->addItem(rows.value(i, QStringLiteral("accountname")).toString());
         sets->setCurrentText(current.isEmpty() ? sets->itemText(0) : current);
     });
-    if (vendrel::client::RunDialog(&d) != QDialog::Accepted)
-        return false;
+    // A PIN is 4 to 8 digits, and another is never sent to the SIM: the dialog says so at once and stays open with what
+    // was typed, rather than the agent only at its start.
+    static const QRegularExpression pinForm(QStringLiteral("^([0-9]{4,8})?$"));
+    for (;;) {
+        if (vendrel::client::RunDialog(&d) != QDialog::Accepted)
+            return false;
+        if (pinForm.match(pin->text().trimmed()).hasMatch())
+            break;
+        vendrel::client::ShowMessage(&d, kPinForm);
+        pin->setFocus();
+        pin->selectAll();
+    }
     s.link.host = host->text().trimmed();
     s.link.port = quint16(port->value());
     s.link.connectionPassword = password->text();
@@ -154,7 +166,7 @@ bool editSettings(QWidget *parent, const QString &home)
     s.channel = channel->currentIndex() == 1 ? AgentSettings::Channel::Gateway : AgentSettings::Channel::Modem;
     s.portName = serial->currentText().trimmed();
     s.modem.format = ModemOptions::Format(format->currentIndex());
-    s.modem.pin = pin->text();
+    s.modem.pin = pin->text().trimmed();
     s.modem.centre = centre->text().trimmed();
     s.modem.validity = validity->value();
     s.countryCode = country->text().trimmed();

@@ -147,6 +147,31 @@ TEST_F(ModemWindow, SettingsAreWrittenOwnerOnlyAndApplyAtOnce)
     w.quitNow();
 }
 
+// A PIN that is no PIN (4 to 8 digits) is said at 确定, and the dialog comes back with what was typed; nothing is saved
+// until the PIN is one, or left empty.
+TEST_F(ModemWindow, ThePinIsCheckedAtOkAndTheDialogStaysWithWhatWasTyped)
+{
+    MainWindow w(home.path());
+    const QStringList typed = {"12a4", "123", "123456789", " 4321 "};
+    int runs = 0;
+    QStringList seen; // the host box at each run: the dialog kept it
+    vendrel::client::setDialogRunner([&](QDialog *d) {
+        auto *host = d->findChild<QLineEdit *>(QStringLiteral("host"));
+        if (runs == 0)
+            host->setText(QStringLiteral("10.0.0.9"));
+        seen << host->text();
+        d->findChild<QLineEdit *>(QStringLiteral("pin"))->setText(typed.value(runs++));
+        return int(QDialog::Accepted);
+    });
+    action(w, "settings")->trigger();
+    EXPECT_EQ(runs, 4);
+    EXPECT_EQ(asked, QStringList(3, QStringLiteral("PIN码应为4至8位数字，请重新输入！")));
+    EXPECT_EQ(seen, QStringList(4, QStringLiteral("10.0.0.9")));
+    ASSERT_TRUE(modem::settingsExist(home.path()));
+    EXPECT_EQ(modem::loadSettings(home.path()).modem.pin, QStringLiteral("4321"));
+    w.quitNow();
+}
+
 // Enter in a box of 系统设置 moves on to the next box, passing over 读取帐套, and saves only once it reaches 确定:
 // a clerk who ends the server's address with Enter has not saved settings half filled in.
 TEST_F(ModemWindow, EnterInTheSettingsMovesOnAndSavesOnlyAtOk)
