@@ -414,6 +414,8 @@ TEST_P(AgentLoop, ARefusedKeyIsTriedAgainOnlyOnceTheServerForgotTheFailure)
         return d;
     });
     ASSERT_TRUE(eventually([&] { return allEvents().contains(modem::kWrongAgentKey); })) << allEvents().toStdString();
+    const int refusedIn = passes.load();
+    ASSERT_TRUE(eventually([&] { return passes.load() > refusedIn; })) << "the pass of the refusal is over";
     LocalConfig(fx->home()).saveSmsAgentKeyHash(kSetName, passwords::hash(QStringLiteral("not-yet-the-key")));
     clock += 10 * 60 * 1000; // past any back-off of a server out of reach
     const int from = passes.load();
