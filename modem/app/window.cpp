@@ -31,6 +31,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -408,6 +409,17 @@ void MainWindow::quitNow()
         m_exitCode = m_agent->exitCode() == 3 ? 3 : 0;
     }
     qApp->quit();
+}
+
+void MainWindow::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    // Minimised while the tray icon is shown, the window goes to the tray as when it is closed.
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && m_tray->isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
 }
 
 void MainWindow::closeEvent(QCloseEvent *e)

@@ -28,6 +28,7 @@ public:
     int exitCode() const { return m_exitCode; }
 
 protected:
+    void changeEvent(QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:

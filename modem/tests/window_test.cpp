@@ -122,6 +122,32 @@ TEST_F(ModemWindow, ADoubleClickOnTheTrayIconHidesAndShowsTheWindow)
     w.quitNow();
 }
 
+// With its tray icon shown, the window goes to the tray when it is closed or minimised, without asking, and the agent
+// goes on; a double click brings it back as it was.
+TEST_F(ModemWindow, ClosedOrMinimisedTheWindowGoesToTheTray)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    w.start();
+    auto *tray = w.findChild<QSystemTrayIcon *>();
+    ASSERT_NE(tray, nullptr);
+    tray->show(); // as on a desktop with a tray
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(asked.isEmpty()) << "closing asked to quit";
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    ASSERT_TRUE(w.isVisible());
+    w.showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 60000));
+    emit tray->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(w.exitCode(), 0);
+    tray->hide();
+    w.quitNow();
+}
+
 TEST_F(ModemWindow, SettingsAreWrittenOwnerOnlyAndApplyAtOnce)
 {
     MainWindow w(home.path());
