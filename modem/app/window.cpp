@@ -41,6 +41,7 @@ namespace {
 const QString kTitle = QStringLiteral("Pellockv3.2");
 const QString kAskQuit = QStringLiteral("是否确定退出【Pellockv3.2】？");
 const QString kSetsUnreadable = QStringLiteral("帐套列表读取失败");
+const QString kChooseSet = QStringLiteral("请选择帐套名称！");
 const QString kVersionLine = QStringLiteral("Pellockv3.22");
 const QString kServesLine = QStringLiteral("适用于 Norvale");
 const QString kVisitLine = QStringLiteral("欢迎访问：");
@@ -63,6 +64,65 @@ QLineEdit *edit(QWidget *parent, const QString &name, const QString &value, bool
     if (secret)
         e->setEchoMode(QLineEdit::Password);
     return e;
+}
+
+// The account sets the server lists; false when they could not be read, the reason said in a box over parent.
+bool readAccountSets(QWidget *parent, const QString &host, quint16 port, const QString &connectionPassword,
+                     QStringList *names)
+{
+    vendrel::client::ClientSession session;
+    session.state().serverAddress = host;
+    session.state().serverPort = port;
+    session.state().connectionPassword = connectionPassword;
+    const auto o = session.connectAndCheck();
+    vendrel::RowPacket rows;
+    if (o != vendrel::client::ClientSession::ConnectOutcome::Ok || !session.accountSets(&rows)) {
+        vendrel::client::ShowMessage(parent, o == vendrel::client::ClientSession::ConnectOutcome::Ok
+                                                 ? kSetsUnreadable
+                                                 : vendrel::client::ClientSession::connectMessage(o));
+        return false;
+    }
+    for (int i = 0; i < rows.rows.size(); ++i)
+        *names << rows.value(i, QStringLiteral("accountname")).toString();
+    return true;
+}
+
+// "选择帐套": the account set the agent works on, from the list of the settings' server; kept in the settings.
+bool chooseAccountSet(QWidget *parent, const QString &home)
+{
+    AgentSettings s = loadSettings(home);
+    QDialog d(parent);
+    d.setWindowTitle(QStringLiteral("选择帐套"));
+    auto *form = new QFormLayout(&d);
+    auto *sets = new QComboBox(&d);
+    sets->setObjectName(QStringLiteral("accountSets"));
+    form->addRow(QStringLiteral("帐套名称："), sets);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    // A set chosen, 确定 is next.
+    QObject::connect(sets, &QComboBox::activated, &d, [sets, buttons] {
+        if (!sets->currentText().isEmpty())
+            buttons->button(QDialogButtonBox::Ok)->setFocus();
+    });
+    QStringList names;
+    if (readAccountSets(parent, s.link.host, s.link.port, s.link.connectionPassword, &names))
+        sets->addItems(names);
+    sets->setCurrentIndex(sets->findText(s.link.accountSet));
+    for (;;) {
+        if (vendrel::client::RunDialog(&d) != QDialog::Accepted)
+            return false;
+        if (!sets->currentText().isEmpty())
+            break;
+        vendrel::client::ShowMessage(&d, kChooseSet);
+    }
+    s.link.accountSet = sets->currentText();
+    if (!saveSettings(home, s)) {
+        vendrel::client::ShowMessage(&d, QStringLiteral("设置保存失败！"));
+        return false;
+    }
+    return true;
 }
 
 // "系统设置": the server and account set (read from the server by XT_LoginSrv), the channel and its values.
@@ -129,22 +189,12 @@ bool editSettings(QWidget *parent, const QString &home)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     QObject::connect(readSets, &QPushButton::clicked, &d, [&] {
-        vendrel::client::ClientSession session;
-        session.state().serverAddress = host->text().trimmed();
-        session.state().serverPort = quint16(port->value());
-        session.state().connectionPassword = password->text();
-        const auto o = session.connectAndCheck();
-        vendrel::RowPacket rows;
-        if (o != vendrel::client::ClientSession::ConnectOutcome::Ok || !session.accountSets(&rows)) {
-            vendrel::client::ShowMessage(&d, o == vendrel::client::ClientSession::ConnectOutcome::Ok
-                                                 ? kSetsUnreadable
-                                                 : vendrel::client::ClientSession::connectMessage(o));
+        QStringList names;
+        if (!readAccountSets(&d, host->text().trimmed(), quint16(port->value()), password->text(), &names))
             return;
-        }
         const QString current = sets->currentText();
         sets->clear();
-        for (int i = 0; i < rows.rows.size(); ++i)
-            sets->addItem(rows.value(i, QStringLiteral("accountname")).toString());
+        sets->addItems(names);
         sets->setCurrentText(current.isEmpty() ? sets->itemText(0) : current);
     });
     // A PIN is 4 to 8 digits, and another is never sent to the SIM: the dialog says so at once and stays open with what
@@ -266,6 +316,8 @@ MainWindow::MainWindow(QString home) : m_home(std::move(home))
     statusBar()->addWidget(m_accountSetPanel, 1);
     QMenu *menu = menuBar()->addMenu(QStringLiteral("系统"));
     menu->addAction(QStringLiteral("系统设置"), this, [this] { openSettings(); })->setObjectName(QStringLiteral("settings"));
+    menu->addAction(QStringLiteral("选择帐套"), this, [this] { chooseSet(); })
+        ->setObjectName(QStringLiteral("chooseSet"));
     QAction *autostart = menu->addAction(QStringLiteral("随机启动"));
     autostart->setObjectName(QStringLiteral("autostart"));
     autostart->setStatusTip(kAutostartHint);
@@ -364,6 +416,19 @@ void MainWindow::openSettings()
 {
     if (editSettings(this, m_home)) {
         addEvent(QStringLiteral("设置已保存"));
+        startAgent();
+    }
+}
+
+// Without settings there is no server to list the sets: the settings are asked for first.
+void MainWindow::chooseSet()
+{
+    if (!settingsExist(m_home)) {
+        openSettings();
+        return;
+    }
+    if (chooseAccountSet(this, m_home)) {
+        addEvent(QStringLiteral("已选择帐套：") + loadSettings(m_home).link.accountSet);
         startAgent();
     }
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The agent's window "Pellockv3.2": its events newest first (numbers and states, never a message's text),
+// "选择帐套" (the account set from the server's list, kept in the settings),
 // a status bar with the channel's state and the account set, never smaller than 725 by 500, a tray icon where the
 // desktop has one, the settings ("系统设置", applied at once by restarting the agent), starting at log-in ("随机启动",
 // an autostart .desktop file), 退出 after a question, and 帮助 (the web gateway's page) and 关于.
@@ -35,6 +36,7 @@ private:
     void addEvent(const QString &text);
     void startAgent();
     void openSettings();
+    void chooseSet();
     void askQuit();
     void showAbout();
 

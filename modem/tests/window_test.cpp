@@ -198,6 +198,53 @@ TEST_F(ModemWindow, ThePinIsCheckedAtOkAndTheDialogStaysWithWhatWasTyped)
     w.quitNow();
 }
 
+// 选择帐套 lists the sets of the settings' server (here out of reach, which is said) and keeps the set chosen in the
+// settings, the agent started again on it; 确定 with no set asks for one, and 取消 changes nothing.
+TEST_F(ModemWindow, ChooseSetKeepsTheSetChosenAndAsksForOne)
+{
+    writeSettings();
+    MainWindow w(home.path());
+    int runs = 0;
+    vendrel::client::setDialogRunner([&](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("选择帐套"));
+        auto *sets = d->findChild<QComboBox *>(QStringLiteral("accountSets"));
+        EXPECT_NE(sets, nullptr);
+        if (!sets)
+            return int(QDialog::Rejected);
+        if (runs++ == 0) {
+            EXPECT_EQ(sets->count(), 0) << "no list from a server out of reach";
+            return int(QDialog::Accepted);
+        }
+        sets->addItems({QStringLiteral("甲帐套"), QStringLiteral("乙帐套")});
+        sets->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+    ASSERT_NE(action(w, "chooseSet"), nullptr);
+    action(w, "chooseSet")->trigger();
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], QStringLiteral("请选择帐套名称！"));
+    EXPECT_EQ(modem::loadSettings(home.path()).link.accountSet, QStringLiteral("乙帐套"));
+    EXPECT_EQ(modem::loadSettings(home.path()).link.port, 1) << "the rest of the settings kept";
+    auto *events = w.findChild<QListWidget *>(QStringLiteral("events"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events->count() > 0; }, 60000));
+    bool told = false;
+    for (int i = 0; i < events->count(); ++i)
+        told = told || events->item(i)->text().endsWith(QStringLiteral("已选择帐套：乙帐套"));
+    EXPECT_TRUE(told);
+    auto *set = w.findChild<QLabel *>(QStringLiteral("accountSetPanel"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return set->text() == QStringLiteral("Pellock：未连接到帐套乙帐套"); }, 60000))
+        << "the agent runs on the set chosen: " << set->text().toStdString();
+
+    vendrel::client::setDialogRunner([](QDialog *d) {
+        d->findChild<QComboBox *>(QStringLiteral("accountSets"))->addItem(QStringLiteral("甲帐套"));
+        return int(QDialog::Rejected);
+    });
+    action(w, "chooseSet")->trigger();
+    EXPECT_EQ(modem::loadSettings(home.path()).link.accountSet, QStringLiteral("乙帐套"));
+    w.quitNow();
+}
+
 // Enter in a box of 系统设置 moves on to the next box, passing over 读取帐套, and saves only once it reaches 确定:
 // a clerk who ends the server's address with Enter has not saved settings half filled in.
 TEST_F(ModemWindow, EnterInTheSettingsMovesOnAndSavesOnlyAtOk)
