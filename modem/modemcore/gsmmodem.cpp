@@ -278,6 +278,12 @@ std::optional<SendOutcome> GsmModem::afterPart(const at::Reply &r, QStringList &
 
 SendOutcome GsmModem::send(const QString &number, const QString &text, const std::function<bool()> &beforeText)
 {
+    // A modem in text mode reads AT+CMGS=<length> as a message to the number <length>, sends the PDU as its text and
+    // confirms it: the message was reported sent and the customer got nothing. A modem that answers otherwise, or not
+    // at all (an old one without the query), is given the message as before.
+    const QByteArray format = fields(answerLine(m_at.run("AT+CMGF?", m_o.commandTimeoutMs), "+CMGF:")).value(0);
+    if (format == (m_text ? "0" : "1"))
+        return SendOutcome{SendOutcome::Kind::Retry, kFormatLost, QString(), true};
     return m_text ? sendText(number, text, beforeText) : sendPdu(number, text, beforeText);
 }
 

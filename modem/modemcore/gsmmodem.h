@@ -34,6 +34,9 @@ inline const QString kUndecodable = QStringLiteral("[无法解码]");
 // or the messages of a modem that counts the length otherwise, do not stay there for ever.
 inline constexpr int kDamagedListings = 3;
 inline const QString kStartStopped = QStringLiteral("已停止");
+// The modem answered AT+CMGF? with the other message format than the one it was started in: it restarted by itself (a
+// dip of its power) and is back at its default. The message is not given to it, and the modem is started again.
+inline const QString kFormatLost = QStringLiteral("短信猫已自行重启，消息格式已复位，未发送");
 
 struct ModemOptions {
     enum class Format { Auto, Pdu, Text };
@@ -81,6 +84,7 @@ public:
     // outcome channelDown: the modem must be started again. Once the modem took a part's text and did not confirm it
     // (after the longer wait of lateAnswerMs), they give the message up (Refused, kMaybeSent): sent again, the
     // recipient might get it twice.
+    // The message format is asked first: a modem found in the other one (kFormatLost) gets nothing, channelDown.
     // beforeText, when given, is asked before each part's text goes to the modem (from then on the part may go out);
     // answering false, that part is not written and the message fails for now.
     SendOutcome send(const QString &number, const QString &text, const std::function<bool()> &beforeText = {});

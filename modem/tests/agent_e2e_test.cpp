@@ -39,6 +39,7 @@ void readyForPdus(modem::testing::PtyModem &pty)
     pty.on("AT|ATE0|AT\\+CMEE=1|AT\\+CNMI=.*|AT\\+CMGF=0", QStringList{"OK"});
     pty.on("AT\\+CPIN\\?", QStringList{"+CPIN: READY", "OK"});
     pty.on("AT\\+CREG\\?", QStringList{"+CREG: 0,1", "OK"});
+    pty.on("AT\\+CMGF\\?", QStringList{"+CMGF: 0", "OK"});
     pty.on("AT\\+CMGS=\\d+", QStringList{"> "});
 }
 

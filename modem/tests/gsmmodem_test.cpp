@@ -186,6 +186,46 @@ TEST(GsmModem, RegistrationWaitsLastWhateverTheModemReports)
     EXPECT_GE(d.clock, 2000) << "two waits before the third check found the network";
 }
 
+// A modem that restarted by itself is back at its default message format: one started in PDU mode and now in text
+// mode would take AT+CMGS=<length> as a message to that number and send the PDU as its text, one started in text
+// mode would refuse. The format is asked before each message; found changed, the modem gets nothing and is to be
+// started again. Still in its format, or not answering the query, it sends.
+TEST(GsmModem, AModemBackAtAnotherMessageFormatGetsNothing)
+{
+    const struct {
+        const char *name;
+        bool text;
+        const char *answer; // to AT+CMGF?
+        bool sends;
+    } cases[] = {
+        {"pdu, still", false, "+CMGF: 0|OK", true}, {"pdu, now text", false, "+CMGF: 1|OK", false},
+        {"text, still", true, "+CMGF: 1|OK", true}, {"text, now pdu", true, "+CMGF: 0|OK", false},
+        {"no such query", false, "ERROR", true},    {"no answer", false, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice d;
+        if (c.text)
+            d.on("AT\\+CMGF=0", {"ERROR"}).on("AT\\+CMGF=1|AT\\+CSCS=.*|AT\\+CSMP=.*", {"OK"});
+        d.on("AT\\+CMGF\\?", {QString::fromLatin1(c.answer)}).on("AT\\+CMGS=.*", {"> "}).on("<pdu>.*", {"+CMGS: 7|OK"});
+        readyModem(d);
+        GsmModem m(d, quick());
+        ASSERT_EQ(m.start(), QString());
+        ASSERT_EQ(m.textMode(), c.text);
+        const SendOutcome o = m.send(QStringLiteral("8613912345678"), QStringLiteral("你好"));
+        const bool cmgs = !d.commands.filter(QRegularExpression(QStringLiteral("^AT\\+CMGS="))).isEmpty();
+        EXPECT_EQ(cmgs, c.sends);
+        if (c.sends) {
+            EXPECT_EQ(o.kind, SendOutcome::Kind::Sent);
+            continue;
+        }
+        EXPECT_EQ(o.kind, SendOutcome::Kind::Retry);
+        EXPECT_EQ(o.reason, modem::kFormatLost);
+        EXPECT_TRUE(o.channelDown);
+        EXPECT_TRUE(d.commands.filter(QRegularExpression(QStringLiteral("^<pdu>"))).isEmpty());
+    }
+}
+
 TEST(GsmModem, SendsEveryPartOrReportsWhatTheFailureMeans)
 {
     using K = SendOutcome::Kind;
@@ -453,7 +493,7 @@ TEST(GsmModem, ALateConfirmationMakesTheMessageSent)
         SlowToAnswer d;
         d.delayMs = c.delayMs;
         d.answer = c.answer;
-        d.on("AT\\+CMGS=\\d+", {"> "}).on("<pdu>.*", {""});
+        d.on("AT\\+CMGF\\?", {"+CMGF: 0|OK"}).on("AT\\+CMGS=\\d+", {"> "}).on("<pdu>.*", {""});
         readyModem(d);
         ModemOptions o = quick();
         o.steadyMs = [&d] { return d.clock; };
