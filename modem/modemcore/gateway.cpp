@@ -304,11 +304,20 @@ void Gateway::suspend(const QString &why, qint64 waitMs)
     m_recheckAt = now() + waitMs;
 }
 
+QString Gateway::unusable() const
+{
+    QString host = m_o.host.trimmed();
+    host.remove(QRegularExpression(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption));
+    if (host.remove(QLatin1Char('/')).isEmpty())
+        return kGatewayHostEmpty;
+    return accountEmpty() ? kGatewayAccountEmpty : QString();
+}
+
 bool Gateway::ready()
 {
-    // Each request would go out with an empty account, its password too, and the first message fail on it.
-    if (accountEmpty()) {
-        m_suspendedWhy = kGatewayAccountEmpty;
+    // Each request would go nowhere, or out with an empty account, its password too, and the first message fail on it.
+    if (const QString why = unusable(); !why.isEmpty()) {
+        m_suspendedWhy = why;
         return false;
     }
     if (m_suspendedWhy.isEmpty())
@@ -336,9 +345,9 @@ bool Gateway::ready()
 SendOutcome Gateway::send(const QString &number, const QString &text, const std::function<bool()> &beforeRequest)
 {
     SendOutcome o;
-    if (accountEmpty()) {
-        m_suspendedWhy = kGatewayAccountEmpty;
-        o.reason = kGatewayAccountEmpty;
+    if (const QString why = unusable(); !why.isEmpty()) {
+        m_suspendedWhy = why;
+        o.reason = why;
         o.channelDown = true;
         return o;
     }

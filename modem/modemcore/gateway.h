@@ -29,6 +29,8 @@ inline const QString kGatewayUnreachable = QStringLiteral("网关无法连接");
 inline const QString kGatewaySilent = QStringLiteral("网关无应答");
 // The settings name no gateway account (user or password left empty): the gateway is not asked at all.
 inline const QString kGatewayAccountEmpty = QStringLiteral("账户或密码为空");
+// The settings name no gateway host: there is nowhere to send to, and the first message would fail on it.
+inline const QString kGatewayHostEmpty = QStringLiteral("网关地址为空");
 // A text holding a character that GBK, the gateway's encoding, has not: it would go out as "?" in its place.
 inline const QString kGatewayUnencodable = QStringLiteral("内容无效：短信网关不能发送字符【%1】");
 
@@ -47,8 +49,8 @@ public:
     ~Gateway();
 
     // Whether the channel may send: a suspended one asks the gateway again once its wait is over, and
-    // sends again unless the account check answers 0 (invalid account) or 2 (no balance). Without an account (user
-    // or password empty) it never sends, suspended with kGatewayAccountEmpty.
+    // sends again unless the account check answers 0 (invalid account) or 2 (no balance). Without a host or an
+    // account (user or password empty) it never sends, suspended with kGatewayHostEmpty or kGatewayAccountEmpty.
     bool ready();
     QString suspendedWhy() const { return m_suspendedWhy; }
     // number: as the gateway takes it after "&Tel=", a national mobile without country code (13912345678).
@@ -69,6 +71,8 @@ private:
     void suspend(const QString &why, qint64 waitMs);
     qint64 now() const;
     bool accountEmpty() const { return m_o.user.trimmed().isEmpty() || m_o.password.isEmpty(); }
+    // What the settings lack for any request (the host, the account), or empty.
+    QString unusable() const;
 
     GatewayOptions m_o;
     QString m_suspendedWhy;

@@ -204,9 +204,9 @@ TEST(Gateway, ASuspendedChannelSendsAgainUnlessTheCheckAnswersNoAccountOrNoBalan
     }
 }
 
-// Settings without a gateway account (user or password left empty, or the user blank) send nothing: each request
-// would carry the empty account, and the first message fail on it. The channel stays suspended, the gateway never
-// asked, however long it waits; a whole account sends.
+// Settings without a gateway account (user or password left empty, or the user blank) or without its host send
+// nothing: each request would carry the empty account, or go nowhere, and the first message fail on it. The channel
+// stays suspended, the gateway never asked, however long it waits; a whole account sends.
 TEST(Gateway, WithoutAnAccountNothingIsAsked)
 {
     const struct {
@@ -235,6 +235,25 @@ TEST(Gateway, WithoutAnAccountNothingIsAsked)
         EXPECT_TRUE(out.channelDown);
         EXPECT_EQ(g.suspendedWhy(), modem::kGatewayAccountEmpty);
         EXPECT_TRUE(http.targets.isEmpty()) << "the gateway was asked with an empty account";
+    }
+
+    // No host at all (or only a scheme): nowhere to send to, said as such instead of as a gateway out of reach.
+    for (const char *host : {"", "  ", "http://", "https:///"}) {
+        SCOPED_TRACE(host);
+        qint64 clock = 0;
+        GatewayOptions o;
+        o.host = QString::fromLatin1(host);
+        o.user = QStringLiteral("shop");
+        o.password = QStringLiteral("pw");
+        o.timeoutMs = 300;
+        o.steadyMs = [&clock] { return clock; };
+        Gateway g(o);
+        EXPECT_FALSE(g.ready());
+        EXPECT_EQ(g.suspendedWhy(), modem::kGatewayHostEmpty);
+        const SendOutcome out = g.send(QStringLiteral("13912345678"), QStringLiteral("你好"));
+        EXPECT_EQ(out.kind, SendOutcome::Kind::Retry);
+        EXPECT_EQ(out.reason, modem::kGatewayHostEmpty);
+        EXPECT_TRUE(out.channelDown);
     }
 }
 
