@@ -113,8 +113,8 @@ int pairRowOf(const RowSet &rows, const BillListDecl &d, int row)
 // The rows of those bills read again through the list's own query, by key: every column
 // the list shows of them (the state's text, the auditor, the audit's time) as 刷新 would
 // show it. A bill the list does not hold, or a read that did not come, keeps its row as
-// the step left it.
-void rereadRows(PagedList &list, const BillListDecl &d, const QList<QVariant> &keys)
+// the step left it; with dropGone, one the server no longer lists (deleted) leaves it.
+void rereadRows(PagedList &list, const BillListDecl &d, const QList<QVariant> &keys, bool dropGone = false)
 {
     RowSet &rows = list.rows();
     const int keyField = rows.fieldIndex(d.list.key);
@@ -126,12 +126,17 @@ void rereadRows(PagedList &list, const BillListDecl &d, const QList<QVariant> &k
             continue;
         RowSet fresh;
         const QString condition = QStringLiteral(" a.") + d.list.key + QLatin1Char('=') + QString::number(id);
-        if (!OpenQuery(fresh, queryRequest(0, 0, d.list.query, 1, condition)) || fresh.rowCount() != 1)
+        if (!OpenQuery(fresh, queryRequest(0, 0, d.list.query, 1, condition)) || fresh.rowCount() > 1)
             continue;
         // The list may have moved meanwhile: the bill's row wherever it stands now.
         const int row = rows.find(keyField, key);
         if (row < 0)
             continue;
+        if (fresh.rowCount() == 0) {
+            if (dropGone)
+                rows.deleteRow(row);
+            continue;
+        }
         const QVector<FieldDesc> &fields = rows.fields();
         for (int f = 0; f < fields.size(); ++f)
             if (const int g = fresh.fieldIndex(fields[f].name); g >= 0 && f != keyField)
@@ -147,6 +152,17 @@ QList<QVariant> stepKeys(const RowSet &rows, const BillListDecl &d, int row, int
         if (r >= 0)
             keys << rows.value(r, d.list.key);
     return keys;
+}
+
+// A step whose answer never came may have been taken: the bill's row (and its pair's)
+// shows what the server holds, where it kept its old state and a second try was refused
+// as that state had changed. One that never reached the server leaves the rows.
+void showWhatTheServerHolds(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row)
+{
+    if (!a.unanswered || row < 0 || row >= list.rows().rowCount())
+        return;
+    rereadRows(list, d, stepKeys(list.rows(), d, row, pairRowOf(list.rows(), d, row)), true);
+    applyActions(list, d);
 }
 
 void audit(PagedList &list, const BillListDecl &d)
@@ -168,8 +184,10 @@ void audit(PagedList &list, const BillListDecl &d)
         return s.AA_EditBill(master, ins, upd, del, res);
     });
     ClearBatch();
-    if (!reportWrite(&list, a, kAuditFailed))
+    if (!reportWrite(&list, a, kAuditFailed)) {
+        showWhatTheServerHolds(list, d, a, row);
         return;
+    }
     const OperatorInfo &op = clientContext().op();
     // The audit's time is the server's, which stamps it: the workstation's clock may be a
     // day off (its time only when the server does not answer).
@@ -195,6 +213,7 @@ void audit(PagedList &list, const BillListDecl &d)
 // Un-audit (op 0) or delete (op 1) through AA_NoPassDelBill.
 bool stateCall(PagedList &list, const BillListDecl &d, int op)
 {
+    const int row = list.rows().currentRow();
     const qint64 id = currentId(list, d);
     const WriteAnswer a = callServer([&](AppSrvDisp &s, QVariant &res) {
         const int ownKind = op == 1 ? d.deleteKind : d.unauditKind;
@@ -204,7 +223,10 @@ bool stateCall(PagedList &list, const BillListDecl &d, int op)
                        QString::number(id), QString::number(clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
-    return reportWrite(&list, a, op == 1 ? kDeleteFailed : kUnauditFailed);
+    if (reportWrite(&list, a, op == 1 ? kDeleteFailed : kUnauditFailed))
+        return true;
+    showWhatTheServerHolds(list, d, a, row);
+    return false;
 }
 
 void unaudit(PagedList &list, const BillListDecl &d)
@@ -396,6 +418,11 @@ QString billServerPeriodCondition(int period, const QString &key, const QString 
 }
 
 void applyBillListActions(PagedList &list, const BillListDecl &d) { applyActions(list, d); }
+
+void showStepOutcome(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row)
+{
+    showWhatTheServerHolds(list, d, a, row);
+}
 
 void editCurrentBill(PagedList &list, const BillListDecl &d, bool viewOnly)
 {

@@ -107,6 +107,11 @@ PagedListDecl billListDeclaration(const BillListDecl &d);
 // changed its state.
 void applyBillListActions(PagedList &list, const BillListDecl &d);
 
+// After a step of the list's own on the bill of the given row failed: when its answer
+// never came (it may have been taken), that row shows what the server holds, read again
+// by key (a bill the server no longer lists leaves the list), and the actions follow it.
+void showStepOutcome(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row);
+
 // Opens the bill of the list's current row in the editor (viewOnly for an audited
 // bill, or when asked) and refreshes the list when the editor reports a change.
 void editCurrentBill(PagedList &list, const BillListDecl &d, bool viewOnly = false);

@@ -397,8 +397,10 @@ void scrap(PagedList &list)
                                          QString::number(client::clientContext().currentStaffId())});
         return s.AA_NoPassDelBill(in, res);
     });
-    if (!reportWrite(&list, a, back ? QStringLiteral("反折废失败！") : QStringLiteral("折废失败！")))
+    if (!reportWrite(&list, a, back ? QStringLiteral("反折废失败！") : QStringLiteral("折废失败！"))) {
+        showStepOutcome(list, drawList(), a, row);
         return;
+    }
     if (row < rows.rowCount())
         rows.setValue(row, u"billstate", back ? 0 : kScrapped);
     applyBillListActions(list, drawList());

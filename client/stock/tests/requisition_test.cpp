@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The requisition list through a real server when a step's answer is lost: 审核, 反审核,
+// 删除, 折废 and 反折废 that may have been taken show what the server holds.
+#include "client/common/clientcontext.h"
+#include "client/common/messages.h"
+#include "client/frames/billlist.h"
+#include "client/frames/pagedlist.h"
+#include "client/stock/tests/stockforms.h"
+#include "client/testing/scriptedcalls.h"
+
+#include <QAction>
+
+using namespace vendrel;
+using namespace stockforms;
+using vendrel::client::testing::ScriptedCalls;
+
+namespace {
+
+class RequisitionList : public StockFormTest {
+protected:
+    void seed()
+    {
+        companyGood = store("公司仓", 0, 0);
+        staffGood = store("员工仓", 0, 1);
+        aircon = goods("K1", 5);
+        salesman =
+            server->insert("insert into aa_staff (tablecode, name, salesman) values ('S1', '张工', 1)", {}, "staffid");
+        stockIn(aircon, companyGood, 100, 5);
+    }
+    // A 领良品 requisition of one row in the given state, straight into the tables.
+    qint64 bill(const QString &code, int state)
+    {
+        const qint64 id = server->insert(
+            "insert into st_draw (billcode, billdate, billtype, billstate, outstoreid, instoreid, salesmanid) "
+            "values (?, '2024-06-01 00:00:00', 0, ?, ?, ?, ?)",
+            {code, state, companyGood, staffGood, salesman}, "drawid");
+        server->exec("insert into st_drawdetail (drawid, goodsid, qty, price, goodsamount) values (?, ?, 1, 0, 0)",
+                     {id, aircon});
+        return id;
+    }
+    int serverState(qint64 id)
+    {
+        const QVariant s = server->scalar("select billstate from st_draw where drawid=?", {id});
+        return s.isValid() && !s.isNull() ? s.toInt() : -1;
+    }
+    qint64 companyGood = 0, staffGood = 0, aircon = 0, salesman = 0;
+};
+
+} // namespace
+
+// A step whose answer never came may have been taken: told so, the bill's row is read
+// again and shows what the server holds (its state, its actions, 折废's caption; a deleted
+// bill gone), where it kept its old state and a second try was refused as that state had
+// changed. One that never reached the server took nothing and the row stays as it was.
+TEST_P(RequisitionList, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    seed();
+    loginOperator({"2202202", "2202205", "2202207", "2202208"}, QStringLiteral("库管员"));
+    struct Step {
+        const char *command;
+        int dispid;
+        int from, to; // the bill's state before and after the step; -1: deleted
+        const char *failed;
+    } steps[] = {
+        {"audit", vendrel::AA_EditBill, 0, 1, "审核失败！"},
+        {"unaudit", vendrel::AA_NoPassDelBill, 1, 0, "反审核失败！"},
+        {"deleteBill", vendrel::AA_NoPassDelBill, 0, -1, "删除失败！"},
+        {"scrap", vendrel::AA_NoPassDelBill, 0, 2, "折废失败！"},
+        {"scrap", vendrel::AA_NoPassDelBill, 2, 0, "反折废失败！"},
+    };
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses)
+        for (const Step &s : steps) {
+            SCOPED_TRACE(std::string(l.what) + " / " + s.failed);
+            const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+            // An audited bill is audited through the list, so that its un-audit has moves to take back.
+            const qint64 id = bill(QStringLiteral("LY%1").arg(++n), s.from == 1 ? 0 : s.from);
+            auto list = openList("TForm_ST_Draw_Query1");
+            ASSERT_TRUE(list);
+            ASSERT_TRUE(list->rows().locate(u"drawid", id));
+            if (s.from == 1) {
+                trigger(list.get(), "audit");
+                ASSERT_EQ(serverState(id), 1);
+                ASSERT_TRUE(list->rows().locate(u"drawid", id));
+            }
+            const int records = list->rows().rowCount();
+            ScriptedCalls calls(*client::clientContext().server);
+            calls.breakOn(s.dispid, 1, l.loss);
+            h.clear();
+            trigger(list.get(), s.command);
+            EXPECT_EQ(h.texts().mid(1), QStringList{l.lost ? client::lostAnswerText() : QString::fromUtf8(s.failed)});
+            const int held = written ? s.to : s.from;
+            EXPECT_EQ(serverState(id), held);
+            if (held < 0) {
+                EXPECT_EQ(list->rows().rowCount(), records - 1);
+                EXPECT_FALSE(list->rows().locate(u"drawid", id));
+                continue;
+            }
+            EXPECT_EQ(list->rows().rowCount(), records);
+            ASSERT_EQ(list->rows().fieldValue(u"drawid").toLongLong(), id);
+            EXPECT_EQ(list->rows().fieldValue(u"billstate").toInt(), held);
+            EXPECT_EQ(enabled(list.get(), "audit"), held == 0);
+            EXPECT_EQ(enabled(list.get(), "unaudit"), held == 1);
+            const QAction *scrap = list->findChild<QAction *>("scrap");
+            ASSERT_NE(scrap, nullptr);
+            EXPECT_EQ(scrap->text(), held == 2 ? QStringLiteral("反折废") : QStringLiteral("折废"));
+            EXPECT_EQ(scrap->isEnabled(), held != 1);
+        }
+}
+
+VENDREL_LIVE_BACKENDS(RequisitionList);
