@@ -615,7 +615,7 @@ BillDecl shortageBill(BillMode mode)
                    .key = "shortstockdetailid",
                    .link = "shortstockid",
                    .query = kShortageRows,
-                   .columns = kRowColumns,
+                   .columns = kShortageRowColumns,
                    .title = "缺件明细"},
         .rightItem = "22019",
         .auditRight = "2201907",

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The requisition list through a real server when a step's answer is lost: 审核, 反审核,
-// 删除, 折废 and 反折废 that may have been taken show what the server holds.
+// 删除, 折废 and 反折废 that may have been taken show what the server holds; the rows'
+// grids of the requisition, shortage and waste forms show their columns.
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/frames/billlist.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 #include "client/testing/scriptedcalls.h"
@@ -45,6 +48,8 @@ protected:
     }
     qint64 companyGood = 0, staffGood = 0, aircon = 0, salesman = 0;
 };
+
+class StockRowGrids : public StockFormTest {};
 
 } // namespace
 
@@ -108,4 +113,41 @@ TEST_P(RequisitionList, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
         }
 }
 
+// The rows' grid of each entry and editor, column by column as shown: no price on a
+// requisition or shortage, the code of a quoted document last, read-only like the
+// goods' own columns; a write-off's price and amount before its remark.
+TEST_P(StockRowGrids, EachBillShowsItsRowsColumns)
+{
+    const QStringList goods{"编号", "名称", "规格型号", "单位", "数量"};
+    const QStringList quoting = goods + QStringList{"备注", "引用单号"};
+    struct Case {
+        const char *form;
+        QStringList titles;
+    } cases[] = {
+        {"TForm_ST_Draw", quoting},
+        {"TForm_ST_Draw_Edit1", quoting},
+        {"TForm_ST_Draw_Business", quoting},
+        {"TForm_ST_Shortstock", quoting},
+        {"TForm_ST_Shortstock_Edit1", quoting},
+        {"TForm_ST_Wastemanage", goods + QStringList{"单价", "金额", "备注"}},
+        {"TForm_ST_Wastemanage_Edit1", goods + QStringList{"单价", "金额", "备注"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto form = open<BillForm>(QString::fromLatin1(c.form), {{"billId", 0}, {"viewOnly", 0}});
+        ASSERT_TRUE(form);
+        const DataGrid *grid = form->detail().grid();
+        QStringList titles;
+        for (const int col : grid->visibleColumns())
+            titles << grid->view()->model()->headerData(col, Qt::Horizontal).toString();
+        EXPECT_EQ(titles, c.titles);
+        const int quoted = grid->findColumn("by_referbillcode");
+        if (c.titles.contains("引用单号")) {
+            ASSERT_GE(quoted, 0);
+            EXPECT_TRUE(grid->column(quoted).readOnly) << "the quoted code is the server's";
+        }
+    }
+}
+
 VENDREL_LIVE_BACKENDS(RequisitionList);
+VENDREL_LIVE_BACKENDS(StockRowGrids);
