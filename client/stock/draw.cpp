@@ -461,12 +461,12 @@ BillListDecl makeDrawList()
                     << helpCommand();
     d.list.sideButtons = {{kScrap, QStringLiteral("BitBtn4")}};
     d.actionsApplied = applyScrap;
-    // Open bills in red, scrapped ones on magenta.
+    // Open bills in red, scrapped ones on magenta, selected too.
     const auto scrapped = [](const RowSet &rows, int row) {
         return rows.value(row, u"billstate").toInt() == kScrapped;
     };
     d.list.painter.stripe = QColor(231, 242, 245);
-    d.list.painter.colours = {{.when = scrapped, .brush = QColor(Qt::magenta)}};
+    d.list.painter.colours = {{.when = scrapped, .brush = QColor(Qt::magenta), .selectedToo = true}};
     d.list.painter.text = [](const RowSet &rows, int row) {
         return rows.value(row, u"billstate").toInt() == 0 ? QColor(Qt::red) : QColor();
     };

@@ -8,6 +8,7 @@
 #include "client/frames/billlist.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/rowstyle.h"
 #include "client/stock/tests/stockforms.h"
 #include "client/testing/scriptedcalls.h"
 
@@ -111,6 +112,42 @@ TEST_P(RequisitionList, AStepWhoseAnswerNeverCameShowsWhatTheServerHolds)
             EXPECT_EQ(scrap->text(), held == 2 ? QStringLiteral("反折废") : QStringLiteral("折废"));
             EXPECT_EQ(scrap->isEnabled(), held != 1);
         }
+}
+
+// A scrapped bill is drawn on magenta, selected or not, in white when selected; an open
+// bill in red on the selection's blue, an audited one in white on it.
+TEST_P(RequisitionList, AScrappedBillStaysMagentaWhenSelected)
+{
+    seed();
+    const qint64 open = bill("LY1", 0), audited = bill("LY2", 1), scrapped = bill("LY3", 2);
+    auto list = openList("TForm_ST_Draw_Query1");
+    ASSERT_TRUE(list);
+    const QColor blue(49, 106, 197), magenta(Qt::magenta);
+    struct Case {
+        qint64 id;
+        QColor background, text, selectedBackground, selectedText;
+    } cases[] = {
+        {open, QColor(), Qt::red, blue, Qt::red},
+        {audited, QColor(), QColor(), blue, Qt::white},
+        {scrapped, magenta, QColor(), magenta, Qt::white},
+    };
+    using vendrel::client::frames::PaintedRowStyle;
+    const RowPainter &painter = list->declaration().painter;
+    RowSet &rows = list->rows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(rows.locate(u"drawid", c.id));
+        const int r = rows.currentRow();
+        const auto plain = PaintedRowStyle::coloursOf(painter, rows, r, false);
+        if (c.background.isValid())
+            EXPECT_EQ(plain.background, c.background);
+        else
+            EXPECT_NE(plain.background, magenta);
+        EXPECT_EQ(plain.text, c.text);
+        const auto selected = PaintedRowStyle::coloursOf(painter, rows, r, true);
+        EXPECT_EQ(selected.background, c.selectedBackground);
+        EXPECT_EQ(selected.text, c.selectedText);
+    }
 }
 
 // The rows' grid of each entry and editor, column by column as shown: no price on a
