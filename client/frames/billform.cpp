@@ -163,8 +163,10 @@ BillForm::BillForm(const BillDecl &decl, const BillOpening &opening, QWidget *ow
         if (c.shortcut == QKeySequence(Qt::SHIFT | Qt::Key_Delete))
             holdCommandTo(c.name, m_detail->grid());
     }
-    addStandardCommand(
+    QAction *quit = addStandardCommand(
         cmd::close, [this] { close(); }, false);
+    if (!decl.closeCaption.isEmpty())
+        quit->setText(decl.closeCaption);
 
     auto *lay = new QVBoxLayout(this);
     lay->addLayout(m_titleBar);

@@ -784,6 +784,8 @@ struct BillDecl {
     // "审核成功！"), for bills whose audit has a name of its own (确定).
     QString auditCaption;
     QString auditedText;
+    // The close command's caption where it names its key (退出(&C)); empty: 退出.
+    QString closeCaption;
     // The message of a save or audit whose request failed on its way (no answer of the
     // server); empty: "保存失败！".
     QString failedText;

@@ -334,6 +334,7 @@ BillDecl drawBill(Variant v)
         .reachedFrom = v == Variant::Editor     ? "TForm_ST_Draw_Query1, the stock views"
                        : v == Variant::Business ? "TForm_RP_Control, TForm_IS_Control"
                                                 : "",
+        .closeCaption = "退出(&C)",
         .closeAfterSave = business,
         .codeKind = kCodeSeries,
         .ownColumns = true,

@@ -645,6 +645,7 @@ BillDecl shortageBill(BillMode mode)
         .refusalFocus = kDepartment,
         .panel = [](BillForm &f) { return stock::rowStrip(f, shortageRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_Shortstock_Query1",
+        .closeCaption = "退出(&C)",
         .codeKind = 28,
         .ownColumns = true,
     };

@@ -179,6 +179,7 @@ BillDecl wasteBill(BillMode mode)
         .refusalFocus = kProvider,
         .panel = [](BillForm &f) { return stock::rowStrip(f, rowSources()); },
         .reachedFrom = entry ? "" : "TForm_ST_Wastemanage_Query1, the cash and open-item views, the stock views",
+        .closeCaption = "退出(&C)",
         .codeKind = kCodeSeries,
         .ownColumns = true,
     };

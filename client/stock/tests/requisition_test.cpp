@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The requisition list through a real server when a step's answer is lost: 审核, 反审核,
 // 删除, 折废 and 反折废 that may have been taken show what the server holds; the rows'
-// grids of the requisition, shortage and waste forms show their columns.
+// grids of the requisition, shortage and waste forms show their columns, and their
+// buttons carry their keys.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
@@ -13,6 +14,8 @@
 #include "client/testing/scriptedcalls.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QToolButton>
 
 using namespace vendrel;
 using namespace stockforms;
@@ -183,6 +186,43 @@ TEST_P(StockRowGrids, EachBillShowsItsRowsColumns)
             ASSERT_GE(quoted, 0);
             EXPECT_TRUE(grid->column(quoted).readOnly) << "the quoted code is the server's";
         }
+    }
+}
+
+// The bar of each entry and editor: 新单(&N) on an entry that makes bill after bill,
+// 保存新增(&S) or 保存(&S), 审核(&O), 退出(&C); Alt+C closes the window as 退出 does.
+TEST_P(StockRowGrids, TheButtonsCarryTheirKeys)
+{
+    struct Case {
+        const char *form;
+        bool entry, newBill;
+    } cases[] = {
+        {"TForm_ST_Draw", true, true},
+        {"TForm_ST_Draw_Edit1", false, false},
+        {"TForm_ST_Draw_Business", true, false},
+        {"TForm_ST_Shortstock", true, true},
+        {"TForm_ST_Shortstock_Edit1", false, false},
+        {"TForm_ST_Wastemanage", true, true},
+        {"TForm_ST_Wastemanage_Edit1", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto form = open<BillForm>(QString::fromLatin1(c.form), {{"billId", 0}, {"viewOnly", 0}});
+        ASSERT_TRUE(form);
+        const auto caption = [&](const char *command) {
+            const QAction *a = form->command(QString::fromLatin1(command));
+            return a ? a->text() : QString();
+        };
+        EXPECT_EQ(caption("newBill"), c.newBill ? QStringLiteral("新单(&N)") : QString());
+        EXPECT_EQ(caption("save"), c.entry ? QStringLiteral("保存新增(&S)") : QStringLiteral("保存(&S)"));
+        EXPECT_EQ(caption("audit"), QStringLiteral("审核(&O)"));
+        EXPECT_EQ(caption("close"), QStringLiteral("退出(&C)"));
+        const auto *quit = form->findChild<QToolButton *>(QStringLiteral("closeButton"));
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::ALT | Qt::Key_C));
+        QApplication::setActiveWindow(form.get());
+        QTest::keyClick(form.get(), Qt::Key_C, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000)) << "Alt+C closes it";
     }
 }
 
