@@ -6,8 +6,9 @@
 // view-only for an audited bill), 新单 (the entry form), 打印, 操作日志. An action
 // changes only the local row (auditor, state, print count, a deleted row removed); after
 // 审核 and 反审核 that row alone is read again by key through the list's own query, so
-// that the state's text and the auditor read as 刷新 shows them. The whole list is read
-// again only after the editor reports a change, and 刷新 keeps the bill.
+// that the state's text and the auditor read as 刷新 shows them; so is it after a step
+// whose answer never came (a bill the server no longer lists leaves the list). The whole
+// list is read again only after the editor reports a change, and 刷新 keeps the bill.
 //
 // Rules: each action is enabled by its right code and the current row's state; an
 // audited bill is neither audited, deleted nor edited; an open bill is not un-audited;
