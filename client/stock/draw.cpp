@@ -461,6 +461,7 @@ BillListDecl makeDrawList()
                                .run = [](FrameWindow &w) { scrap(static_cast<PagedList &>(w)); }}
                     << helpCommand();
     d.list.sideButtons = {{kScrap, QStringLiteral("BitBtn4")}};
+    d.list.exportRight = QStringLiteral("2202209"); // the area's 06 is 打印, 09 导出
     d.actionsApplied = applyScrap;
     // Open bills in red, scrapped ones on magenta, selected too.
     const auto scrapped = [](const RowSet &rows, int row) {

@@ -681,6 +681,7 @@ BillListDecl shortageList()
         .logKind = 18,
     };
     d.list.commands << helpCommand();
+    d.list.exportRight = QStringLiteral("2202009"); // the area's 06 is 打印, 09 导出
     return d;
 }
 

@@ -153,6 +153,28 @@ TEST_P(RequisitionList, AScrappedBillStaysMagentaWhenSelected)
     }
 }
 
+// 导出Excel of the lists asks the area's export right (09), not its print right (06): the
+// print right alone exports nothing.
+TEST_P(StockRowGrids, TheListsExportUnderTheExportRight)
+{
+    struct Case {
+        const char *list, *browse, *print, *exportRight;
+    } cases[] = {
+        {"TForm_ST_Draw_Query1", "2202202", "2202206", "2202209"},
+        {"TForm_ST_Wastemanage_Query1", "2201802", "2201806", "2201809"},
+        {"TForm_ST_Shortstock_Query1", "2202002", "2202006", "2202009"},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+        for (const bool exports : {false, true}) {
+            SCOPED_TRACE(std::string(c.list) + (exports ? " with" : " without") + " the export right");
+            loginOperator({c.browse, exports ? c.exportRight : c.print}, QStringLiteral("查询员%1").arg(++n));
+            auto list = openList(QString::fromLatin1(c.list));
+            ASSERT_TRUE(list);
+            EXPECT_EQ(enabled(list.get(), "export"), exports);
+        }
+}
+
 // The rows' grid of each entry and editor, column by column as shown: no price on a
 // requisition or shortage, the code of a quoted document last, read-only like the
 // goods' own columns; a write-off's price and amount before its remark.
