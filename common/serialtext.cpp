@@ -19,6 +19,25 @@ QString keptSerial(const QString &s)
 
 QString comparableSerial(const QString &s) { return keptSerial(s).toLower(); }
 
+bool serialHasInvisible(const QString &s)
+{
+    for (const QChar c : s) {
+        if (c == QLatin1Char(' ') || c.isSurrogate())
+            continue;
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 QString comparablePlate(const QString &s) { return comparableSerial(s).trimmed(); }
 
 } // namespace vendrel

@@ -18,6 +18,11 @@ QString halfWidthSerial(const QString &s);
 QString keptSerial(const QString &s);
 // The form in which two numbers are the same: as kept, letter case aside.
 QString comparableSerial(const QString &s);
+// Whether a number holds a character no list shows, beside the blank: a control
+// character (a tab, a line break), another blank (no-break, zero-width) or a format
+// mark. A number holding one prints as the number without it, so that the two would
+// stand in stock side by side.
+bool serialHasInvisible(const QString &s);
 // The form in which two vehicle plates are the same: as serial numbers compare, and
 // without the blanks before it either (" 京A12345", "京ａ１２３４５" and "京A12345" are one
 // plate); empty for a plate of blanks only.

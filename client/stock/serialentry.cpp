@@ -16,6 +16,8 @@ namespace {
 
 const QString kTooMany = QStringLiteral("已生成和将要生成的序列号之和大于实际使用数量，请重新填写！");
 const QString kTooManyTyped = QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！");
+const QString kInvisible1 = QStringLiteral("序列号1中含有不可见的字符，请重新填写！");
+const QString kInvisible2 = QStringLiteral("序列号2中含有不可见的字符，请重新填写！");
 constexpr int kMaxBytes = 100;
 
 // Measured as the server keeps the number (vendrel::keptSerial).
@@ -24,11 +26,17 @@ bool tooLong(const QString &s) { return toGbk(keptSerial(s)).size() > kMaxBytes;
 // A number of blanks only (ideographic ones too) is no number.
 bool blank(const QString &s) { return s.trimmed().isEmpty(); }
 
+// A character no list shows, in the number as the server keeps it (a tab, a line break
+// inside it): the save would refuse it.
+bool invisible(const QString &s) { return serialHasInvisible(keptSerial(s)); }
+
 // Why a generated value is passed over, or empty.
 QString fault(const QString &value, bool first, const UsedNumbers &used)
 {
     if (value.contains(QLatin1Char(',')))
         return QStringLiteral("，含有逗号字符！");
+    if (invisible(value))
+        return QStringLiteral("，含有不可见的字符！");
     if (tooLong(value))
         return QStringLiteral("，太长！");
     if (first ? used.firstUsed(value) : used.secondUsed(value))
@@ -196,6 +204,8 @@ SerialEntryResult importSerials(const QStringList &firstLines, const QStringList
         };
         if (sn1.contains(QLatin1Char(',')))
             return stop(QStringLiteral("序列号1中含有逗号字符，请查询！"), "file1");
+        if (invisible(sn1))
+            return stop(QStringLiteral("序列号1中含有不可见的字符，请查询！"), "file1");
         if (rows + 1 > rowQty)
             return stop(kTooManyTyped, "file1");
         if (used.firstUsed(sn1))
@@ -208,6 +218,8 @@ SerialEntryResult importSerials(const QStringList &firstLines, const QStringList
             continue;
         if (sn2.contains(QLatin1Char(',')))
             return stop(QStringLiteral("序列号2中含有逗号字符，请查询！"), "file2");
+        if (invisible(sn2))
+            return stop(QStringLiteral("序列号2中含有不可见的字符，请查询！"), "file2");
         if (used.secondUsed(sn2))
             return stop(QStringLiteral("序列号2：") + sn2 + QStringLiteral("，重复！"), "file2");
         used.addSecond(sn2);
@@ -222,10 +234,14 @@ SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow
         return refused(QStringLiteral("序列号1不能为空，请重新填写！"), "sn1");
     if (sn1.contains(QLatin1Char(',')))
         return refused(QStringLiteral("序列号1中含有逗号字符，请重新填写！"), "sn1");
+    if (invisible(sn1))
+        return refused(kInvisible1, "sn1");
     if (tooLong(sn1))
         return refused(QStringLiteral("序列号1太长，请重新填写！"), "sn1");
     if (sn2 && sn2->contains(QLatin1Char(',')))
         return refused(QStringLiteral("序列号2中含有逗号字符，请重新填写！"), "sn2");
+    if (sn2 && invisible(*sn2))
+        return refused(kInvisible2, "sn2");
     if (sn2 && tooLong(*sn2))
         return refused(QStringLiteral("序列号2太长，请重新填写！"), "sn2");
     if (rowsNow + 1 > rowQty)
@@ -246,12 +262,60 @@ SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow
     return r;
 }
 
+QString withoutLineEnd(const QString &text)
+{
+    static const QRegularExpression end(QStringLiteral("(\r\n|\r|\n)$"));
+    return QString(text).remove(end);
+}
+
+SerialEntryResult typeSerials(const QString &sn1Text, const QString *sn2Text, int rowsNow, int rowQty,
+                              UsedNumbers &used)
+{
+    static const QRegularExpression ends(QStringLiteral("\r\n|\r|\n"));
+    const QStringList firsts = withoutLineEnd(sn1Text).split(ends);
+    QVector<int> numbered; // the lines that hold a number
+    for (int i = 0; i < firsts.size(); ++i)
+        if (!blank(firsts[i]))
+            numbered << int(i);
+    if (numbered.size() <= 1) {
+        const QString sn1 = numbered.isEmpty() ? firsts.first() : firsts[numbered.first()];
+        const QString sn2 = sn2Text ? withoutLineEnd(*sn2Text) : QString();
+        return typeSerial(sn1, sn2Text ? &sn2 : nullptr, rowsNow, rowQty, used);
+    }
+    if (rowsNow + numbered.size() > rowQty)
+        return refused(kTooManyTyped, "sn1");
+    const QStringList seconds = sn2Text ? withoutLineEnd(*sn2Text).split(ends) : QStringList();
+    SerialEntryResult r;
+    r.several = true;
+    for (int i : numbered) {
+        const QString &sn1 = firsts[i];
+        if (const QString why = fault(sn1, true, used); !why.isEmpty()) {
+            r.listed << QStringLiteral("序列号1：") + sn1 + why;
+            continue;
+        }
+        used.addFirst(sn1);
+        r.rows << SerialRow{sn1, {}};
+        const QString sn2 = seconds.value(i);
+        if (blank(sn2))
+            continue;
+        if (const QString why = fault(sn2, false, used); !why.isEmpty()) {
+            r.listed << QStringLiteral("序列号2：") + sn2 + why;
+        } else {
+            used.addSecond(sn2);
+            r.rows.last().sn2 << sn2;
+        }
+    }
+    return r;
+}
+
 QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used)
 {
     if (blank(sn2))
         return QStringLiteral("序列号2不能为空，请重新填写！");
     if (sn2.contains(QLatin1Char(',')))
         return QStringLiteral("序列号2中含有逗号字符，请重新填写！");
+    if (invisible(sn2))
+        return kInvisible2;
     if (tooLong(sn2))
         return QStringLiteral("序列号2太长，请重新填写！");
     if (used.secondUsed(sn2))

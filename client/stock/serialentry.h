@@ -6,8 +6,9 @@
 //
 // Rules: a first number is new when no first number of the bill has it, a second number
 // when no first or second number has it (whole values as the server keeps them: in one
-// width, without blanks at the end, letter case ignored); no number is blank or holds a
-// comma; typed and generated numbers take at most 100 bytes (GBK, as kept). The generator
+// width, without blanks at the end, letter case ignored); no number is blank, holds a
+// comma or holds a character no list shows (a tab, a line break inside it); typed and
+// generated numbers take at most 100 bytes (GBK, as kept). The generator
 // makes second numbers only for i ≤ end 2 − start 2 and refuses an end below its start
 // for either range; the import skips empty lines and cuts a line at its first blank.
 #pragma once
@@ -52,6 +53,7 @@ struct SerialEntryResult {
     QStringList listed;
     QString refusal;
     QString focus;
+    bool several = false; // a pasted list: the fields are emptied whatever was listed
 };
 
 struct SerialRange {
@@ -72,6 +74,18 @@ SerialEntryResult importSerials(const QStringList &firstLines, const QStringList
 // number in use is refused with an empty focus (both fields keep their text); a second
 // number in use is listed and the row is added without it.
 SerialEntryResult typeSerial(const QString &sn1, const QString *sn2, int rowsNow, int rowQty, UsedNumbers &used);
+
+// 手工/扫描输入序列号 of the fields' texts as they stand. One number (a line break ending
+// it, as a copied cell of a sheet ends, no part of it) is typed as typeSerial takes it.
+// A list pasted into the fields (a column of a sheet: a number a line, line i of the
+// second field the second number of line i, empty lines none) is entered at once as a
+// range is generated: refused whole when the quantity cannot take every number,
+// otherwise each number added or listed with why it was passed over (several set).
+SerialEntryResult typeSerials(const QString &sn1Text, const QString *sn2Text, int rowsNow, int rowQty,
+                              UsedNumbers &used);
+
+// A field's text less the line break that ends it (a copied cell of a sheet).
+QString withoutLineEnd(const QString &text);
 
 // 输入序列号2: one second number for a row; the refusal, or empty when it is new.
 QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used);

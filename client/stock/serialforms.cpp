@@ -196,13 +196,14 @@ public:
 private:
     void confirm()
     {
-        const QString v = m_edit->text();
+        const QString v = withoutLineEnd(m_edit->text());
         const int r = m_rows->currentRow();
         if (r < 0)
             return;
         if (const QString why = secondNumberRefusal(v, *m_used); !why.isEmpty()) {
             ShowMessage(this, why.endsWith(QStringLiteral("重复！")) ? why + kCrLf : why);
             m_edit->setFocus();
+            m_edit->selectAll(); // the next scan replaces the refused number
             return;
         }
         const QString now = m_rows->value(r, u"sn2").toString();
@@ -302,7 +303,7 @@ private:
             if (m_onlyFirst->isChecked())
                 typeOne();
             else
-                m_sn2->setFocus();
+                focusSelected(m_sn2);
         });
         connect(m_sn2, &QLineEdit::returnPressed, this, [this] { typeOne(); });
         return page;
@@ -403,24 +404,36 @@ private:
             m_list->appendRow({r.sn1, r.sn2.join(QLatin1Char(','))});
     }
 
+    // 生成序列号 of 方式1: the number typed or scanned, or a list pasted into the fields.
+    // A field kept after a message has its text selected, so that the next scan
+    // replaces it rather than joining it.
     void typeOne()
     {
         const QString second = m_sn2->text();
-        const SerialEntryResult r = typeSerial(m_sn1->text(), m_onlyFirst->isChecked() ? nullptr : &second,
-                                               m_list->rowCount(), m_row.qty, m_used);
+        const SerialEntryResult r = typeSerials(m_sn1->text(), m_onlyFirst->isChecked() ? nullptr : &second,
+                                                m_list->rowCount(), m_row.qty, m_used);
         if (!r.refusal.isEmpty()) {
             ShowMessage(this, r.focus.isEmpty() ? r.refusal + kCrLf : r.refusal);
-            (r.focus == QLatin1String("sn2") ? m_sn2 : m_sn1)->setFocus();
+            focusSelected(r.focus == QLatin1String("sn2") ? m_sn2 : m_sn1);
             return;
         }
         append(r.rows);
-        if (!r.listed.isEmpty()) {
+        if (!r.several && !r.listed.isEmpty()) {
             ShowMessage(this, r.listed.join(kCrLf) + kCrLf);
+            focusSelected(m_sn1);
             return;
         }
         m_sn1->clear();
         m_sn2->clear();
         m_sn1->setFocus();
+        if (!r.listed.isEmpty())
+            ShowMessage(this, r.listed.join(kCrLf) + kCrLf);
+    }
+
+    static void focusSelected(QLineEdit *field)
+    {
+        field->setFocus();
+        field->selectAll();
     }
 
     void generate()

@@ -98,28 +98,6 @@ int systemBytes(const QString &s)
 QString withoutTrailingBlanks(const QString &s) { return vendrel::keptSerial(s); }
 QString comparable(const QString &s) { return vendrel::comparableSerial(s); }
 
-// A character no list shows, beside the blank: a control character (a tab, a line
-// break), another blank (no-break, zero-width) or a format mark. A number holding one
-// prints as the number without it, so that the two would stand in stock side by side.
-bool hasInvisible(const QString &s)
-{
-    for (const QChar c : s) {
-        if (c == QLatin1Char(' ') || c.isSurrogate())
-            continue;
-        switch (c.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Space:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
-
 struct Head {
     int type = 0;
     int state = 0;
@@ -400,7 +378,7 @@ void checkInboundNumbers(ProcCall &p, qint64 id)
     auto checkNumber = [&](qint64 goods, const QString &number) {
         if (number.trimmed().isEmpty())
             throw bills::BillRefused(kEmpty);
-        if (hasInvisible(number))
+        if (vendrel::serialHasInvisible(number))
             throw bills::BillRefused(kInvisible.arg(number));
         if (number.contains(QLatin1Char(',')))
             throw bills::BillRefused(kComma.arg(number));

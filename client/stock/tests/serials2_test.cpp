@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Inbound serial entry of numbers pasted or scanned: a list pasted from a sheet into the
+// fields of 手工/扫描输入序列号 entered at once, a copied cell's line break no part of
+// its number, a character no list shows refused where the number is entered rather
+// than at the save, and a refused number selected so that the next scan replaces it.
+#include "client/stock/serialentry.h"
+#include "client/stock/tests/stockforms.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vendrel;
+using namespace vendrel::client::stock;
+using namespace stockforms;
+
+namespace {
+
+QStringList pairs(const SerialEntryResult &r)
+{
+    QStringList out;
+    for (const SerialRow &row : r.rows)
+        out << row.sn1 + QLatin1Char('/') + row.sn2.join(QLatin1Char(','));
+    return out;
+}
+
+} // namespace
+
+TEST(SerialPaste, AListPastedIntoTheFieldsIsEnteredAtOnce)
+{
+    UsedNumbers used;
+    used.addFirst(QStringLiteral("AB12"));
+    used.addSecond(QStringLiteral("P9"));
+    // A column of a sheet: an empty cell, a number of the bill in another case, a comma,
+    // a tab of two cells copied side by side; the second field's lines beside them.
+    const QString seconds = QStringLiteral("Q1\r\np9\r\n\r\nQ4\r\n\r\nQ6\r\n");
+    const SerialEntryResult r =
+        typeSerials(QStringLiteral("S1\r\nS2\r\n\r\nab12\r\nS,3\r\nS4\tX\r\n"), &seconds, 0, 5, used);
+    EXPECT_TRUE(r.refusal.isEmpty()) << r.refusal.toStdString();
+    EXPECT_TRUE(r.several);
+    EXPECT_EQ(pairs(r), (QStringList{"S1/Q1", "S2/"}));
+    EXPECT_EQ(r.listed, (QStringList{"序列号2：p9，重复！", "序列号1：ab12，重复！", "序列号1：S,3，含有逗号字符！",
+                                     "序列号1：S4\tX，含有不可见的字符！"}));
+    EXPECT_TRUE(used.firstUsed(QStringLiteral("s2")));
+    EXPECT_TRUE(used.secondUsed(QStringLiteral("q1")));
+
+    // Two numbers where one more fits: refused whole, nothing taken.
+    const SerialEntryResult over = typeSerials(QStringLiteral("T1\nT2"), nullptr, 4, 5, used);
+    EXPECT_EQ(over.refusal, QStringLiteral("已输入和将要输入的序列号之和大于实际使用数量，请重新填写！"));
+    EXPECT_EQ(over.focus, QStringLiteral("sn1"));
+    EXPECT_TRUE(over.rows.isEmpty());
+    EXPECT_FALSE(used.firstUsed(QStringLiteral("T1")));
+    // Numbers of the list clash with each other as with the bill's.
+    const SerialEntryResult twice = typeSerials(QStringLiteral("T1\rt1\r"), nullptr, 0, 5, used);
+    EXPECT_EQ(pairs(twice), QStringList{"T1/"});
+    EXPECT_EQ(twice.listed, QStringList{"序列号1：t1，重复！"});
+}
+
+// One number as the user types, scans or pastes one cell: a line break ending it is no
+// part of it; a character no list shows inside it is refused here, as the save would.
+TEST(SerialPaste, OneNumberLosesItsLineEndAndIsRefusedWithACharacterNoListShows)
+{
+    UsedNumbers used;
+    const QString cell = QStringLiteral("R3\r\n"), tab = QStringLiteral("R\t4"), none;
+    struct Case {
+        const char *what;
+        QString sn1;
+        const QString *sn2;
+        const char *refusal, *focus, *row;
+    } cases[] = {
+        {"a copied cell", QStringLiteral("C1\r\n"), nullptr, "", "", "C1/"},
+        {"a cell after an empty one", QStringLiteral("\r\nC2\n"), nullptr, "", "", "C2/"},
+        {"a copied cell of each field", QStringLiteral("C3\n"), &cell, "", "", "C3/R3"},
+        {"a tab inside the first", QStringLiteral("C4\tX"), nullptr, "序列号1中含有不可见的字符，请重新填写！", "sn1",
+         ""},
+        {"a no-break blank", QStringLiteral("C4\u00A0X"), nullptr, "序列号1中含有不可见的字符，请重新填写！", "sn1",
+         ""},
+        {"a tab inside the second", QStringLiteral("C5"), &tab, "序列号2中含有不可见的字符，请重新填写！", "sn2", ""},
+        {"line breaks only", QStringLiteral("\r\n\r\n"), nullptr, "序列号1不能为空，请重新填写！", "sn1", ""},
+        {"an empty second", QStringLiteral("C6"), &none, "", "", "C6/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SerialEntryResult r = typeSerials(c.sn1, c.sn2, 0, 9, used);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.focus, QString::fromLatin1(c.focus));
+        EXPECT_FALSE(r.several);
+        EXPECT_EQ(pairs(r), *c.row ? QStringList{QString::fromUtf8(c.row)} : QStringList{});
+    }
+    EXPECT_EQ(secondNumberRefusal(QStringLiteral("P\tQ"), used),
+              QStringLiteral("序列号2中含有不可见的字符，请重新填写！"));
+    EXPECT_EQ(secondNumberRefusal(withoutLineEnd(QStringLiteral("P1\r\n")), used), QString());
+    EXPECT_EQ(generateSerials({QStringLiteral("G\t"), {}, QStringLiteral("1"), QStringLiteral("2")}, 0, 9, used).listed,
+              (QStringList{"序列号1：G\t1，含有不可见的字符！", "序列号1：G\t2，含有不可见的字符！"}));
+    const QStringList device{QStringLiteral("D1"), QStringLiteral("D2\t2013-10-01"), QStringLiteral("D3")};
+    const SerialEntryResult imported = importSerials(device, nullptr, 0, 9, used);
+    EXPECT_EQ(pairs(imported), QStringList{"D1/"});
+    EXPECT_EQ(imported.refusal, QStringLiteral("序列号1中含有不可见的字符，请查询！"));
+    EXPECT_EQ(imported.focus, QStringLiteral("file1"));
+}
+
+namespace {
+
+class SerialScan : public StockFormTest {
+protected:
+    std::unique_ptr<FrameWindow> inboundEditor(int qty)
+    {
+        return open<FrameWindow>("TForm_ST_GoodsSN_EditSN2",
+                                 {{"RowQty", qty},
+                                  {"ReferBillType", 10},
+                                  {"ReferBillId", 1},
+                                  {"ReferDetailId", 4},
+                                  {"DataSource3", QVariant::fromValue<QObject *>(&m_bill)}});
+    }
+    RowSet m_bill;
+};
+
+QLineEdit *field(QWidget *w, const char *name) { return w->findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+} // namespace
+
+// A sheet's column pasted into the field goes in whole and the fields are emptied for
+// the next; after a refusal the refused number is selected, so that a scan replaces it
+// instead of making one number of two.
+TEST_P(SerialScan, APastedColumnGoesInAtOnceAndAScanAfterARefusalReplacesTheNumber)
+{
+    auto editor = inboundEditor(4);
+    ASSERT_TRUE(editor);
+    auto *list = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(list, nullptr);
+    QLineEdit *sn1 = field(editor.get(), "Edit3");
+    QLineEdit *sn2 = field(editor.get(), "Edit10");
+    ASSERT_TRUE(sn1 && sn2);
+
+    sn1->setText(QStringLiteral("A1\r\nA2\r\nA1\r\n"));
+    press(editor.get(), "SpeedButton3");
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(h.last(), "序列号1：A1，重复！\r\n");
+    EXPECT_EQ(sn1->text(), QString()) << "the list is gone from the field";
+
+    sn1->setText(QStringLiteral("a2"));
+    QTest::keyClick(sn1, Qt::Key_Return);
+    EXPECT_EQ(h.last(), "序列号1：a2，重复！\r\n");
+    EXPECT_EQ(sn1->text(), QStringLiteral("a2")) << "the field keeps its text";
+    EXPECT_EQ(sn1->selectedText(), QStringLiteral("a2"));
+    QTest::keyClicks(sn1, "A3");
+    QTest::keyClick(sn1, Qt::Key_Return);
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2", "A3"})) << "the scan replaced the refused number";
+
+    // With second numbers: Enter in the first field moves to the second with its text
+    // selected, so that a scan there replaces what stood in it.
+    tick(editor.get(), "CheckBox1", false);
+    sn2->setText(QStringLiteral("old"));
+    sn1->setText(QStringLiteral("A4"));
+    QTest::keyClick(sn1, Qt::Key_Return);
+    EXPECT_EQ(sn2->selectedText(), QStringLiteral("old"));
+    QTest::keyClicks(sn2, "P4");
+    QTest::keyClick(sn2, Qt::Key_Return);
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2", "A3", "A4"}));
+    EXPECT_EQ(column(*list, "sn2"), (QStringList{"", "", "", "P4"}));
+    press(editor.get(), "SpdOperator");
+    EXPECT_TRUE(editor->property("Accepted").toBool());
+}
+
+VENDREL_LIVE_BACKENDS(SerialScan);
