@@ -120,7 +120,9 @@ void UsedNumbers::addFirst(const QString &sn1) { m_first << comparableSerial(sn1
 
 void UsedNumbers::addSecond(const QString &sn2) { m_second << comparableSerial(sn2); }
 
-bool UsedNumbers::firstUsed(const QString &sn1) const { return m_first.contains(comparableSerial(sn1)); }
+// A first number clashes with a second number too: the save refuses a number that
+// stands as another unit's second number of the goods.
+bool UsedNumbers::firstUsed(const QString &sn1) const { return secondUsed(sn1); }
 
 bool UsedNumbers::secondUsed(const QString &sn2) const
 {

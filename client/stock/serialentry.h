@@ -4,8 +4,8 @@
 // files. Each answers the rows it adds (a first number with its second numbers) and
 // what it refused; the editor shows the messages.
 //
-// Rules: a first number is new when no first number of the bill has it, a second number
-// when no first or second number has it (whole values as the server keeps them: in one
+// Rules: a number, first or second, is new when no first or second number of the bill
+// has it, as the save refuses one (whole values as the server keeps them: in one
 // width, without blanks at the end, letter case ignored); no number is blank, holds a
 // comma or holds a character no list shows (a tab, a line break inside it); typed and
 // generated numbers take at most 100 bytes (GBK, as kept). The generator
@@ -29,8 +29,8 @@ void openSerialDocument(QWidget *parent, int code, qint64 id);
 // The numbers already on the bill.
 class UsedNumbers {
 public:
-    bool firstUsed(const QString &sn1) const;
-    bool secondUsed(const QString &sn2) const; // against first and second numbers
+    bool firstUsed(const QString &sn1) const;  // against first and second numbers
+    bool secondUsed(const QString &sn2) const; // the same
     void addFirst(const QString &sn1);
     void addSecond(const QString &sn2);
     void removeFirst(const QString &sn1);

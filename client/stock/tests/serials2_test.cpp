@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vendrel;
 using namespace vendrel::client::stock;
 using namespace stockforms;
@@ -99,6 +101,54 @@ TEST(SerialPaste, OneNumberLosesItsLineEndAndIsRefusedWithACharacterNoListShows)
     EXPECT_EQ(imported.focus, QStringLiteral("file1"));
 }
 
+// The save refuses a first number that stands as a second number of the goods, so the
+// entry refuses it at once, however it comes in.
+TEST(SerialPaste, AFirstNumberThatIsASecondNumberOfTheBillIsADuplicate)
+{
+    const auto withP1 = [] {
+        UsedNumbers used;
+        used.addFirst(QStringLiteral("A1"));
+        used.addSecond(QStringLiteral("P1"));
+        return used;
+    };
+    struct Case {
+        const char *what;
+        std::function<SerialEntryResult(UsedNumbers &)> enter;
+        const char *refusal;
+        QStringList listed;
+    } cases[] = {
+        {"typed",
+         [](UsedNumbers &u) { return typeSerial(QStringLiteral("p1"), nullptr, 0, 5, u); },
+         "序列号1：p1，重复！",
+         {}},
+        {"pasted",
+         [](UsedNumbers &u) { return typeSerials(QStringLiteral("P2\np1"), nullptr, 0, 5, u); },
+         "",
+         {"序列号1：p1，重复！"}},
+        {"generated",
+         [](UsedNumbers &u) {
+             return generateSerials({QStringLiteral("P"), {}, QStringLiteral("1"), QStringLiteral("2")}, 0, 5, u);
+         },
+         "",
+         {"序列号1：P1，重复！"}},
+        {"imported",
+         [](UsedNumbers &u) {
+             return importSerials({QStringLiteral("P2"), QStringLiteral("P1")}, nullptr, 0, 5, u);
+         },
+         "序列号1：P1，重复！",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UsedNumbers used = withP1();
+        const SerialEntryResult r = c.enter(used);
+        EXPECT_EQ(r.refusal, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(r.listed, c.listed);
+        for (const SerialRow &row : r.rows)
+            EXPECT_NE(row.sn1.toLower(), QStringLiteral("p1"));
+    }
+}
+
 namespace {
 
 class SerialScan : public StockFormTest {
@@ -160,6 +210,20 @@ TEST_P(SerialScan, APastedColumnGoesInAtOnceAndAScanAfterARefusalReplacesTheNumb
     EXPECT_EQ(column(*list, "sn2"), (QStringList{"", "", "", "P4"}));
     press(editor.get(), "SpdOperator");
     EXPECT_TRUE(editor->property("Accepted").toBool());
+}
+
+TEST_P(SerialScan, AFirstNumberThatIsAnotherRowsSecondNumberIsRefusedAtOnce)
+{
+    fillRows(m_bill, {"goodssn1detailid", "inreferbilltype", "inreferbillid", "inreferdetailid", "sn1", "sn2"},
+             {{0, 10, 1, 99, "AB12", "P1"}});
+    auto editor = inboundEditor(1);
+    ASSERT_TRUE(editor);
+    auto *list = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(list, nullptr);
+    type(editor.get(), "Edit3", "p1");
+    press(editor.get(), "SpeedButton3");
+    EXPECT_EQ(h.last(), "序列号1：p1，重复！\r\n");
+    EXPECT_TRUE(list->isEmpty());
 }
 
 VENDREL_LIVE_BACKENDS(SerialScan);
