@@ -576,7 +576,8 @@ struct PagedListDecl {
     // Buttons of declared commands on a panel right of the list: (command, button name).
     QVector<std::pair<QString, QString>> sideButtons;
     // Buttons of declared or standard commands at the right of the top bar, before its
-    // 新增, 修改, 删除 and 退出: (command, button name).
+    // 新增, 修改, 删除 and 退出 (a chooser's on its tool bar, before 退出): (command,
+    // button name).
     QVector<std::pair<QString, QString>> topButtons;
     QString sideName = QStringLiteral("Panel8");
     // The link "在线帮助？" under the side buttons, doing what 在线帮助 does; its object

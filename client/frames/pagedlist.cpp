@@ -442,9 +442,13 @@ void PagedList::buildTop()
         // The chooser's tool bar, and the search box above the grid.
         int n = 0;
         for (const QString &c : {QStringLiteral("confirm"), cmd::refresh, cmd::markAll, cmd::clearMarks, cmd::add,
-                                 cmd::edit, cmd::close})
+                                 cmd::edit, cmd::close}) {
+            if (c == cmd::close) // the chooser's declared buttons stand before its 退出
+                for (const auto &[declared, button] : m_decl.topButtons)
+                    bar->addWidget(commandButton(declared, button, top));
             if (command(c))
                 bar->addWidget(commandButton(c, QStringLiteral("ToolButton%1").arg(++n), top));
+        }
         bar->addStretch();
         auto *panel = new QWidget(this);
         panel->setObjectName(QStringLiteral("Panel2"));

@@ -1044,6 +1044,7 @@ PagedListDecl rowPicker(bool outbound)
         .conditionSuffix = [outbound](PagedList &list) { return periodAndDirection(list, outbound); },
         .extendTop = pickerBoxes,
         .gridHint = "双击显示业务明细",
+        .topButtons = {{"N10", "ToolButton7"}},
     };
 }
 

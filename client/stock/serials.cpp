@@ -125,11 +125,13 @@ const PagedListRegistrar serialQuery({
     .searchModes = searchModes(),
     .markField = "",
     .commands = {{.name = "N1", .caption = "入库业务", .run = [](FrameWindow &w) { openDocument(w, true); }},
-                 {.name = "N2", .caption = "出库业务", .run = [](FrameWindow &w) { openDocument(w, false); }}},
+                 {.name = "N2", .caption = "出库业务", .run = [](FrameWindow &w) { openDocument(w, false); }},
+                 helpCommand()},
     .readOnly = true,
     .listTree = {.caption = "状态", .fixedNodes = {{"在库", "a.billstate=0"}, {"离库", "a.billstate=1"}}},
     .exportRight = "2202409",
     .stripe = listStripe(),
+    .topButtons = {{"N1", "SpBtAdd"}, {"N2", "SpBtEdit"}},
 });
 
 } // namespace

@@ -6,7 +6,11 @@
 #include "client/stock/serialentry.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -224,6 +228,61 @@ TEST_P(SerialScan, AFirstNumberThatIsAnotherRowsSecondNumberIsRefusedAtOnce)
     press(editor.get(), "SpeedButton3");
     EXPECT_EQ(h.last(), "序列号1：p1，重复！\r\n");
     EXPECT_TRUE(list->isEmpty());
+}
+
+// The buttons of a bar, left to right.
+QStringList barButtons(QWidget *w, const char *panel)
+{
+    QStringList out;
+    auto *bar = w->findChild<QWidget *>(QString::fromLatin1(panel));
+    if (!bar || !bar->layout())
+        return out;
+    for (int i = 0; i < bar->layout()->count(); ++i)
+        if (auto *b = qobject_cast<QAbstractButton *>(bar->layout()->itemAt(i)->widget()))
+            out << b->objectName() + QLatin1Char(' ') + b->text();
+    return out;
+}
+
+QStringList popupItems(QWidget *w)
+{
+    QStringList out;
+    if (auto *menu = w->findChild<QMenu *>(QStringLiteral("PopupMenu1")))
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                out << a->text();
+    return out;
+}
+
+// 序列号查询 has 入库业务 and 出库业务 on its top bar beside 退出, and 在线帮助 in its
+// popup between 导出Excel and 刷新; the stock-row picker has 业务明细 on its tool bar.
+TEST_P(SerialScan, TheQueryAndThePickerOfferTheirDocumentsOnTheirBars)
+{
+    const qint64 goods =
+        server->insert("insert into aa_goods (name, tablecode, checksn) values ('空调', 'K1', 1)", {}, "goodsid");
+    const qint64 bill = server->insert("insert into st_inout (billcode, billdate, billtype, billstate) values "
+                                       "('RK1', '2024-06-01', 0, 1)",
+                                       {}, "inoutid");
+    server->exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                 "inreferdetailid, billstate) values (1, ?, 'A001', 10, ?, 1, 0)",
+                 {goods, bill});
+    auto query = open<PagedList>("TForm_ST_GoodsSN_Query1");
+    ASSERT_TRUE(query);
+    EXPECT_EQ(barButtons(query.get(), "Panel1").mid(1),
+              (QStringList{"SpBtAdd 入库业务", "SpBtEdit 出库业务", "SpBtClose 退出"}));
+    EXPECT_EQ(popupItems(query.get()), (QStringList{"入库业务", "出库业务", "导出Excel", "在线帮助", "刷新"}));
+    ASSERT_EQ(query->rows().rowCount(), 1);
+    const qsizetype run = h.dialogsRun.size();
+    press(query.get(), "SpBtEdit");
+    EXPECT_EQ(h.dialogsRun.size(), run) << "a record in stock has no out document";
+    h.drivers.push_back([](QDialog *) { return 0; });
+    press(query.get(), "SpBtAdd");
+    EXPECT_EQ(h.dialogsRun.value(h.dialogsRun.size() - 1), "TForm_ST_Inout_Edit1");
+
+    auto picker = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 0}});
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(barButtons(picker.get(), "Panel1"),
+              (QStringList{"ToolButton1 确定", "ToolButton2 刷新", "ToolButton3 全部选中", "ToolButton4 全部取消",
+                           "ToolButton7 业务明细", "ToolButton5 退出"}));
 }
 
 VENDREL_LIVE_BACKENDS(SerialScan);
