@@ -274,6 +274,7 @@ public:
 
         loadBill(billRecords(args));
         resize(835, 500);
+        m_sn1->setFocus(); // a scan on opening goes into the first number, not onto a button
     }
 
 private:

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Inbound serial entry of numbers pasted or scanned: a list pasted from a sheet into the
 // fields of 手工/扫描输入序列号 entered at once, a copied cell's line break no part of
-// its number, a character no list shows refused where the number is entered rather
-// than at the save, and a refused number selected so that the next scan replaces it.
+// its number, a character no list shows or a first number that is a second number of
+// the bill refused where the number is entered rather than at the save, the editor
+// opening on its first number and a refused number selected, so that a scan goes in
+// and replaces it. The buttons of 序列号查询 and of its stock-row picker.
 #include "client/stock/serialentry.h"
 #include "client/stock/tests/stockforms.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -283,6 +286,23 @@ TEST_P(SerialScan, TheQueryAndThePickerOfferTheirDocumentsOnTheirBars)
     EXPECT_EQ(barButtons(picker.get(), "Panel1"),
               (QStringList{"ToolButton1 确定", "ToolButton2 刷新", "ToolButton3 全部选中", "ToolButton4 全部取消",
                            "ToolButton7 业务明细", "ToolButton5 退出"}));
+}
+
+// The editor opens with its first number's field focused: a unit scanned at once goes
+// in, not onto the button that stands first in the window.
+TEST_P(SerialScan, AScanAsTheInboundEditorOpensGoesIntoTheFirstNumber)
+{
+    auto editor = inboundEditor(1);
+    ASSERT_TRUE(editor);
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(focused->objectName(), "Edit3");
+    QTest::keyClicks(focused, "A1");
+    QTest::keyClick(focused, Qt::Key_Return);
+    auto *list = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(column(*list, "sn1"), QStringList{"A1"});
 }
 
 VENDREL_LIVE_BACKENDS(SerialScan);
