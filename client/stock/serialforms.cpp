@@ -980,6 +980,9 @@ void pickerBoxes(PagedList &list, QBoxLayout *bar)
     mode->setCurrentIndex(qBound(0, LoadOrSaveSearchMode(0, list.declaration().caption, 0), mode->count() - 1));
     bar->insertWidget(0, mode);
     bar->insertWidget(0, period);
+    // Enter in the period box goes on to the modes, in the mode box to the search text.
+    frames::leadToSearchModes(list, period);
+    frames::leadToSearchModes(list, mode);
     QObject::connect(period, &QComboBox::activated, &list, [&list, mode] {
         list.reload();
         mode->setFocus();

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -286,6 +287,24 @@ TEST_P(SerialScan, TheQueryAndThePickerOfferTheirDocumentsOnTheirBars)
     EXPECT_EQ(barButtons(picker.get(), "Panel1"),
               (QStringList{"ToolButton1 确定", "ToolButton2 刷新", "ToolButton3 全部选中", "ToolButton4 全部取消",
                            "ToolButton7 业务明细", "ToolButton5 退出"}));
+}
+
+// The picker's boxes lead on with Enter as the list's own mode box does: the period to
+// the search modes, the mode to the search text.
+TEST_P(SerialScan, EnterInThePickersBoxesMovesOnToTheSearchText)
+{
+    auto picker = open<PagedList>("TForm_ST_GoodsSN_Select1", {{"Direction", 1}});
+    ASSERT_TRUE(picker);
+    QApplication::setActiveWindow(picker.get());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 10000));
+    auto *period = picker->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+    ASSERT_NE(period, nullptr);
+    period->setFocus();
+    QTest::keyClick(period, Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "ComboBox1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit1");
 }
 
 // The editor opens with its first number's field focused: a unit scanned at once goes
