@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <iterator>
 
 namespace vendrel::client::stock {
@@ -64,6 +65,8 @@ const QString kChooseFirst = QStringLiteral("请先添加序列号1！");
 // A second number goes out with the record it came in with, as the server keeps it.
 const QString kNotItsSecond = QStringLiteral("第二序列号【%1】不属于所选序列号【%2】！");
 const QString kCrLf = QStringLiteral("\r\n");
+// A quantity of units not whole takes no serial numbers, as the save refuses it.
+const QString kFraction = QStringLiteral("产品【%1】的数量不是整数，不能录入序列号！");
 
 // A local row set of these fields, empty.
 void defineFields(RowSet &rows, std::initializer_list<std::pair<const char *, FieldType>> fields)
@@ -1283,6 +1286,10 @@ private:
         if (row < 0 || m_rows->value(row, u"referbilltype").toInt() <= 0)
             return;
         const double qty = m_rows->value(row, u"by_qty").toDouble();
+        if (qty != std::trunc(qty)) {
+            ShowMessage(this, kFraction.arg(m_rows->value(row, u"by_goodsname").toString()));
+            return;
+        }
         const int type = m_rows->value(row, u"referbilltype").toInt();
         const qint64 bill = m_rows->value(row, u"referbillid").toLongLong();
         const qint64 detail = m_rows->value(row, u"referdetailid").toLongLong();

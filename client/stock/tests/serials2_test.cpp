@@ -5,6 +5,9 @@
 // the bill refused where the number is entered rather than at the save, the editor
 // opening on its first number and a refused number selected, so that a scan goes in
 // and replaces it. The buttons of 序列号查询 and of its stock-row picker.
+#include "client/common/clientcontext.h"
+#include "client/common/detaillists.h"
+#include "client/session/appsrvdisp.h"
 #include "client/stock/serialentry.h"
 #include "client/stock/tests/stockforms.h"
 
@@ -305,6 +308,44 @@ TEST_P(SerialScan, EnterInThePickersBoxesMovesOnToTheSearchText)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "ComboBox1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "Edit1");
+}
+
+// A row of a quantity that is not whole opens no serial editor: no list of numbers
+// would ever match it, and the save refuses it.
+TEST_P(SerialScan, ARowOfAFractionalQuantityOpensNoSerialEditor)
+{
+    const qint64 store = server->insert("insert into aa_store (name, typeflag) values ('良品仓', 0)", {}, "storeid");
+    const qint64 goods =
+        server->insert("insert into aa_goods (name, tablecode, checksn) values ('空调', 'K1', 1)", {}, "goodsid");
+    const QString staff = QString::number(clientContext().currentStaffId());
+    QVariant master =
+        requestArray(QStringList{"2", "0", "1", "0", "inoutid", "billdate,opid,billtype",
+                                 QStringLiteral("'2024-06-01',%1,0").arg(staff), "1", "0", "0", staff, "1", ""});
+    QVariant ins = requestArray(QStringList{"goodsid,storeid,qty,price,goodsamount,referbilltype",
+                                            QStringLiteral("%1,%2,1.5,10,0,0").arg(goods).arg(store), "inoutdetailid=0",
+                                            QString(), "inoutdetailid"});
+    QVariant upd = requestArray(QStringList()), del = requestArray(QStringList());
+    const WriteAnswer a =
+        callServer([&](AppSrvDisp &d, QVariant &res) { return d.AA_EditBill(master, ins, upd, del, res); });
+    ASSERT_TRUE(a.ok) << a.message.toStdString();
+
+    auto bill = open<FrameWindow>("TForm_ST_GoodsSN");
+    ASSERT_TRUE(bill);
+    h.drivers.push_back([](QDialog *d) {
+        auto *list = qobject_cast<PagedList *>(d);
+        EXPECT_TRUE(list && list->rows().rowCount() == 1);
+        if (list && list->rows().rowCount() > 0)
+            list->setMark(0, true);
+        trigger(d, "confirm");
+        return 0;
+    });
+    trigger(bill.get(), "N1");
+    auto *rows = bill->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_TRUE(rows && rows->rowCount() == 1);
+    const qsizetype run = h.dialogsRun.size();
+    trigger(bill.get(), "N5");
+    EXPECT_EQ(h.last(), "产品【空调】的数量不是整数，不能录入序列号！");
+    EXPECT_EQ(h.dialogsRun.size(), run) << "no editor opened";
 }
 
 // The editor opens with its first number's field focused: a unit scanned at once goes
