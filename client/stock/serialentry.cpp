@@ -270,6 +270,19 @@ QString withoutLineEnd(const QString &text)
     return QString(text).remove(end);
 }
 
+QStringList secondNumberLines(const QString &text)
+{
+    static const QRegularExpression ends(QStringLiteral("\\r\\n|\\r|\\n"));
+    const QStringList lines = withoutLineEnd(text).split(ends);
+    if (lines.size() == 1)
+        return lines;
+    QStringList out;
+    for (const QString &l : lines)
+        if (!blank(l))
+            out << l;
+    return out.isEmpty() ? QStringList{QString()} : out;
+}
+
 SerialEntryResult typeSerials(const QString &sn1Text, const QString *sn2Text, int rowsNow, int rowQty,
                               UsedNumbers &used)
 {

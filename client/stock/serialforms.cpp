@@ -197,25 +197,40 @@ public:
     SecondNumberDialog(const QVariantMap &, QWidget *owner) : SecondNumberDialog(nullptr, nullptr, owner) {}
 
 private:
+    // 确定(&O): the value typed or scanned; a column of second numbers pasted goes in
+    // line by line as if each were confirmed in turn (to the next rows when the box is
+    // ticked), and stops at the first refused, which stays in the field with the lines
+    // after it.
     void confirm()
     {
-        const QString v = withoutLineEnd(m_edit->text());
+        const QStringList lines = secondNumberLines(m_edit->text());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!confirmOne(lines[i])) {
+                m_edit->setText(lines.mid(i).join(kCrLf));
+                m_edit->setFocus();
+                m_edit->selectAll(); // the next scan replaces the refused number
+                return;
+            }
+        }
+        m_edit->clear();
+        m_edit->setFocus();
+    }
+
+    bool confirmOne(const QString &v)
+    {
         const int r = m_rows->currentRow();
         if (r < 0)
-            return;
+            return false;
         if (const QString why = secondNumberRefusal(v, *m_used); !why.isEmpty()) {
             ShowMessage(this, why.endsWith(QStringLiteral("重复！")) ? why + kCrLf : why);
-            m_edit->setFocus();
-            m_edit->selectAll(); // the next scan replaces the refused number
-            return;
+            return false;
         }
         const QString now = m_rows->value(r, u"sn2").toString();
         m_rows->setValue(r, u"sn2", now.isEmpty() ? v : now + QLatin1Char(',') + v);
         m_used->addSecond(v);
         if (m_next->isChecked() && r + 1 < m_rows->rowCount())
             m_rows->next();
-        m_edit->clear();
-        m_edit->setFocus();
+        return true;
     }
 
     RowSet m_ownRows;

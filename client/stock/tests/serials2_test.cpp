@@ -348,6 +348,36 @@ TEST_P(SerialScan, ARowOfAFractionalQuantityOpensNoSerialEditor)
     EXPECT_EQ(h.dialogsRun.size(), run) << "no editor opened";
 }
 
+// 输入序列号2 takes a pasted column of second numbers line by line onto the rows in
+// turn, and stops at the first refused one, kept in the field with those after it.
+TEST_P(SerialScan, APastedColumnOfSecondNumbersGoesOntoTheRowsInTurn)
+{
+    auto editor = inboundEditor(3);
+    ASSERT_TRUE(editor);
+    auto *list = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(list, nullptr);
+    type(editor.get(), "Edit1", "A");
+    type(editor.get(), "Edit4", "1");
+    type(editor.get(), "Edit5", "3");
+    press(editor.get(), "SpeedButton1");
+    ASSERT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2", "A3"}));
+    list->setCurrentRow(0);
+    QString left, selected;
+    h.drivers.push_back([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "TForm_ST_GoodsSN_EditSN3");
+        type(d, "Edit1", "P1\r\nP2\r\n\r\np1\r\nP4\r\n");
+        press(d, "BitBtn1");
+        left = text(d, "Edit1");
+        selected = d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->selectedText();
+        return 0;
+    });
+    press(editor.get(), "SpeedButton6");
+    EXPECT_EQ(column(*list, "sn2"), (QStringList{"P1", "P2", ""}));
+    EXPECT_EQ(h.last(), "序列号2：p1，重复！\r\n");
+    EXPECT_EQ(left, "p1\r\nP4");
+    EXPECT_EQ(selected, left);
+}
+
 // The editor opens with its first number's field focused: a unit scanned at once goes
 // in, not onto the button that stands first in the window.
 TEST_P(SerialScan, AScanAsTheInboundEditorOpensGoesIntoTheFirstNumber)
