@@ -89,12 +89,13 @@ protected:
         if (!box)
             return false;
         if (e->type() == QEvent::KeyPress) {
-            if (!static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste) || box->isReadOnly())
+            if (!static_cast<QKeyEvent *>(e)->matches(QKeySequence::Paste) || box->isReadOnly() ||
+                box->property(kPastesLines).toBool())
                 return false;
             pasteOneLine(box);
             return true;
         }
-        if (combo || box->contextMenuPolicy() != Qt::DefaultContextMenu)
+        if (combo || box->contextMenuPolicy() != Qt::DefaultContextMenu || box->property(kPastesLines).toBool())
             return false;
         showMenu(box, static_cast<QContextMenuEvent *>(e)->globalPos());
         return true;

@@ -40,9 +40,12 @@ QString singleLineText(const QString &pasted);
 // Makes every one-line box of the application (QLineEdit, a grid cell's editor, an
 // editable combo box) paste singleLineText of the clipboard, by the Paste keys and by
 // the line edit's own context menu alike; the box's read-only state, validator and
-// length limit still apply. The program installs it once on the application. Answers
-// the filter, the application's child: deleting it takes it off.
+// length limit still apply. A box whose property kPastesLines is true pastes the text
+// with its lines, for a caller that takes a pasted column line by line (the serial
+// numbers' fields). The program installs it once on the application. Answers the
+// filter, the application's child: deleting it takes it off.
 QObject *installSingleLinePaste(QApplication *app);
+inline constexpr char kPastesLines[] = "pastesLines";
 
 // The 确定/取消 row of a small dialog: both buttons at the right (a caller may put a
 // label in front with row->insertWidget(0, ...)), with the dialog's object names;

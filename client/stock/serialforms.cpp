@@ -22,6 +22,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -101,6 +102,15 @@ QLineEdit *lineEdit(QWidget *parent, const char *name)
     return e;
 }
 
+// A field of serial numbers: a column pasted from a sheet keeps its lines, one number
+// each, for the entry to take line by line.
+QLineEdit *numbersEdit(QWidget *parent, const char *name)
+{
+    QLineEdit *e = lineEdit(parent, name);
+    e->setProperty(kPastesLines, true);
+    return e;
+}
+
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption, std::function<void()> run)
 {
     auto *b = new QToolButton(parent);
@@ -165,7 +175,7 @@ public:
         auto *lay = new QVBoxLayout(this);
         auto *line = new QHBoxLayout;
         line->addWidget(new QLabel(QStringLiteral("输入序列号2："), this));
-        m_edit = lineEdit(this, "Edit1");
+        m_edit = numbersEdit(this, "Edit1");
         line->addWidget(m_edit, 1);
         lay->addLayout(line);
         m_next = new QCheckBox(QStringLiteral("保存序列号2后自动跳转到下一记录"), this);
@@ -306,10 +316,10 @@ private:
         m_onlyFirst->setObjectName(QStringLiteral("CheckBox1"));
         m_onlyFirst->setChecked(true);
         l->addWidget(m_onlyFirst);
-        m_sn1 = lineEdit(page, "Edit3");
+        m_sn1 = numbersEdit(page, "Edit3");
         l->addWidget(m_sn1);
         l->addWidget(new QLabel(QStringLiteral("输入序列号2："), page));
-        m_sn2 = lineEdit(page, "Edit10");
+        m_sn2 = numbersEdit(page, "Edit10");
         m_sn2->setReadOnly(true);
         l->addWidget(m_sn2);
         l->addWidget(toolButton(page, "SpeedButton3", QStringLiteral("生成序列号"), [this] { typeOne(); }));

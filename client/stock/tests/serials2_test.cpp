@@ -7,6 +7,7 @@
 // and replaces it. The buttons of 序列号查询 and of its stock-row picker.
 #include "client/common/clientcontext.h"
 #include "client/common/detaillists.h"
+#include "client/common/uihelpers.h"
 #include "client/session/appsrvdisp.h"
 #include "client/stock/serialentry.h"
 #include "client/stock/tests/stockforms.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -346,6 +348,29 @@ TEST_P(SerialScan, ARowOfAFractionalQuantityOpensNoSerialEditor)
     trigger(bill.get(), "N5");
     EXPECT_EQ(h.last(), "产品【空调】的数量不是整数，不能录入序列号！");
     EXPECT_EQ(h.dialogsRun.size(), run) << "no editor opened";
+}
+
+// The program pastes one line into every one-line box; the fields of serial numbers
+// keep a pasted column's lines, so that Ctrl+V of a sheet's column enters its numbers
+// rather than one number of them all.
+TEST_P(SerialScan, CtrlVOfAColumnIntoTheNumberFieldEntersEachNumber)
+{
+    const std::unique_ptr<QObject> oneLine(installSingleLinePaste(qApp));
+    QApplication::clipboard()->setText(QStringLiteral("A1\r\nA2\r\nA3\r\n"));
+    QLineEdit other;
+    QTest::keyClick(&other, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(other.text(), "A1 A2 A3") << "another box takes one line";
+
+    auto editor = inboundEditor(3);
+    ASSERT_TRUE(editor);
+    QLineEdit *sn1 = field(editor.get(), "Edit3");
+    ASSERT_NE(sn1, nullptr);
+    QTest::keyClick(sn1, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(sn1, Qt::Key_Return);
+    auto *list = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2", "A3"}));
+    EXPECT_TRUE(sn1->text().isEmpty());
 }
 
 // 输入序列号2 takes a pasted column of second numbers line by line onto the rows in
