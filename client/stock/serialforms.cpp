@@ -29,6 +29,7 @@
 #include "client/frames/querydesk.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
+#include "common/serialtext.h"
 #include "platform/net/socketconnection.h"
 
 #include <QCheckBox>
@@ -627,7 +628,7 @@ public:
         auto *lay = new QVBoxLayout(this);
         auto *top = new QHBoxLayout;
         top->addWidget(new QLabel(QStringLiteral("序列号："), this));
-        m_search = lineEdit(this, "Edit3");
+        m_search = numbersEdit(this, "Edit3");
         top->addWidget(m_search);
         top->addWidget(toolButton(this, "BitBtn1", QStringLiteral("查询(&F)"), [this] { search(); }));
         top->addStretch();
@@ -771,9 +772,39 @@ private:
 
     void search()
     {
+        if (const QStringList numbers = secondNumberLines(m_search->text()); numbers.size() > 1) {
+            markListed(numbers);
+            return;
+        }
         load(onSeconds(), QuoteSql(m_search->text().trimmed()));
         m_search->setFocus();
         m_search->end(false);
+    }
+
+    // A column of numbers pasted into the search marks those numbers among all the
+    // active tab's candidates (whole numbers, as they compare); the numbers not among
+    // them stay in the field, selected.
+    void markListed(const QStringList &numbers)
+    {
+        load(onSeconds(), QString());
+        RowSet &c = candidates();
+        const char16_t *text = onSeconds() ? u"sn2" : u"sn1";
+        QHash<QString, QVector<int>> rowsOf;
+        for (int r = 0; r < c.rowCount(); ++r)
+            rowsOf[comparableSerial(c.value(r, text).toString())] << r;
+        QStringList missing;
+        for (const QString &n : numbers) {
+            const auto found = rowsOf.constFind(comparableSerial(n));
+            if (found == rowsOf.constEnd()) {
+                missing << n;
+                continue;
+            }
+            for (int r : *found)
+                c.setValue(r, u"selectflag", true);
+        }
+        m_search->setText(missing.join(kCrLf));
+        m_search->setFocus();
+        m_search->selectAll();
     }
 
     void mark(Mark how)

@@ -4,7 +4,8 @@
 // its number, a character no list shows or a first number that is a second number of
 // the bill refused where the number is entered rather than at the save, the editor
 // opening on its first number and a refused number selected, so that a scan goes in
-// and replaces it. The buttons of 序列号查询 and of its stock-row picker.
+// and replaces it; a column pasted into 序列号离库's search marking those units. The
+// buttons of 序列号查询 and of the stock-row picker, and Enter through the picker's boxes.
 #include "client/common/clientcontext.h"
 #include "client/common/detaillists.h"
 #include "client/common/uihelpers.h"
@@ -371,6 +372,47 @@ TEST_P(SerialScan, CtrlVOfAColumnIntoTheNumberFieldEntersEachNumber)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(column(*list, "sn1"), (QStringList{"A1", "A2", "A3"}));
     EXPECT_TRUE(sn1->text().isEmpty());
+}
+
+// 序列号离库: a column of numbers pasted into 序列号： and searched marks those units among
+// the goods' numbers in stock; what is not among them stays in the field.
+TEST_P(SerialScan, APastedColumnMarksThoseUnitsAmongTheOutboundCandidates)
+{
+    const qint64 goods =
+        server->insert("insert into aa_goods (name, tablecode, checksn) values ('空调', 'K1', 1)", {}, "goodsid");
+    for (const char *sn1 : {"A1", "A2", "A3"})
+        server->exec("insert into st_goodssn1detail (goodssnid, goodsid, sn1, inreferbilltype, inreferbillid, "
+                     "inreferdetailid, billstate) values (1, ?, ?, 10, 1, 1, 0)",
+                     {goods, QString::fromLatin1(sn1)});
+    const std::unique_ptr<QObject> oneLine(installSingleLinePaste(qApp));
+    QApplication::clipboard()->setText(QStringLiteral("a1\r\nA3\r\n\r\nZ9\r\n"));
+    auto editor =
+        open<FrameWindow>("TForm_ST_GoodsSN_EditSN4", {{"RowQty", 2},
+                                                       {"ReferBillType", 10},
+                                                       {"ReferBillId", 2},
+                                                       {"ReferDetailId", 2},
+                                                       {"GoodsId", goods},
+                                                       {"DataSource3", QVariant::fromValue<QObject *>(&m_bill)}});
+    ASSERT_TRUE(editor);
+    auto *candidates = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet1"));
+    ASSERT_TRUE(candidates && candidates->rowCount() == 3);
+    QLineEdit *search = field(editor.get(), "Edit3");
+    QTest::keyClick(search, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(search, Qt::Key_Return);
+    QStringList marked;
+    for (int r = 0; r < candidates->rowCount(); ++r)
+        if (candidates->value(r, u"selectflag").toBool())
+            marked << candidates->value(r, u"sn1").toString();
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"A1", "A3"}));
+    EXPECT_EQ(search->text(), "Z9");
+    EXPECT_EQ(search->selectedText(), "Z9");
+    press(editor.get(), "SpeedButton10");
+    auto *chosen = editor->findChild<RowSet *>(QStringLiteral("ClientDataSet2"));
+    ASSERT_NE(chosen, nullptr);
+    QStringList taken = column(*chosen, "sn1");
+    taken.sort();
+    EXPECT_EQ(taken, (QStringList{"A1", "A3"}));
 }
 
 // 输入序列号2 takes a pasted column of second numbers line by line onto the rows in
