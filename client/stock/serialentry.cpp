@@ -270,7 +270,7 @@ QString withoutLineEnd(const QString &text)
     return QString(text).remove(end);
 }
 
-QStringList secondNumberLines(const QString &text)
+QStringList numbersOfField(const QString &text)
 {
     static const QRegularExpression ends(QStringLiteral("\\r\\n|\\r|\\n"));
     const QStringList lines = withoutLineEnd(text).split(ends);

@@ -87,9 +87,9 @@ SerialEntryResult typeSerials(const QString &sn1Text, const QString *sn2Text, in
 // A field's text less the line break that ends it (a copied cell of a sheet).
 QString withoutLineEnd(const QString &text);
 
-// The second numbers of 输入序列号2's field: its text less the line break that ends it,
-// or, for a column pasted, its lines without the empty ones.
-QStringList secondNumberLines(const QString &text);
+// The numbers in a field of one number (输入序列号2, the outbound search): its text less
+// the line break that ends it, or, for a column pasted, its lines without the empty ones.
+QStringList numbersOfField(const QString &text);
 
 // 输入序列号2: one second number for a row; the refusal, or empty when it is new.
 QString secondNumberRefusal(const QString &sn2, const UsedNumbers &used);

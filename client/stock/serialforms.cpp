@@ -214,7 +214,7 @@ private:
     // after it.
     void confirm()
     {
-        const QStringList lines = secondNumberLines(m_edit->text());
+        const QStringList lines = numbersOfField(m_edit->text());
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (!confirmOne(lines[i])) {
                 m_edit->setText(lines.mid(i).join(kCrLf));
@@ -772,7 +772,7 @@ private:
 
     void search()
     {
-        if (const QStringList numbers = secondNumberLines(m_search->text()); numbers.size() > 1) {
+        if (const QStringList numbers = numbersOfField(m_search->text()); numbers.size() > 1) {
             markListed(numbers);
             return;
         }
