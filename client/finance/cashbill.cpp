@@ -9,6 +9,7 @@
 #include "client/finance/drilldown.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -23,6 +24,7 @@
 #include "client/frames/rowstyle.h"
 #include "client/print/printreport.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -126,7 +128,9 @@ bool settlesItems(BillForm &f)
     return !type.isEmpty() && type.toInt() % 3 == 0;
 }
 
-// The detail is open on 应收款 / 应付款 only; the other types clear and lock it.
+// The detail is open on 应收款 / 应付款 only; the other types clear and lock it. A bill
+// that is only looked at keeps its rows as they are, and 业务明细 still opens their
+// sources (it only looks, too).
 void applyType(BillForm &f)
 {
     const bool settles = settlesItems(f);
@@ -136,8 +140,9 @@ void applyType(BillForm &f)
             rows.deleteRow(r);
     }
     f.detail().setEditable(settles && !f.audited() && !f.viewOnly());
-    for (const char *name : {"addRows", "deleteRow", "deleteRows", "sourceBill"})
+    for (const char *name : {"addRows", "deleteRow", "deleteRows"})
         f.setCommandEnabled(QString::fromLatin1(name), settles && !f.audited() && !f.viewOnly());
+    f.setCommandEnabled(QStringLiteral("sourceBill"), settles);
     if (QPushButton *b = allocationButton(f))
         b->setEnabled(settles && !f.audited() && !f.viewOnly());
 }
@@ -354,9 +359,26 @@ bool openedSaved(BillForm &f, const RowSet &header)
     return true;
 }
 
-// Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配.
-QWidget *allocationPanel(BillForm &f, const CashVariant &v)
+// The document the item of a settlement row stems from, read-only.
+void openRowSource(BillForm &f, int r)
 {
+    const RowSet &rows = f.detail().rows();
+    if (r >= 0 && r < rows.rowCount())
+        openSource(&f, sideOf(rows.value(r, u"by_referbilltype").toInt()), rows.value(r, u"by_referchargetype").toInt(),
+                   rows.value(r, u"by_referbillid").toLongLong());
+}
+
+// Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配.
+// On a bill being entered a double click on a row opens its item's source as 业务明细
+// does; the editor's rows open theirs through 业务明细 only.
+QWidget *allocationPanel(BillForm &f, const CashVariant &v, bool editor)
+{
+    if (!editor)
+        QObject::connect(f.detail().grid()->view(), &QAbstractItemView::doubleClicked, &f,
+                         [&f](const QModelIndex &cell) {
+                             if (cell.isValid())
+                                 openRowSource(f, cell.row());
+                         });
     auto *panel = new QWidget(&f);
     panel->setObjectName(QStringLiteral("Panel9"));
     auto *bar = new QHBoxLayout(panel);
@@ -491,7 +513,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
         // amount, where the bill's figures start.
         .answered = [](BillForm &f, bool, const WriteAnswer &a) { restoreDroppedRows(f, a.ok); },
         .refusalFocus = amountField,
-        .panel = [&v](BillForm &f) { return allocationPanel(f, v); },
+        .panel = [&v, editor](BillForm &f) { return allocationPanel(f, v, editor); },
         .reachedFrom = editor ? "TForm_AC_Cash_Query1, the open-item drill-downs" : "",
         .codeKind = v.codeKind,
     };
@@ -528,11 +550,7 @@ BillDecl cashBill(const CashVariant &v, bool editor)
          .run =
              [](FrameWindow &w) {
                  auto &f = static_cast<BillForm &>(w);
-                 const RowSet &rows = f.detail().rows();
-                 const int r = rows.currentRow();
-                 if (r >= 0)
-                     openSource(&f, sideOf(rows.value(r, u"by_referbilltype").toInt()),
-                                rows.value(r, u"by_referchargetype").toInt(), rows.value(r, u"by_referbillid").toLongLong());
+                 openRowSource(f, f.detail().rows().currentRow());
              }},
     };
     return d;

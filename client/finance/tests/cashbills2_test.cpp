@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The cash bill entry and editor against a real server on both backends: the way from a
+// settlement row to the document its item stems from, on a bill being entered and on a
+// saved one opened to be looked at.
+#include "client/common/datagrid.h"
+#include "client/common/rowset.h"
+#include "client/frames/billform.h"
+#include "client/frames/chooser.h"
+#include "client/frames/detailgrid.h"
+#include "client/frames/itemsource.h"
+#include "client/frames/tests/frametest.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace frametest;
+using vendrel::client::RowSet;
+using vendrel::client::frames::BillForm;
+using vendrel::client::frames::ChooserDialog;
+
+namespace {
+
+class CashBillSources : public AreaFormTest {
+protected:
+    qint64 partner(const QString &name)
+    {
+        return add("insert into aa_company (tablecode, name, customer) values (?, ?, 1)", {name, name}, "companyid");
+    }
+    qint64 account() { return add("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid"); }
+    // An audited advance payment (预付款) of the partner and the receivable it left: the
+    // item whose source is a cash bill.
+    qint64 advanceItem(qint64 company, qint64 cash, const char *code, double amount)
+    {
+        const qint64 bill = add("insert into ac_cash (billtype, chargetype, billcode, billdate, companyid, "
+                                "chargeaccountid, billstate, hedgingflag, aramount, factaramount, apamount, "
+                                "factapamount, discamount, printqty) values (1, 4, ?, '2026-03-01', ?, ?, 1, 0, 0, 0, "
+                                "?, ?, 0, 0)",
+                                {QString::fromLatin1(code), company, cash, amount, amount}, "cashid");
+        return add("insert into ac_counteract (billtype, chargetype, billcode, billdate, companyid, referbillid, "
+                   "totalamount, referamount) values (0, 0, ?, '2026-03-01', ?, ?, ?, 0)",
+                   {QString::fromLatin1(code), company, bill, amount}, "counteractid");
+    }
+    // The picker answers with every listed item ticked.
+    void tickAll()
+    {
+        h.drivers.push_back([](QDialog *d) {
+            auto *c = qobject_cast<ChooserDialog *>(d);
+            if (!c)
+                return int(QDialog::Rejected);
+            for (int r = 0; r < c->rows().rowCount(); ++r)
+                c->setMark(r, true);
+            c->confirm();
+            return int(QDialog::Accepted);
+        });
+    }
+    // The next form opened tells its caption and the code it shows, and is closed.
+    struct Opened {
+        QString title = QStringLiteral("(not opened)"), code, formClass;
+        bool writes = true;
+    };
+    void watchNextForm(Opened *o)
+    {
+        h.drivers.push_back([o](QDialog *d) {
+            o->title = d->windowTitle();
+            o->formClass = d->property("formClass").toString();
+            if (auto *code = d->findChild<QLineEdit *>("billcode"))
+                o->code = code->text();
+            o->writes = enabled(d, "save") || enabled(d, "audit");
+            return int(QDialog::Rejected);
+        });
+    }
+    // A double click on the row's 单据编号.
+    static void doubleClickRow(BillForm &f, int row)
+    {
+        QAbstractItemView *view = f.detail().grid()->view();
+        emit view->doubleClicked(view->model()->index(row, 1));
+    }
+};
+
+// A double click on a settlement row of a receipt being entered opens the document the
+// item stems from, read-only; with no rows it opens nothing.
+TEST_P(CashBillSources, ADoubleClickOnARowBeingEnteredOpensItsSource)
+{
+    const qint64 k = partner("K1");
+    const qint64 cash = account();
+    advanceItem(k, cash, "FK-ADV1", 80);
+    advanceItem(k, cash, "FK-ADV2", 50);
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", k, "K1");
+
+    Opened none;
+    watchNextForm(&none);
+    doubleClickRow(*f, 0);
+    h.drivers.clear();
+    EXPECT_EQ(none.title, QStringLiteral("(not opened)")) << "no rows, nothing to open";
+
+    tickAll();
+    trigger(f.get(), "addRows");
+    RowSet &rows = f->detail().rows();
+    ASSERT_EQ(column(rows, "by_billcode"), (QStringList{"FK-ADV1", "FK-ADV2"}));
+    rows.setCurrentRow(1);
+    Opened source;
+    watchNextForm(&source);
+    doubleClickRow(*f, 1);
+    h.drivers.clear();
+    EXPECT_EQ(source.title, QStringLiteral("单据明细"));
+    EXPECT_EQ(source.code, QStringLiteral("FK-ADV2")) << "the source of the row clicked";
+    EXPECT_FALSE(source.writes) << "the source opens read-only";
+    EXPECT_EQ(rows.rowCount(), 2) << "the bill keeps its rows";
+}
+
+// A saved receipt opened to be looked at (from a drill-down, or audited from the list)
+// still leads from its rows to their sources through 业务明细, while its rows and figures
+// stay as they are: nothing is added, removed or allocated.
+TEST_P(CashBillSources, AReceiptOpenedToBeLookedAtStillOpensTheSourcesOfItsRows)
+{
+    const qint64 k = partner("K2");
+    const qint64 cash = account();
+    advanceItem(k, cash, "FK-ADV3", 60);
+    const auto receive = [&](bool audit) {
+        auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+        EXPECT_TRUE(f);
+        if (!f)
+            return qint64(0);
+        f->setChosen("companyid", k, "K2");
+        tickAll();
+        trigger(f.get(), "addRows");
+        EXPECT_EQ(f->detail().rows().rowCount(), 1);
+        f->findChild<QPushButton *>("BitBtn5")->click();
+        f->setChosen("chargeaccountid", cash, "现金");
+        EXPECT_TRUE(f->save(audit)) << h.texts().join('|').toStdString();
+        return count("select max(cashid) from ac_cash where billtype = 0 and companyid = ?", {k});
+    };
+    const qint64 audited = receive(true);
+    advanceItem(k, cash, "FK-ADV4", 40);
+    const qint64 pending = receive(false);
+    ASSERT_EQ(count("select count(*) from ac_cash where cashid = ? and billstate = 1", {audited}), 1);
+    ASSERT_EQ(count("select count(*) from ac_cash where cashid = ? and billstate = 0", {pending}), 1);
+
+    namespace items = vendrel::client::frames::items;
+    const items::SourceForm *cashSource = items::sourceFormOf(items::Side::Receivable, 0);
+    ASSERT_NE(cashSource, nullptr);
+    struct Case {
+        const char *how;
+        QVariantMap args;
+        const char *source;
+    };
+    const Case cases[] = {{"audited, from a drill-down", items::sourceArguments(*cashSource, audited), "FK-ADV3"},
+                          {"audited, opened by its id alone", {{"cashid", audited}}, "FK-ADV3"},
+                          {"not audited, from a drill-down", items::sourceArguments(*cashSource, pending), "FK-ADV4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        auto editor = open<BillForm>("TForm_AC_Cash_Edit1", c.args);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("单据明细"));
+        ASSERT_EQ(editor->detail().rows().rowCount(), 1);
+        EXPECT_FALSE(enabled(editor.get(), "save"));
+        EXPECT_FALSE(enabled(editor.get(), "audit"));
+        EXPECT_FALSE(enabled(editor.get(), "addRows")) << "nothing is added to a bill that cannot be saved";
+        EXPECT_FALSE(enabled(editor.get(), "deleteRow"));
+        EXPECT_FALSE(editor->findChild<QPushButton *>("BitBtn5")->isEnabled());
+        ASSERT_TRUE(enabled(editor.get(), "sourceBill")) << "业务明细 only looks";
+        Opened source;
+        watchNextForm(&source);
+        trigger(editor.get(), "sourceBill");
+        h.drivers.clear();
+        EXPECT_EQ(source.code, QString::fromLatin1(c.source));
+        EXPECT_EQ(source.title, QStringLiteral("单据明细"));
+        EXPECT_FALSE(source.writes);
+    }
+}
+
+VENDREL_LIVE_BACKENDS(CashBillSources);
+
+} // namespace
