@@ -5,13 +5,14 @@
 // holds receipts and payments (a row's kind is its billtype), closes every condition but
 // the advanced search's with the offset bills left out, shows the settlement rows of the
 // current bill on the lower tab (a double click opens the settled item's source) and
-// draws the offset bills on green with the legend "对冲单标志". The server scopes both
+// draws the offset bills on green with the legend "对冲单标志"; 其它操作 pops its menu up. The server scopes both
 // lists (own bills, departments).
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billlist.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -21,6 +22,7 @@
 
 #include <QBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace vendrel::client::finance {
 
@@ -53,8 +55,19 @@ void openSettledItem(PagedList &list)
                    rows->fieldValue(u"by_referchargetype").toInt(), rows->fieldValue(u"by_referbillid").toLongLong());
 }
 
+// 其它操作: the list's popup menu under the button.
+void addOtherActions(PagedList &list, QBoxLayout *bar)
+{
+    auto *others = new QToolButton(bar->parentWidget());
+    others->setObjectName(QStringLiteral("SpdOperator"));
+    others->setText(QStringLiteral("其它操作"));
+    bar->addWidget(others);
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+}
+
 // 高级查询: the dialog's condition replaces the whole condition, period and offset rule
-// included; cancelled, the list stays as it is.
+// included; cancelled, the list stays as it is. Then 其它操作.
 void addAdvancedSearch(PagedList &list, QBoxLayout *bar)
 {
     auto *advanced = new QPushButton(QStringLiteral("高级查询"), bar->parentWidget());
@@ -70,6 +83,7 @@ void addAdvancedSearch(PagedList &list, QBoxLayout *bar)
         list.setCondition(condition);
         list.page(Paging::Action::First);
     });
+    addOtherActions(list, bar);
 }
 
 bool offsetBill(const RowSet &rows, int row) { return rows.value(row, u"hedgingflag").toInt() == 1; }

@@ -8,10 +8,13 @@
 #include "client/frames/chooser.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/itemsource.h"
+#include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@ using namespace frametest;
 using vendrel::client::RowSet;
 using vendrel::client::frames::BillForm;
 using vendrel::client::frames::ChooserDialog;
+using vendrel::client::frames::PagedList;
 
 namespace {
 
@@ -172,6 +176,25 @@ TEST_P(CashBillSources, AReceiptOpenedToBeLookedAtStillOpensTheSourcesOfItsRows)
         EXPECT_EQ(source.title, QStringLiteral("单据明细"));
         EXPECT_FALSE(source.writes);
     }
+}
+
+// 其它操作 in the top bar of 收付款查询 pops the list's menu (审核 ... 刷新) up under itself.
+TEST_P(CashBillSources, OtherActionsOfTheCashListPopItsMenuUnderTheButton)
+{
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    auto *others = list->findChild<QAbstractButton *>("SpdOperator");
+    ASSERT_NE(others, nullptr);
+    EXPECT_EQ(others->text(), QStringLiteral("其它操作"));
+    others->click();
+    QMenu *menu = list->popup();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->objectName(), QStringLiteral("AutoResfreshPop1"));
+    for (const char *command : {"audit", "unaudit", "deleteBill", "export", "editBill", "operationLog", "refresh"})
+        EXPECT_TRUE(menu->actions().contains(list->findChild<QAction *>(command))) << command;
+    EXPECT_EQ(menu->pos(), others->mapToGlobal(QPoint(0, others->height()))) << "under the button";
+    menu->hide();
 }
 
 VENDREL_LIVE_BACKENDS(CashBillSources);
