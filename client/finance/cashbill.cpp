@@ -576,8 +576,12 @@ const ChooserRegistrar openItemPicker({
     .caption = "选择单据",
     .query = 58,
     .key = "counteractid",
-    .columns = {{.field = "by_selectflag", .title = "选中", .width = 40, .display = Display::Check,
-                 .footer = FooterKind::Text, .footerText = "合计"},
+    .columns = {{.field = "by_selectflag",
+                 .title = "选中",
+                 .width = 40,
+                 .display = Display::Check,
+                 .footer = FooterKind::Text,
+                 .footerText = "合计"},
                 {.field = "by_billtype", .title = "单据类别", .width = 90},
                 {.field = "billcode", .title = "单据编号", .width = 120},
                 {.field = "by_op", .title = "制单人", .width = 70},
@@ -603,6 +607,7 @@ const ChooserRegistrar openItemPicker({
                                                        : openItemCondition(company, side)));
         },
     .minimumSize = {835, 500},
+    .markButtons = true,
     .openRow =
         [](ChooserDialog &d, int row) {
             const RowSet &rows = d.rows();

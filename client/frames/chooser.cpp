@@ -74,6 +74,9 @@ ChooserDialog::ChooserDialog(const ChooserDecl &decl, QWidget *owner)
     for (const QString &c : {QStringLiteral("confirm"), cmd::refresh, cmd::add, cmd::edit})
         if (command(c))
             bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
+    if (decl.multi && decl.markButtons)
+        for (const QString &c : {cmd::markAll, cmd::clearMarks})
+            bar->addWidget(commandButton(c, c + QStringLiteral("Button"), this));
     bar->addStretch();
     bar->addWidget(commandButton(cmd::close, cmd::close + QStringLiteral("Button"), this));
     lay->addLayout(bar);

@@ -644,6 +644,7 @@ struct ChooserDecl {
     QStringList clientColumns;
     QSize minimumSize;
     bool confirmOnDoubleClick = false; // multi: a double click confirms the marked rows
+    bool markButtons = false;          // multi: 全部选中 and 全部取消 also on the tool bar, after 刷新
     // Multi: a double click on a data cell (after a cell click, on a list with rows) opens
     // what the row stands for (its source document); nothing is read back.
     std::function<void(ChooserDialog &dialog, int row)> openRow;

@@ -197,6 +197,54 @@ TEST_P(CashBillSources, OtherActionsOfTheCashListPopItsMenuUnderTheButton)
     menu->hide();
 }
 
+// 选择单据 offers 全部选中 and 全部取消 on its tool bar between 刷新 and 退出: the first ticks
+// every item listed, keeping the current row, the second takes every tick off, so that 确定
+// then brings no row.
+TEST_P(CashBillSources, ThePickerTicksAllItemsOrNoneFromItsToolBar)
+{
+    const qint64 k = partner("K3");
+    const qint64 cash = account();
+    for (const char *code : {"FK-A", "FK-B", "FK-C"})
+        advanceItem(k, cash, code, 10);
+    auto f = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 0}});
+    ASSERT_TRUE(f);
+    f->setChosen("companyid", k, "K3");
+    struct Case {
+        const char *how;
+        QStringList pressed;
+        QStringList rows; // of the bill afterwards
+    };
+    const Case cases[] = {{"none ticked", {"clearMarksButton"}, {}},
+                          {"all, then none", {"markAllButton", "clearMarksButton"}, {}},
+                          {"all", {"markAllButton"}, {"FK-A", "FK-B", "FK-C"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList bar;
+        int current = -1;
+        h.drivers.push_back([&](QDialog *d) {
+            auto *picker = qobject_cast<ChooserDialog *>(d);
+            if (!picker)
+                return int(QDialog::Rejected);
+            for (QAbstractButton *b : d->findChildren<QAbstractButton *>())
+                if (b->objectName().endsWith(QLatin1String("Button")) &&
+                    b->objectName() != QLatin1String("searchButton"))
+                    bar << b->text();
+            picker->rows().setCurrentRow(1);
+            for (const QString &button : c.pressed)
+                if (auto *b = d->findChild<QAbstractButton *>(button))
+                    b->click();
+            current = picker->rows().currentRow();
+            picker->confirm();
+            return int(QDialog::Accepted);
+        });
+        trigger(f.get(), "addRows");
+        h.drivers.clear();
+        EXPECT_EQ(bar, (QStringList{"确定", "刷新", "全部选中", "全部取消", "退出"}));
+        EXPECT_EQ(current, 1) << "the current row stays";
+        EXPECT_EQ(column(f->detail().rows(), "by_billcode"), c.rows);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(CashBillSources);
 
 } // namespace
