@@ -14,6 +14,7 @@
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
@@ -27,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -368,9 +370,9 @@ void openRowSource(BillForm &f, int r)
                    rows.value(r, u"by_referbillid").toLongLong());
 }
 
-// Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配.
-// On a bill being entered a double click on a row opens its item's source as 业务明细
-// does; the editor's rows open theirs through 业务明细 only.
+// Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配;
+// a bill being entered has its 在线帮助？ there. On a bill being entered a double click on a row opens its item's
+// source as 业务明细 does; the editor's rows open theirs through 业务明细 only.
 QWidget *allocationPanel(BillForm &f, const CashVariant &v, bool editor)
 {
     if (!editor)
@@ -388,6 +390,13 @@ QWidget *allocationPanel(BillForm &f, const CashVariant &v, bool editor)
     f.detail().takeRowsFrom(f.command(QStringLiteral("addRows")), {f.command(QStringLiteral("sourceBill"))});
     bar->addWidget(f.commandButton(QStringLiteral("addRows"), QStringLiteral("SpeedButton1"), panel));
     bar->addWidget(f.commandButton(QStringLiteral("deleteRow"), QStringLiteral("SpeedButton2"), panel));
+    if (!editor) {
+        // 在线帮助？: the knowledge base searched for the form's caption.
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), panel);
+        help->setObjectName(QStringLiteral("Label18"));
+        InstallHintPanel(help, [&f] { ShowKnowledgeRetrieval(f.windowTitle()); });
+        bar->addWidget(help);
+    }
     bar->addStretch();
     auto *button = new QPushButton(kAllocate, panel);
     button->setObjectName(QStringLiteral("BitBtn5"));

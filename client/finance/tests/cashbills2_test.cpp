@@ -3,6 +3,7 @@
 // settlement row to the document its item stems from, on a bill being entered and on a
 // saved one opened to be looked at.
 #include "client/common/datagrid.h"
+#include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
 #include "client/frames/chooser.h"
@@ -13,10 +14,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace frametest;
@@ -243,6 +246,37 @@ TEST_P(CashBillSources, ThePickerTicksAllItemsOrNoneFromItsToolBar)
         EXPECT_EQ(current, 1) << "the current row stays";
         EXPECT_EQ(column(f->detail().rows(), "by_billcode"), c.rows);
     }
+}
+
+// "在线帮助？" of 收款开单, 付款开单 and 收付款查询 searches the knowledge base for the form's
+// caption.
+TEST_P(CashBillSources, TheHelpLinkSearchesTheKnowledgeBaseForTheCaption)
+{
+    struct Case {
+        const char *formClass;
+        QVariantMap args;
+        const char *link;
+        QString searched;
+    };
+    const Case cases[] = {{"TForm_AC_Cash", {{"cashFormKind", 0}}, "Label18", QStringLiteral("收款开单")},
+                          {"TForm_AC_Cash", {{"cashFormKind", 1}}, "Label18", QStringLiteral("付款开单")},
+                          {"TForm_AC_Cash_Query1", {}, "Label3", QStringLiteral("收付款查询")}};
+    QStringList searched;
+    const auto saved = vendrel::client::sharedWindows().knowledgeRetrieval;
+    vendrel::client::sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        searched.clear();
+        auto form = open<QWidget>(QString::fromLatin1(c.formClass), c.args);
+        ASSERT_TRUE(form);
+        auto *link = form->findChild<QLabel *>(QString::fromLatin1(c.link));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), QStringLiteral("在线帮助？"));
+        EXPECT_TRUE(link->isVisibleTo(form.get()));
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{c.searched});
+    }
+    vendrel::client::sharedWindows().knowledgeRetrieval = saved;
 }
 
 VENDREL_LIVE_BACKENDS(CashBillSources);
