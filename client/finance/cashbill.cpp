@@ -371,14 +371,16 @@ void openRowSource(BillForm &f, int r)
 }
 
 // Under the rows: 新增明细 and 删除明细, the only way to the open items, then 自动分配;
-// a bill being entered has its 在线帮助？ there. On a bill being entered a double click on a row opens its item's
-// source as 业务明细 does; the editor's rows open theirs through 业务明细 only.
+// a bill being entered has its 在线帮助？ there. On a bill being entered a double click
+// on a row (but on the cell typed into) opens its item's source as 业务明细 does; the
+// editor's rows open theirs through 业务明细 only.
 QWidget *allocationPanel(BillForm &f, const CashVariant &v, bool editor)
 {
     if (!editor)
         QObject::connect(f.detail().grid()->view(), &QAbstractItemView::doubleClicked, &f,
                          [&f](const QModelIndex &cell) {
-                             if (cell.isValid())
+                             // A double click on 本次结算 is the clerk's way into the cell.
+                             if (cell.isValid() && !(cell.flags() & Qt::ItemIsEditable))
                                  openRowSource(f, cell.row());
                          });
     auto *panel = new QWidget(&f);

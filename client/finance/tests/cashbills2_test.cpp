@@ -79,16 +79,22 @@ protected:
             return int(QDialog::Rejected);
         });
     }
-    // A double click on the row's 单据编号.
-    static void doubleClickRow(BillForm &f, int row)
+    // A double click on a cell of the row, the row's 单据编号 unless told.
+    static void doubleClickRow(BillForm &f, int row, const char *title = "单据编号")
     {
         QAbstractItemView *view = f.detail().grid()->view();
-        emit view->doubleClicked(view->model()->index(row, 1));
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title)) {
+                emit view->doubleClicked(view->model()->index(row, c));
+                return;
+            }
+        ADD_FAILURE() << "no column " << title;
     }
 };
 
 // A double click on a settlement row of a receipt being entered opens the document the
-// item stems from, read-only; with no rows it opens nothing.
+// item stems from, read-only; with no rows it opens nothing, nor on 本次结算, the cell
+// the clerk types the amount into.
 TEST_P(CashBillSources, ADoubleClickOnARowBeingEnteredOpensItsSource)
 {
     const qint64 k = partner("K1");
@@ -118,6 +124,12 @@ TEST_P(CashBillSources, ADoubleClickOnARowBeingEnteredOpensItsSource)
     EXPECT_EQ(source.code, QStringLiteral("FK-ADV2")) << "the source of the row clicked";
     EXPECT_FALSE(source.writes) << "the source opens read-only";
     EXPECT_EQ(rows.rowCount(), 2) << "the bill keeps its rows";
+
+    Opened typing;
+    watchNextForm(&typing);
+    doubleClickRow(*f, 1, "本次结算");
+    h.drivers.clear();
+    EXPECT_EQ(typing.title, QStringLiteral("(not opened)")) << "a double click on 本次结算 goes into the cell";
 }
 
 // A saved receipt opened to be looked at (from a drill-down, or audited from the list)
