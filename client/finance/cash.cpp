@@ -125,20 +125,21 @@ frames::Column moneyColumn(const char *field, const char *title, int width)
 QVector<frames::Column> settlementColumns(bool amountEditable, bool amountTitleRed)
 {
     using frames::Display;
-    return {{.field = "by_billtype", .title = "单据类别", .width = 90},
-            {.field = "by_billcode", .title = "单据编号", .width = 120},
-            {.field = "by_op", .title = "制单人", .width = 70},
-            {.field = "by_billdate", .title = "单据日期", .width = 90, .display = Display::Date},
-            moneyColumn("by_totalamount", "总金额", 80),
-            moneyColumn("by_referamount", "已结算金额", 80),
-            moneyColumn("by_shouldamount", "未结算金额", 80),
-            {.field = "amount",
-             .title = "本次结算",
-             .width = 80,
-             .footer = FooterKind::Sum,
-             .editable = amountEditable,
-             .redTitle = amountTitleRed},
-            {.field = "by_remark", .title = "备注", .width = 150}};
+    return {
+        {.field = "by_billtype", .title = "单据类别", .width = 90, .footer = FooterKind::Text, .footerText = "合计"},
+        {.field = "by_billcode", .title = "单据编号", .width = 120},
+        {.field = "by_op", .title = "制单人", .width = 70},
+        {.field = "by_billdate", .title = "单据日期", .width = 90, .display = Display::Date},
+        moneyColumn("by_totalamount", "总金额", 80),
+        moneyColumn("by_referamount", "已结算金额", 80),
+        moneyColumn("by_shouldamount", "未结算金额", 80),
+        {.field = "amount",
+         .title = "本次结算",
+         .width = 80,
+         .footer = FooterKind::Sum,
+         .editable = amountEditable,
+         .redTitle = amountTitleRed},
+        {.field = "by_remark", .title = "备注", .width = 150}};
 }
 
 Decimal clampSettlement(Decimal typed, Decimal open)

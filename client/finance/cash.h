@@ -57,7 +57,8 @@ frames::Column moneyColumn(const char *field, const char *title, int width = 90)
 
 // The columns of a cash bill's settlement rows (query 45): the item's kind, code,
 // maker, date, total, settled and open parts, this bill's settlement (本次结算, editable
-// on entry forms, its title red with amountTitleRed) and the item's remark.
+// on entry forms, its title red with amountTitleRed) and the item's remark; "合计" under the
+// kind, the sums under the amounts.
 QVector<frames::Column> settlementColumns(bool amountEditable, bool amountTitleRed);
 
 // The settlement typed on a row: above the item's open part or below 0 it becomes the

@@ -291,6 +291,22 @@ TEST_P(CashBillSources, TheHelpLinkSearchesTheKnowledgeBaseForTheCaption)
     vendrel::client::sharedWindows().knowledgeRetrieval = saved;
 }
 
+// The settlement rows of a receipt being entered, of the editor and of 收付款查询 read
+// "合计" under 单据类别, beside the sums of the amounts.
+TEST_P(CashBillSources, TheSettlementRowsFooterReadsTotal)
+{
+    auto entry = open<BillForm>("TForm_AC_Cash", {{"cashFormKind", 1}});
+    ASSERT_TRUE(entry);
+    auto list = open<PagedList>("TForm_AC_Cash_Query1");
+    ASSERT_TRUE(list);
+    const vendrel::client::DataGrid *grids[] = {entry->detail().grid(), list->tabGrid(0)};
+    for (const vendrel::client::DataGrid *grid : grids) {
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->footerText(grid->findColumn(QStringLiteral("by_billtype"))), QStringLiteral("合计"));
+        EXPECT_EQ(grid->footerText(grid->findColumn(QStringLiteral("amount"))).toDouble(), 0.0);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(CashBillSources);
 
 } // namespace
