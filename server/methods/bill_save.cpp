@@ -317,6 +317,10 @@ qint32 saveBill(CallContext &c, bool document)
         } else if (h.mode == 2) {
             tx.run(editProc, editArgs(h.kind, 0, QString(), h.values, QString()));
             changes += settings ? QStringLiteral("【修改】基本设置、") : QStringLiteral("【修改】主信息、");
+        } else if (document && !h.document.isEmpty()) {
+            // A contract's new document is a change of its header, logged as one: a
+            // document replaced alone left no trace in the contract's operation log.
+            changes += QStringLiteral("【修改】主信息、");
         }
 
         // Settings carry only changed rows (the bill-number rules).

@@ -976,6 +976,42 @@ TEST_P(Contracts, AClerkHeldToHisOwnBusinessQuotesOnlyHisContracts)
     }
 }
 
+// Replacing the document of a contract on file is a change of the contract: it stands in
+// the contract's operation log once, as a change of its header, whether the document
+// comes alone or with other changes; a new contract's document writes no change entry,
+// and a refused replacement writes none either.
+TEST_P(Contracts, AReplacedDocumentStandsInTheContractsLog)
+{
+    const auto entries = [this](qint64 id) {
+        QStringList out;
+        for (const auto &r :
+             acc().query("select opcontent from xt_oplog where billid = ? and logflag = 31 order by 1", {id}).rows)
+            out << r.value(0).toString();
+        return out;
+    };
+    Answer a = create(Contract(), 0, QStringLiteral("A.DOC"), QByteArray("first"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    const qint64 id = a.result.value(2).toLongLong();
+    EXPECT_EQ(entries(id), QStringList());
+
+    a = saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, QStringLiteral("B.PDF")), {}, {}, {}, QByteArray("second"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(document(id).first, QByteArray("second"));
+    EXPECT_EQ(entries(id), QStringList{QStringLiteral("【修改】主信息")});
+
+    a = saveDoc(header(0, 2, id, {}, "remark='改过'", 0, 0, 0, 0, QStringLiteral("C.PDF")), {}, {}, {},
+                QByteArray("third"));
+    ASSERT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+    EXPECT_EQ(entries(id), (QStringList{QStringLiteral("【修改】主信息"), QStringLiteral("【修改】主信息")}));
+
+    // Once approved the document stays, and nothing is logged.
+    ASSERT_EQ(approve(id).status, S_OK_) << log().toStdString();
+    a = saveDoc(header(0, 0, id, {}, {}, 0, 0, 0, 0, QStringLiteral("D.PDF")), {}, {}, {}, QByteArray("fourth"));
+    EXPECT_EQ(a.status, E_FAIL_);
+    EXPECT_EQ(document(id).first, QByteArray("third"));
+    EXPECT_EQ(entries(id).size(), 2);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Backends, Contracts, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
