@@ -457,7 +457,9 @@ void loadContract(BillForm &f, const RowSet &head)
 {
     f.setValue(QStringLiteral("by_op"), head.value(0, u"by_op").toString());
     f.setProperty("documentPath", QString());
-    f.setProperty("priceIndex", 0);
+    // Goods added to a loaded contract take its customer's price level, as on the
+    // drafting form: at level 0 they came in at 0, which a sale quoting the contract sells at.
+    f.setProperty("priceIndex", head.value(0, u"by_sprice").toInt());
     if (auto *box = f.findChild<QLineEdit *>(kDocument))
         box->setText(head.value(0, u"filename").toString());
     if (QWidget *type = f.control(kBillType))
