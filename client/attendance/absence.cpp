@@ -211,11 +211,20 @@ PagedListDecl absenceList()
                                          .filter = QStringLiteral(" and a.billstate=0"),
                                          .withTree = false,
                                          .columns = RowColumns::Approval});
-    d.commands = {{.name = "N1", .caption = "审核", .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
-                   .right = QStringLiteral("2400303"), .run = approve},
-                  {.name = "N2", .caption = "删除", .shortcut = QKeySequence(QStringLiteral("Ctrl+D")),
-                   .right = QStringLiteral("2400305"), .run = deleteRow}};
+    d.commands = {{.name = "N1",
+                   .caption = "审核",
+                   .shortcut = QKeySequence(QStringLiteral("Ctrl+A")),
+                   .right = QStringLiteral("2400303"),
+                   .run = approve},
+                  {.name = "N2",
+                   .caption = "删除",
+                   .shortcut = QKeySequence(QStringLiteral("Ctrl+D")),
+                   .right = QStringLiteral("2400305"),
+                   .run = deleteRow},
+                  helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}, {QStringLiteral("N2"), QStringLiteral("BitBtn2")}};
+    d.sideHelpLink = QStringLiteral("Label3");
+    d.minimumSize = QSize(820, 500);
     return d;
 }
 

@@ -15,6 +15,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QLabel>
@@ -106,6 +107,9 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
     d.openingSearch = QStringLiteral("today");
     d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.opening = [](PagedList &list) {
+        // The lists' own word for the export, in the popup and on a button.
+        if (QAction *exportRows = list.command(frames::cmd::exportRows))
+            exportRows->setText(QStringLiteral("导出"));
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))

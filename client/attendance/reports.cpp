@@ -35,6 +35,7 @@ frames::PagedListDecl todayList()
     d.nodeCondition = nullptr;
     d.searchCondition = nullptr;
     d.minimumSize = QSize(680, 420);
+    d.topButtons = {{frames::cmd::exportRows, QStringLiteral("SpeedButton7")}};
     d.reachedFrom = QStringLiteral("TForm_OA_Checkingin_sign");
     return d;
 }

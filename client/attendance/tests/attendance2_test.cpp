@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The attendance lists' commands through a real server: what their popups offer and in
+// which words, the least size of each window, the today list's 导出 beside its 退出,
+// and the link 在线帮助？ of 缺勤审核, which searches the knowledge base for its caption.
+#include "client/common/clock.h"
+#include "client/common/queryhelpers.h"
+#include "client/frames/pagedlist.h"
+#include "client/frames/tests/frametest.h"
+#include "server/core/clock.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vendrel;
+using namespace frametest;
+
+namespace {
+
+const QDate kToday(2026, 3, 11);
+
+class AttendanceLists : public LiveServerTest {
+protected:
+    void SetUp() override
+    {
+        LiveServerTest::SetUp();
+        server->clock().set(QDateTime(kToday, QTime(9, 0)));
+    }
+    vendrel::client::ClockStandsStill m_clock{kToday};
+    Headless h;
+};
+
+QStringList popupItems(QWidget *w)
+{
+    QStringList items;
+    if (auto *menu = w->findChild<QMenu *>(QStringLiteral("PopupMenu1")))
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text() + QLatin1Char('/') + a->shortcut().toString();
+    return items;
+}
+
+// The texts of the top bar's buttons, left to right, from the one of `first` on.
+QStringList buttonsFrom(QWidget *w, const char *first)
+{
+    auto *start = w->findChild<QToolButton *>(QString::fromLatin1(first));
+    if (!start)
+        return {};
+    QList<QToolButton *> row;
+    for (QToolButton *b : start->parentWidget()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (b->isVisibleTo(w) && b->mapTo(w, QPoint()).x() >= start->mapTo(w, QPoint()).x())
+            row << b;
+    std::sort(row.begin(), row.end(),
+              [w](QToolButton *a, QToolButton *b) { return a->mapTo(w, QPoint()).x() < b->mapTo(w, QPoint()).x(); });
+    QStringList texts;
+    for (QToolButton *b : row)
+        texts << b->text();
+    return texts;
+}
+
+// Each list's popup in its own words (导出, not the workbook's 导出Excel), its least size, the
+// today list's 导出 before 退出, and 在线帮助 with its link where the list has one.
+TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    const struct {
+        const char *form;
+        QSize least;
+        QStringList popup;
+        const char *link; // the 在线帮助？ link; nullptr: none
+        const char *topFrom;
+        QStringList top; // the top bar's buttons from topFrom on
+    } cases[] = {
+        {"TForm_OA_Checkingin_absencefinish1",
+         QSize(820, 500),
+         {"审核/Ctrl+A", "删除/Ctrl+D", "导出/Ctrl+O", "在线帮助/", "刷新/F5"},
+         "Label3",
+         "SpeedButton3",
+         {"查询", "退出"}},
+        {"TForm_OA_Checkingindetail1",
+         QSize(835, 500),
+         {"导出/Ctrl+O", "刷新/F5"},
+         nullptr,
+         "SpeedButton3",
+         {"查询", "退出"}},
+        {"TForm_OA_Checkingindetail2",
+         QSize(835, 500),
+         {"导出/Ctrl+O", "刷新/F5"},
+         nullptr,
+         "SpeedButton3",
+         {"查询", "退出"}},
+        {"TForm_OA_Checkingin_today",
+         QSize(680, 420),
+         {"导出/Ctrl+O", "刷新/F5"},
+         nullptr,
+         "SpeedButton7",
+         {"导出", "退出"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = open<PagedList>(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->minimumSize(), c.least);
+        EXPECT_EQ(popupItems(list.get()).join(' ').toStdString(), c.popup.join(' ').toStdString());
+        EXPECT_EQ(buttonsFrom(list.get(), c.topFrom).join(' ').toStdString(), c.top.join(' ').toStdString());
+        QStringList links;
+        for (QLabel *l : list->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("在线帮助？"))
+                links << l->objectName();
+        EXPECT_EQ(links.join(' ').toStdString(), c.link ? c.link : "");
+        auto *help = c.link ? list->findChild<QLabel *>(QString::fromLatin1(c.link)) : nullptr;
+        if (!help || links.size() != 1)
+            continue;
+        EXPECT_TRUE(help->isVisibleTo(list.get()));
+        searched.clear();
+        QTest::mouseClick(help, Qt::LeftButton);
+        trigger(list.get(), "help");
+        EXPECT_EQ(searched, (QStringList{list->windowTitle(), list->windowTitle()}));
+    }
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+} // namespace
+
+VENDREL_LIVE_BACKENDS(AttendanceLists);
