@@ -9,9 +9,15 @@
 // minute, and amounts are not negative. Bands may overlap and absence types may share a
 // name: only the weekday is unique. Weekday 6 is 星期天 in the list and the editor.
 // The server holds the same checks (and one work time per weekday) whatever is sent.
+#include "client/common/queryhelpers.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/cataloguelist.h"
 #include "client/frames/recordeditor.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabBar>
 
@@ -204,6 +210,31 @@ public:
             switchTo(i == 0 ? workTimes() : i == 1 ? lateBands() : absenceTypes());
         });
         setSidePanel(tabs);
+        addBottomBar();
+    }
+
+private:
+    // Under the tabs: the link 在线帮助？ (the knowledge base searched for the window's
+    // caption) and 退出(&C), which closes the window in place of the list's own 退出.
+    void addBottomBar()
+    {
+        auto *bottom = new QWidget(this);
+        bottom->setObjectName(QStringLiteral("Panel2"));
+        auto *bar = new QHBoxLayout(bottom);
+        bar->setContentsMargins(4, 4, 4, 4);
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), bottom);
+        help->setObjectName(QStringLiteral("Label1"));
+        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
+        bar->addWidget(help);
+        bar->addStretch();
+        auto *exit = new QPushButton(QStringLiteral("退出(&C)"), bottom);
+        exit->setObjectName(QStringLiteral("BitBtn1"));
+        exit->setAutoDefault(false);
+        connect(exit, &QPushButton::clicked, this, &QWidget::close);
+        bar->addWidget(exit);
+        if (auto *own = findChild<QWidget *>(QStringLiteral("SpBtClose")))
+            own->hide();
+        layout()->addWidget(bottom);
     }
 };
 

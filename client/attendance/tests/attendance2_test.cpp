@@ -8,6 +8,7 @@
 #include "client/frames/tests/frametest.h"
 #include "server/core/clock.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -124,6 +125,35 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
         trigger(list.get(), "help");
         EXPECT_EQ(searched, (QStringList{list->windowTitle(), list->windowTitle()}));
     }
+    EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// 考勤设置 closes by 退出(&C) beside the link 在线帮助？ under its tabs, the toolbar over the
+// list holding 新增, 修改 and 删除 only; the link searches the knowledge base for 考勤设置.
+TEST_P(AttendanceLists, TheSettingsWindowHasTheHelpLinkAndItsExitUnderTheTabs)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+    auto window = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_config"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(buttonsFrom(window.get(), "SpBtAdd").join(' ').toStdString(), "新增 修改 删除");
+    auto *help = window->findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *exit = window->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"));
+    auto *grid = window->findChild<QWidget *>(QStringLiteral("DBGridEh1"));
+    ASSERT_TRUE(help && exit && grid);
+    EXPECT_EQ(help->text(), QStringLiteral("在线帮助？"));
+    EXPECT_EQ(exit->text(), QStringLiteral("退出(&C)"));
+    for (QWidget *w : {static_cast<QWidget *>(help), static_cast<QWidget *>(exit)}) {
+        EXPECT_TRUE(w->isVisibleTo(window.get())) << w->objectName().toStdString();
+        EXPECT_GE(w->mapTo(window.get(), QPoint()).y(), grid->mapTo(window.get(), QPoint(0, grid->height())).y())
+            << w->objectName().toStdString() << " stands under the list";
+    }
+    QTest::mouseClick(help, Qt::LeftButton);
+    EXPECT_EQ(searched, QStringList{QStringLiteral("考勤设置")});
+    exit->click();
+    EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
