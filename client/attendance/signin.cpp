@@ -23,9 +23,13 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vendrel::client::attendance {
 namespace {
@@ -151,13 +155,51 @@ private:
     QLineEdit *m_old, *m_new, *m_again;
 };
 
+// The banner across the top of a window without a title bar: dragged with the left
+// button, it moves its window as a title bar would.
+class DragBanner : public QLabel {
+public:
+    DragBanner(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_grab = e->globalPosition().toPoint() - window()->pos();
+        QLabel::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (m_grab && (e->buttons() & Qt::LeftButton))
+            window()->move(e->globalPosition().toPoint() - *m_grab);
+        QLabel::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            m_grab.reset();
+        QLabel::mouseReleaseEvent(e);
+    }
+
+private:
+    std::optional<QPoint> m_grab; // where the press took the window, from its corner
+};
+
+// A window of 550 by 350 without a border: its banner moves it, 退出 and Esc close it.
 class SignWindow : public FrameWindow {
 public:
     explicit SignWindow(QWidget *owner) : FrameWindow(owner)
     {
         setObjectName(QStringLiteral("TForm_OA_Checkingin_sign"));
         setWindowTitle(QStringLiteral("考勤签到"));
-        resize(550, 350);
+        setWindowFlag(Qt::FramelessWindowHint);
+        setFixedSize(550, 350);
+        auto *banner = new DragBanner(QStringLiteral("考勤签到"), this);
+        banner->setObjectName(QStringLiteral("Image1"));
+        banner->setFixedHeight(48);
+        banner->setAlignment(Qt::AlignCenter);
+        banner->setStyleSheet(QStringLiteral("QLabel { background: rgb(49, 106, 197); color: white; "
+                                             "font-size: 18px; font-weight: bold; }"));
         m_kind = new QComboBox(this);
         m_kind->setObjectName(QStringLiteral("ComboBox2"));
         m_kind->addItems({QStringLiteral("上班"), QStringLiteral("下班")});
@@ -183,9 +225,14 @@ public:
         bottom->addStretch();
         bottom->addWidget(exit);
         auto *layout = new QVBoxLayout(this);
-        layout->addLayout(form);
-        layout->addStretch();
-        layout->addLayout(bottom);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(banner);
+        auto *body = new QVBoxLayout;
+        body->setContentsMargins(9, 9, 9, 9);
+        body->addLayout(form);
+        body->addStretch();
+        body->addLayout(bottom);
+        layout->addLayout(body, 1);
         connect(ok, &QPushButton::clicked, this, [this] { sign(); });
         connect(today, &QPushButton::clicked, this, [this] {
             runRegisteredForm(this, QStringLiteral("TForm_OA_Checkingin_today"), {}, QStringLiteral("今日签到情况"));

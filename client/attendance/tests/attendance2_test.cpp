@@ -10,9 +10,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -155,6 +157,40 @@ TEST_P(AttendanceLists, TheSettingsWindowHasTheHelpLinkAndItsExitUnderTheTabs)
     exit->click();
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+}
+
+// 考勤签到 is a window of 550 by 350 without a border or title bar; the 48 pixels of its
+// banner move it when dragged with the left button, and only then.
+TEST_P(AttendanceLists, TheSignInWindowHasNoBorderAndItsBannerMovesIt)
+{
+    auto sign = open<QDialog>(QStringLiteral("TForm_OA_Checkingin_sign"));
+    ASSERT_TRUE(sign);
+    EXPECT_TRUE(sign->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(sign->size(), QSize(550, 350));
+    EXPECT_EQ(sign->minimumSize(), QSize(550, 350));
+    EXPECT_EQ(sign->maximumSize(), QSize(550, 350));
+    auto *banner = sign->findChild<QLabel *>(QStringLiteral("Image1"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->height(), 48);
+    EXPECT_EQ(banner->mapTo(sign.get(), QPoint()), QPoint(0, 0));
+    EXPECT_EQ(banner->width(), sign->width());
+    const auto mouse = [banner](QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(banner->mapFromGlobal(at)), QPointF(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(banner, &e);
+    };
+    sign->move(100, 100);
+    const QPoint from = sign->pos();
+    const QPoint grab = banner->mapToGlobal(QPoint(20, 20));
+    mouse(QEvent::MouseMove, grab + QPoint(5, 5), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(sign->pos(), from) << "a move without the button pressed";
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grab + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(sign->pos(), from + QPoint(30, 20));
+    mouse(QEvent::MouseMove, grab + QPoint(-10, 40), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(sign->pos(), from + QPoint(-10, 40));
+    mouse(QEvent::MouseButtonRelease, grab + QPoint(-10, 40), Qt::LeftButton, Qt::NoButton);
+    mouse(QEvent::MouseMove, grab + QPoint(60, 60), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(sign->pos(), from + QPoint(-10, 40)) << "after the release";
 }
 
 } // namespace
