@@ -217,6 +217,9 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
     d.openingSearch = QStringLiteral("today");
     d.readsAhead = [] { return QList<ListRead>{serverTodayRead()}; };
     d.opening = [](PagedList &list) {
+        // The lists' own word for the export.
+        if (QAction *exportRows = list.command(frames::cmd::exportRows))
+            exportRows->setText(QStringLiteral("导出"));
         const QDate today = serverToday().value_or(workstationToday());
         for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
             if (auto *e = list.findChild<QDateEdit *>(QString::fromLatin1(name)))
@@ -303,7 +306,11 @@ PagedListDecl rewardList()
     d.commands.prepend({.name = "N4", .caption = "新增", .shortcut = QKeySequence(QStringLiteral("Ctrl+N")),
                         .right = QStringLiteral("2401603"), .needsRow = false,
                         .run = [](FrameWindow &w) { editReward(w, false); }});
-    // 修改 and 删除 only on lines of no order, and only with their rights.
+    d.topButtons = {{QStringLiteral("N4"), QStringLiteral("SpBtAdd")},
+                    {QStringLiteral("N5"), QStringLiteral("SpBtEdit")},
+                    {QStringLiteral("N6"), QStringLiteral("SpBtDelete")}};
+    // 修改 and 删除 only on lines of no order, and only with their rights (their buttons
+    // with them).
     d.rowChanged = [sources = d.rowChanged](PagedList &list) {
         sources(list);
         const bool hand = !list.rows().isEmpty() && handLine(list.rows());

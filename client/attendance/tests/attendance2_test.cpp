@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace vendrel;
 using namespace frametest;
 
@@ -66,7 +68,8 @@ QStringList buttonsFrom(QWidget *w, const char *first)
 }
 
 // Each list's popup in its own words (导出, not the workbook's 导出Excel), its least size, the
-// today list's 导出 before 退出, and 在线帮助 with its link where the list has one.
+// today list's 导出 before 退出, the reward list's 新增, 修改 and 删除 on its top bar, and
+// 在线帮助 with its link where the list has one.
 TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
 {
     QStringList searched;
@@ -105,6 +108,18 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
          nullptr,
          "SpeedButton7",
          {"导出", "退出"}},
+        {"TForm_OA_Dispatchdetail1",
+         QSize(835, 500),
+         {"销售明细/", "安装明细/", "维修明细/", "导出/Ctrl+O", "刷新/F5"},
+         nullptr,
+         "SpeedButton3",
+         {"查询", "退出"}},
+        {"TForm_OA_Dispatchdetail2",
+         QSize(835, 500),
+         {"新增/Ctrl+N", "修改/Ctrl+E", "删除/Ctrl+D", "销售明细/", "安装明细/", "维修明细/", "导出/Ctrl+O", "刷新/F5"},
+         nullptr,
+         "SpeedButton3",
+         {"查询", "新增", "修改", "删除", "退出"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.form);
@@ -113,6 +128,21 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
         EXPECT_EQ(list->minimumSize(), c.least);
         EXPECT_EQ(popupItems(list.get()).join(' ').toStdString(), c.popup.join(' ').toStdString());
         EXPECT_EQ(buttonsFrom(list.get(), c.topFrom).join(' ').toStdString(), c.top.join(' ').toStdString());
+        // The reward list's buttons are its commands, enabled as they are (修改 and 删除
+        // not on an empty list).
+        for (const auto &[button, command, on] :
+             {std::tuple{"SpBtAdd", "N4", true}, std::tuple{"SpBtEdit", "N5", false},
+              std::tuple{"SpBtDelete", "N6", false}}) {
+            auto *b = list->findChild<QToolButton *>(QString::fromLatin1(button));
+            if (!c.top.contains(QStringLiteral("新增"))) {
+                EXPECT_EQ(b, nullptr) << button;
+                continue;
+            }
+            ASSERT_NE(b, nullptr) << button;
+            ASSERT_NE(b->defaultAction(), nullptr) << button;
+            EXPECT_EQ(b->defaultAction()->objectName().toStdString(), command);
+            EXPECT_EQ(b->isEnabled(), on) << button;
+        }
         QStringList links;
         for (QLabel *l : list->findChildren<QLabel *>())
             if (l->text() == QStringLiteral("在线帮助？"))
