@@ -145,6 +145,8 @@ public:
         connect(save, &QPushButton::clicked, this, [this] { saveRow(); });
         connect(m_rows, &RowSet::currentChanged, this, [this] { showRow(); });
         load();
+        // The month is what the sheet is mostly moved by.
+        m_month->setFocus();
     }
 
 private:

@@ -223,6 +223,19 @@ TEST_P(AttendanceLists, TheSignInWindowHasNoBorderAndItsBannerMovesIt)
     EXPECT_EQ(sign->pos(), from + QPoint(-10, 40)) << "after the release";
 }
 
+// 员工月度薪资 opens with the focus in its month box, and Esc closes it.
+TEST_P(AttendanceLists, TheSalarySheetOpensInItsMonthBox)
+{
+    auto sheet = open<QDialog>(QStringLiteral("TForm_OA_Salary"));
+    ASSERT_TRUE(sheet);
+    QApplication::setActiveWindow(sheet.get());
+    QApplication::processEvents();
+    ASSERT_NE(sheet->focusWidget(), nullptr);
+    EXPECT_EQ(sheet->focusWidget()->objectName().toStdString(), "ComboBox2");
+    keyIn(Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
 } // namespace
 
 VENDREL_LIVE_BACKENDS(AttendanceLists);
