@@ -225,6 +225,7 @@ PagedListDecl absenceList()
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}, {QStringLiteral("N2"), QStringLiteral("BitBtn2")}};
     d.sideHelpLink = QStringLiteral("Label3");
     d.minimumSize = QSize(820, 500);
+    d.exitInPopup = true;
     return d;
 }
 

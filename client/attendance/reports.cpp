@@ -36,6 +36,7 @@ frames::PagedListDecl todayList()
     d.searchCondition = nullptr;
     d.minimumSize = QSize(680, 420);
     d.topButtons = {{frames::cmd::exportRows, QStringLiteral("SpeedButton7")}};
+    d.exitInPopup = true;
     d.reachedFrom = QStringLiteral("TForm_OA_Checkingin_sign");
     return d;
 }

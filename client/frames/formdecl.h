@@ -583,6 +583,8 @@ struct PagedListDecl {
     // The link "在线帮助？" under the side buttons, doing what 在线帮助 does; its object
     // name, empty: none.
     QString sideHelpLink{};
+    // 退出 (Esc) also as the popup's last item, after 刷新.
+    bool exitInPopup = false;
     // A column of the current row shown read-only under the list, on a tab "内容"
     // (the text of a message or an entry); empty: none.
     QString contentField{};

@@ -243,7 +243,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
         addStandardCommand(cmd::refresh, [this] { refresh(); });
     }
     addStandardCommand(
-        cmd::close, [this] { close(); }, false);
+        cmd::close, [this] { close(); }, decl.exitInPopup && !picks);
     addCommand(
         QStringLiteral("first"), QStringLiteral("首页"), {}, [this] { page(Paging::Action::First); }, false);
     addCommand(

@@ -67,9 +67,10 @@ QStringList buttonsFrom(QWidget *w, const char *first)
     return texts;
 }
 
-// Each list's popup in its own words (导出, not the workbook's 导出Excel), its least size, the
-// today list's 导出 before 退出, the reward list's 新增, 修改 and 删除 on its top bar, and
-// 在线帮助 with its link where the list has one.
+// Each list's popup in its own words (导出, not the workbook's 导出Excel) and its least size;
+// 退出 last in the popups of the approval and today lists; the today list's 导出 before 退出
+// and the reward list's 新增, 修改 and 删除 on their top bars; 在线帮助 with its link where the
+// list has one.
 TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
 {
     QStringList searched;
@@ -86,7 +87,7 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
     } cases[] = {
         {"TForm_OA_Checkingin_absencefinish1",
          QSize(820, 500),
-         {"审核/Ctrl+A", "删除/Ctrl+D", "导出/Ctrl+O", "在线帮助/", "刷新/F5"},
+         {"审核/Ctrl+A", "删除/Ctrl+D", "导出/Ctrl+O", "在线帮助/", "刷新/F5", "退出/"},
          "Label3",
          "SpeedButton3",
          {"查询", "退出"}},
@@ -104,7 +105,7 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
          {"查询", "退出"}},
         {"TForm_OA_Checkingin_today",
          QSize(680, 420),
-         {"导出/Ctrl+O", "刷新/F5"},
+         {"导出/Ctrl+O", "刷新/F5", "退出/"},
          nullptr,
          "SpeedButton7",
          {"导出", "退出"}},
