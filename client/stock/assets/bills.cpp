@@ -239,6 +239,9 @@ BillDecl receiptBill(BillMode mode)
         .refusalFocus = kProvider,
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
         .codeKind = 32,
+        // One layout of the rows for the entry and its editor, under the entry's title.
+        .ownColumns = true,
+        .columnsSavedAs = "资产入库",
     };
 }
 
@@ -302,6 +305,8 @@ BillDecl borrowBill(BillMode mode)
         .refusalFocus = "departmentid",
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
         .codeKind = 35,
+        .ownColumns = true,
+        .columnsSavedAs = "借用、归还开单",
     };
 }
 
