@@ -6,6 +6,7 @@
 // and the picker 选择资产 of the asset bills,
 // which adds and changes assets on the spot through the same editor. The counts in
 // store and on loan are the server's: shown (the editor's too, read-only), never sent.
+#include "client/common/gridlayout.h"
 #include "client/common/textutil.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
@@ -220,7 +221,21 @@ const PagedListRegistrar assets({
     .exportRight = "2202609",
 });
 
-// 选择资产: assets in use, several ticked at once.
+// 选择资产: assets in use, several ticked at once, in the columns a bill's row takes with
+// the counts in store and on loan, laid out as the operator chose them (我的配置列).
+const QString kPickerCaption = QStringLiteral("选择资产");
+
+const QVector<Column> kPickerColumns = {
+    {.field = "selectflag", .title = "选中", .width = 40, .display = Display::Check, .sortable = false},
+    {.field = "tablecode", .title = "编号", .width = 100},
+    {.field = "name", .title = "名称", .width = 120},
+    {.field = "instock", .title = "在库数量", .width = 60, .display = Display::Number, .sortable = false},
+    {.field = "outstock", .title = "借用数量", .width = 60, .display = Display::Number, .sortable = false},
+    {.field = "assetsmodal", .title = "规格型号", .width = 150},
+    {.field = "by_goodsunit", .title = "单位", .width = 35},
+    {.field = "barcode", .title = "条码", .width = 100},
+    {.field = "remark", .title = "备注", .width = 150}};
+
 QString inUse(const TreeNode *node) { return QStringLiteral(" a.useflag=0") + subtree(node); }
 
 const PagedListRegistrar assetPicker({
@@ -231,12 +246,20 @@ const PagedListRegistrar assetPicker({
     .table = "st_assets",
     .key = "assetsid",
     .rightItem = "22026",
-    .columns = kColumns,
+    .columns = kPickerColumns,
     .searchModes = searchModes(),
     .treeKind = kTreeKind,
     .treeKey = "assetstypeid",
     .treeLevelcode = "b.levelcode",
     .refreshRelocates = false,
+    .commands = {{.name = "ownColumns",
+                  .caption = "我的配置列",
+                  .needsRow = false,
+                  .run =
+                      [](FrameWindow &w) {
+                          auto &list = static_cast<PagedList &>(w);
+                          ConfigureGridColumns(1, kPickerCaption, list.grid(), &list);
+                      }}},
     .editor = kAssetEditor,
     .child = false,
     .treeDefault = "assetstypeid",
@@ -248,6 +271,7 @@ const PagedListRegistrar assetPicker({
     // 新增 and 修改 are the catalogue's (2202603, 2202604): a clerk without them is told
     // so before an editor whose saves he could not use opens.
     .pickEditRights = true,
+    .opening = [](PagedList &list) { ConfigureGridColumns(0, kPickerCaption, list.grid()); },
     .nodeCondition = [](const PagedList &, const TreeNode *node) { return inUse(node); },
     // The text as the list hands it (quoted and escaped) is sought in the code, the name,
     // the barcode, the model, the name's initials followed by the model's, and the

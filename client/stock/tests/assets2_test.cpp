@@ -2,9 +2,12 @@
 // The asset bills' own choice of the rows' columns (我的配置列) through a real server:
 // the receipt's entry and its editor share one layout under 资产入库, the borrow/return
 // entry and its editor one under 借用、归还开单, each apart from the other bills' editors
-// (all titled 修改单据).
+// (all titled 修改单据). The asset picker 选择资产 shows its own columns and keeps the
+// operator's choice of them.
+#include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QMenu>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -90,6 +93,47 @@ TEST_P(AssetColumns, TheEntryAndItsEditorShareTheirOwnColumns)
             EXPECT_FALSE(hidden(*o, remark)) << other.toStdString();
         }
     }
+}
+
+// The picker lists what a bill's row takes (code, name, model, unit) with the counts in
+// store and on loan, not the catalogue's full name, class, brand and stop flag; its
+// menu offers 我的配置列 after 修改, and a column hidden there stays hidden the next
+// time it opens, while the catalogue keeps its columns.
+TEST_P(AssetColumns, ThePickerShowsItsOwnColumnsAndKeepsTheOperatorsChoice)
+{
+    const auto titles = [](PagedList &list) {
+        QStringList out;
+        for (int c : list.grid()->visibleColumns())
+            out << list.grid()->column(c).title;
+        return out.join(' ').toStdString();
+    };
+    server->exec("delete from aa_colconfig");
+    auto picker = open<PagedList>("TForm_ST_AssetsItem_Select1");
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(titles(*picker), "选中 编号 名称 在库数量 借用数量 规格型号 单位 条码 备注");
+    QStringList menu;
+    for (QAction *a : picker->popup()->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    EXPECT_EQ(menu.join(' ').toStdString(), "确定 刷新 全部选中 全部取消 新增 修改 我的配置列");
+    h.drivers.push_back([](QDialog *d) {
+        auto *list = d->findChild<QTreeWidget *>();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(1) == QStringLiteral("备注"))
+                list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(picker.get(), "ownColumns");
+    EXPECT_EQ(titles(*picker), "选中 编号 名称 在库数量 借用数量 规格型号 单位 条码")
+        << h.texts().join('|').toStdString();
+    picker.reset();
+    auto again = open<PagedList>("TForm_ST_AssetsItem_Select1");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(titles(*again), "选中 编号 名称 在库数量 借用数量 规格型号 单位 条码");
+    auto catalogue = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(catalogue);
+    EXPECT_TRUE(titles(*catalogue).ends_with("停用标志 备注")) << titles(*catalogue);
 }
 
 VENDREL_LIVE_BACKENDS(AssetColumns);
