@@ -8,6 +8,7 @@
 #include "client/stock/tests/stockforms.h"
 
 #include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace vendrel;
@@ -42,6 +43,8 @@ protected:
             return QVariantMap{{"billId", server->insert(sql, {}, key)}, {"viewOnly", 0}};
         };
         QVariantMap args;
+        if (formClass == "TForm_ST_AssetsIn" || formClass == "TForm_ST_Assets_Inout")
+            return open<BillForm>(formClass);
         if (formClass == "TForm_ST_AssetsIn_Edit1")
             args = bill("insert into st_assetsin (billcode, billdate) values ('ZR1', '2024-06-01')", "assetsinid");
         else if (formClass == "TForm_ST_Assets_Inout_Edit1")
@@ -137,3 +140,44 @@ TEST_P(AssetColumns, ThePickerShowsItsOwnColumnsAndKeepsTheOperatorsChoice)
 }
 
 VENDREL_LIVE_BACKENDS(AssetColumns);
+
+// Enter walks an asset bill's header in a ring, the grid not in it: 制单日期, the boxes
+// in their order, 备注 and back to the date (单据编号 and 制单人 are shown only and take
+// no focus). The editors walk as their entries.
+TEST_P(AssetColumns, EnterWalksTheHeaderInARing)
+{
+    const QStringList receipt{"billdate",     "providerid", "trafficid", "express",
+                              "departmentid", "salesmanid", "remark",    "billdate"};
+    const QStringList borrow{"billdate", "billtype", "departmentid", "salesmanid", "remark", "billdate"};
+    const struct {
+        const char *form;
+        const QStringList &ring;
+    } cases[] = {
+        {"TForm_ST_AssetsIn", receipt},
+        {"TForm_ST_AssetsIn_Edit1", receipt},
+        {"TForm_ST_Assets_Inout", borrow},
+        {"TForm_ST_Assets_Inout_Edit1", borrow},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto f = openBill(QString::fromLatin1(c.form));
+        ASSERT_TRUE(f);
+        const auto focused = [&]() -> QString {
+            QWidget *w = f->focusWidget();
+            for (const QString &field : c.ring) {
+                QWidget *control = f->control(field);
+                if (control && w && (control == w || control->isAncestorOf(w)))
+                    return field;
+            }
+            return w ? QStringLiteral("<") + w->objectName() + QStringLiteral(">") : QStringLiteral("<none>");
+        };
+        QStringList walked{c.ring.first()};
+        f->control(c.ring.first())->setFocus();
+        for (int i = 1; i < c.ring.size(); ++i) {
+            QTest::keyClick(f->focusWidget(), Qt::Key_Return);
+            walked << focused();
+        }
+        EXPECT_EQ(walked.join(' ').toStdString(), c.ring.join(' ').toStdString()) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
