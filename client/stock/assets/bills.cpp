@@ -357,11 +357,28 @@ QVector<SearchMode> receiptSearchModes()
     return modes;
 }
 
+// A list's rows of a bill: read only, 数量 and (a receipt's) 金额 summed without a 合计
+// under the code.
+QVector<Column> listRowColumns(bool priced)
+{
+    QVector<Column> rows = rowColumns(priced);
+    for (Column &c : rows) {
+        c.editable = false;
+        if (c.field == QStringLiteral("by_goodsno"))
+            c.footer = client::FooterKind::None;
+        else if (c.field == QStringLiteral("qty"))
+            c.title = QStringLiteral("数量"), c.width = 60;
+        else if (c.field == QStringLiteral("newprice"))
+            c.width = 65;
+        else if (c.field == QStringLiteral("remark"))
+            c.width = 200;
+    }
+    return rows;
+}
+
 BillListDecl receiptList()
 {
-    QVector<Column> rows = rowColumns(true);
-    for (Column &c : rows)
-        c.editable = false;
+    const QVector<Column> rows = listRowColumns(true);
     BillListDecl d{
         .list = {.formClass = "TForm_ST_AssetsIn_Query",
                  .caption = "资产入库查询",
@@ -397,9 +414,7 @@ BillListDecl receiptList()
 
 BillListDecl borrowList()
 {
-    QVector<Column> rows = rowColumns(false);
-    for (Column &c : rows)
-        c.editable = false;
+    const QVector<Column> rows = listRowColumns(false);
     BillListDecl d{
         .list = {.formClass = "TForm_ST_Assets_Inout_Query",
                  .caption = "借用、归还查询",

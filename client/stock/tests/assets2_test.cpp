@@ -181,3 +181,34 @@ TEST_P(AssetColumns, EnterWalksTheHeaderInARing)
         EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
     }
 }
+
+// The lists' rows of a bill: 数量 (not the entry's 入库数量) with its sum, the receipt's
+// 金额 summed too, and no 合计 under the code; the titles and widths of their rows.
+TEST_P(AssetColumns, TheListsRowsShowTheirOwnTitlesAndSumsWithoutALabel)
+{
+    const struct {
+        const char *form;
+        const char *columns;
+    } cases[] = {
+        {"TForm_ST_AssetsIn_Query", "编号 100|名称 120|规格型号 80|单位 40|数量 60 sum|单价 65|金额 70 sum|备注 200"},
+        {"TForm_ST_Assets_Inout_Query", "编号 100|名称 120|规格型号 80|单位 40|数量 60 sum|备注 200"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto list = openList(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        DataGrid *grid = list->tabGrid(0);
+        ASSERT_TRUE(grid);
+        QStringList shown;
+        for (int i : grid->visibleColumns()) {
+            const GridColumn &col = grid->column(i);
+            QString s = col.title + QLatin1Char(' ') + QString::number(col.width);
+            if (col.footer == client::FooterKind::Sum)
+                s += QStringLiteral(" sum");
+            else if (col.footer != client::FooterKind::None)
+                s += QStringLiteral(" footer ") + col.footerText;
+            shown << s;
+        }
+        EXPECT_EQ(shown.join('|').toStdString(), c.columns);
+    }
+}
