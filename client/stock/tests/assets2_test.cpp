@@ -7,6 +7,7 @@
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -211,4 +212,40 @@ TEST_P(AssetColumns, TheListsRowsShowTheirOwnTitlesAndSumsWithoutALabel)
         }
         EXPECT_EQ(shown.join('|').toStdString(), c.columns);
     }
+}
+
+// An asset bill's editor changes an open bill; an audited one, or one opened to be looked
+// at (the drill-downs of one asset), is shown as 单据明细 with nothing to save or audit;
+// the heading names the bill in every case.
+TEST_P(AssetColumns, TheEditorsWriteOnlyAnOpenBillOpenedForChanges)
+{
+    const struct {
+        const char *form, *table, *key, *heading;
+    } editors[] = {
+        {"TForm_ST_AssetsIn_Edit1", "st_assetsin", "assetsinid", "资产入库"},
+        {"TForm_ST_Assets_Inout_Edit1", "st_assetsborrow", "assetsborrowid", "借用、归还开单"},
+    };
+    const struct {
+        int state;
+        bool viewOnly;
+        const char *caption;
+        bool writes;
+    } cases[] = {{0, false, "修改单据", true}, {0, true, "单据明细", false}, {1, false, "单据明细", false}};
+    for (const auto &e : editors)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(e.form) + " state " + std::to_string(c.state) + (c.viewOnly ? " view" : ""));
+            const qint64 id = server->insert(
+                QStringLiteral("insert into %1 (billcode, billdate, billstate) values ('B1', '2024-06-01', ?)")
+                    .arg(QString::fromLatin1(e.table)),
+                {c.state}, e.key);
+            auto f = open<BillForm>(QString::fromLatin1(e.form), {{"billId", id}, {"viewOnly", c.viewOnly ? 1 : 0}});
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->windowTitle().toStdString(), c.caption);
+            const auto *heading = f->findChild<QLabel *>(QStringLiteral("Label25"));
+            ASSERT_TRUE(heading);
+            EXPECT_EQ(heading->text().toStdString(), e.heading);
+            EXPECT_EQ(enabled(f.get(), "save"), c.writes);
+            EXPECT_EQ(enabled(f.get(), "audit"), c.writes);
+            EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
+        }
 }
