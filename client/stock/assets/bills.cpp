@@ -376,6 +376,8 @@ QVector<Column> listRowColumns(bool priced)
     return rows;
 }
 
+// The titles sort the bills, but those of the provider, the freight, the freight-bill
+// number and the total (receipts) and of the bill's type (borrow/return bills).
 BillListDecl receiptList()
 {
     const QVector<Column> rows = listRowColumns(true);
@@ -387,12 +389,16 @@ BillListDecl receiptList()
                  .rightItem = "22028",
                  .columns = {{.field = "billcode", .title = "单据编号", .width = 125},
                              {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
-                             {.field = "by_provider", .title = "厂商名称", .width = 120},
-                             {.field = "by_traffic", .title = "货运方式", .width = 80},
-                             {.field = "express", .title = "货运单号", .width = 80},
+                             {.field = "by_provider", .title = "厂商名称", .width = 120, .sortable = false},
+                             {.field = "by_traffic", .title = "货运方式", .width = 80, .sortable = false},
+                             {.field = "express", .title = "货运单号", .width = 80, .sortable = false},
                              {.field = "by_department", .title = "业务部门", .width = 70},
                              {.field = "by_salesman", .title = "业务员", .width = 70},
-                             {.field = "totalamount", .title = "总金额", .width = 60, .display = Display::Number},
+                             {.field = "totalamount",
+                              .title = "总金额",
+                              .width = 60,
+                              .display = Display::Number,
+                              .sortable = false},
                              {.field = "by_op", .title = "制单人", .width = 70},
                              {.field = "empdate", .title = "审核时间", .width = 125},
                              {.field = "by_emp", .title = "审核人", .width = 70},
@@ -421,7 +427,7 @@ BillListDecl borrowList()
                  .query = 185,
                  .key = "assetsborrowid",
                  .rightItem = "22030",
-                 .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60},
+                 .columns = {{.field = "by_billtype", .title = "单据类型", .width = 60, .sortable = false},
                              {.field = "billcode", .title = "单据编号", .width = 125},
                              {.field = "billdate", .title = "制单日期", .width = 70, .display = Display::Date},
                              {.field = "by_department", .title = "业务部门", .width = 70},

@@ -249,3 +249,37 @@ TEST_P(AssetColumns, TheEditorsWriteOnlyAnOpenBillOpenedForChanges)
             EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
         }
 }
+
+// The titles of the lists sort the bills but those of 厂商名称, 货运方式, 货运单号 and 总金额
+// (receipts) and of 单据类型 (borrow/return bills).
+TEST_P(AssetColumns, TheListsTitlesSortButTheirFixedOnes)
+{
+    server->exec("insert into st_assetsin (billcode, billdate, express, totalamount) values ('R1', '2024-06-01', "
+                 "'A1', 1), ('R2', '2024-06-01', 'B2', 2)");
+    server->exec("insert into st_assetsborrow (billcode, billdate, billtype) values ('J1', '2024-06-01', 0), "
+                 "('J2', '2024-06-01', 1)");
+    const struct {
+        const char *form, *field;
+        bool sorts;
+    } cases[] = {
+        {"TForm_ST_AssetsIn_Query", "express", false},     {"TForm_ST_AssetsIn_Query", "totalamount", false},
+        {"TForm_ST_AssetsIn_Query", "billcode", true},     {"TForm_ST_Assets_Inout_Query", "by_billtype", false},
+        {"TForm_ST_Assets_Inout_Query", "billcode", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.field);
+        auto list = openList(QString::fromLatin1(c.form));
+        ASSERT_TRUE(list);
+        const QStringList before = column(list->rows(), "billcode");
+        ASSERT_EQ(before.size(), 2);
+        ASSERT_GT(before.first(), before.last()) << "the later bill first";
+        // Twice: one way and the other.
+        QStringList seen;
+        for (int click = 0; click < 2; ++click) {
+            emit list->grid()->titleClicked(list->grid()->findColumn(QString::fromLatin1(c.field)));
+            seen << column(list->rows(), "billcode").join(' ');
+        }
+        EXPECT_EQ(seen.contains(before.join(' ')) && seen.size() == 2 && seen.first() == seen.last(), !c.sorts)
+            << seen.join('|').toStdString();
+    }
+}
