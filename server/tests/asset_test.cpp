@@ -699,6 +699,46 @@ TEST_P(AssetTest, AuditsMoveTheCountsInStoreAndOnLoanNeverBelowZero)
     EXPECT_EQ(counts(desk), QStringLiteral("0/0"));
 }
 
+// Each step sent twice (its answer lost) moves the counts once: the audit, the un-audit
+// and the delete of a receipt and of a borrow, the second of each refused with the
+// bill's state and nothing moved.
+TEST_P(AssetTest, AStepSentTwiceMovesTheCountsOnce)
+{
+    ASSERT_GT(billOf(receipt(desk, "5")), 0) << log().toStdString();
+    const struct {
+        int kind;
+        qint64 asset;
+        const char *audited, *unaudited;
+    } cases[] = {{10, pc, "2/0", "0/0"}, {11, desk, "3/2", "5/0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString before = counts(c.asset);
+        const qint64 id = billOf(c.kind == 10 ? receipt(pc, "2", "10", 0) : borrow(0, desk, "2", 0));
+        ASSERT_GT(id, 0) << log().toStdString();
+        EXPECT_EQ(counts(c.asset), before) << "an open bill moves nothing";
+        ASSERT_EQ(audit(c.kind, id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.audited));
+        Answer again = audit(c.kind, id);
+        EXPECT_EQ(again.status, E_FAIL_);
+        EXPECT_TRUE(again.result.value(0).contains(QStringLiteral("已审核"))) << again.result.value(0).toStdString();
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.audited));
+        again = removeBill(c.kind, id);
+        EXPECT_EQ(again.result.value(0), QStringLiteral("单据已审核，不能删除！"));
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.audited));
+        ASSERT_EQ(unaudit(c.kind, id).status, S_OK_) << log().toStdString();
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.unaudited));
+        again = unaudit(c.kind, id);
+        EXPECT_EQ(again.status, E_FAIL_);
+        EXPECT_FALSE(again.result.value(0).isEmpty());
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.unaudited));
+        ASSERT_EQ(removeBill(c.kind, id).status, S_OK_) << log().toStdString();
+        again = removeBill(c.kind, id);
+        EXPECT_EQ(again.status, E_FAIL_);
+        EXPECT_EQ(counts(c.asset), QString::fromLatin1(c.unaudited));
+    }
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 // A remark holds 500 bytes and a receipt's freight-bill number 20, a Chinese character
 // counting two, whether the bill is made or its header changed; the columns hold more
 // characters than that.
