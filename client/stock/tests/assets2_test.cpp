@@ -7,7 +7,9 @@
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -282,4 +284,27 @@ TEST_P(AssetColumns, TheListsTitlesSortButTheirFixedOnes)
         EXPECT_EQ(seen.contains(before.join(' ')) && seen.size() == 2 && seen.first() == seen.last(), !c.sorts)
             << seen.join('|').toStdString();
     }
+}
+
+// 新单 starts a borrow again, whatever the last bill was: 资产借用, today, no department,
+// applicant or remark, the focus on the type.
+TEST_P(AssetColumns, ANewBorrowStartsAsABorrow)
+{
+    auto f = openBill(QStringLiteral("TForm_ST_Assets_Inout"));
+    ASSERT_TRUE(f);
+    auto *kind = qobject_cast<QComboBox *>(f->control(QStringLiteral("billtype")));
+    ASSERT_TRUE(kind);
+    QStringList items;
+    for (int i = 0; i < kind->count(); ++i)
+        items << kind->itemText(i);
+    EXPECT_EQ(items.join(' ').toStdString(), "资产借用 资产归还");
+    EXPECT_EQ(kind->currentText().toStdString(), "资产借用");
+    kind->setCurrentIndex(1);
+    auto *remark = qobject_cast<QLineEdit *>(f->control(QStringLiteral("remark")));
+    ASSERT_TRUE(remark);
+    remark->setText(QStringLiteral("还回"));
+    trigger(f.get(), "newBill");
+    EXPECT_EQ(kind->currentText().toStdString(), "资产借用");
+    EXPECT_TRUE(remark->text().isEmpty());
+    EXPECT_TRUE(f->focusWidget() == kind || kind->isAncestorOf(f->focusWidget()));
 }
