@@ -11,6 +11,7 @@
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
 #include "client/frames/customerchoice.h"
@@ -21,6 +22,9 @@
 #include "client/frames/pickers.h"
 #include "client/stock/stockbill.h"
 #include "common/decimal.h"
+
+#include <QBoxLayout>
+#include <QLabel>
 
 namespace {
 
@@ -83,6 +87,22 @@ QVector<Command> rowCommands(bool priced)
         if (c.name == QStringLiteral("addRows"))
             c.run = [priced](FrameWindow &w) { takeAssets(static_cast<BillForm &>(w), priced); };
     return out;
+}
+
+// The strip under the rows: 新增明细 and 删除明细 (no barcode: assets carry none the
+// scanner finds), and on an entry its link 在线帮助？, which searches the knowledge base
+// for the form's caption.
+QWidget *rowStrip(BillForm &f, const char *helpLink)
+{
+    QWidget *strip = stock::rowStrip(f, {.barcode = false});
+    if (!helpLink)
+        return strip;
+    auto *help = new QLabel(QStringLiteral("在线帮助？"), strip);
+    help->setObjectName(QString::fromLatin1(helpLink));
+    client::InstallHintPanel(help, [&f] { client::ShowKnowledgeRetrieval(f.windowTitle()); });
+    if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
+        lay->addWidget(help);
+    return strip;
 }
 
 QString amountOf(BillForm &f, int row)
@@ -237,6 +257,7 @@ BillDecl receiptBill(BillMode mode)
         .rowPost = amountOf,
         .beforeSave = stock::rowsRequired,
         .refusalFocus = kProvider,
+        .panel = [entry](BillForm &f) { return rowStrip(f, entry ? "Label3" : nullptr); },
         .reachedFrom = entry ? "" : "TForm_ST_AssetsIn_Query, TForm_RE_ST_Assets_Detail1",
         .codeKind = 32,
         // One layout of the rows for the entry and its editor, under the entry's title.
@@ -303,6 +324,7 @@ BillDecl borrowBill(BillMode mode)
         // Department and applicant may be empty.
         .beforeSave = stock::rowsRequired,
         .refusalFocus = "departmentid",
+        .panel = [entry](BillForm &f) { return rowStrip(f, entry ? "Label1" : nullptr); },
         .reachedFrom = entry ? "" : "TForm_ST_Assets_Inout_Query, TForm_RE_ST_Stock_Detail1",
         .codeKind = 35,
         .ownColumns = true,
@@ -415,6 +437,9 @@ BillListDecl receiptList()
         .deleteRight = "2202805",
         .logKind = 27,
     };
+    // 在线帮助 in the menu and as the link under the side buttons.
+    d.list.commands << helpCommand();
+    d.list.sideHelpLink = "Label3";
     return d;
 }
 
@@ -450,6 +475,9 @@ BillListDecl borrowList()
         .deleteRight = "2203005",
         .logKind = 28,
     };
+    // 在线帮助 in the menu and as the link under the side buttons.
+    d.list.commands << helpCommand();
+    d.list.sideHelpLink = "Label3";
     return d;
 }
 

@@ -209,8 +209,10 @@ const PagedListRegistrar assets({
     .treeKind = kTreeKind,
     .treeKey = "assetstypeid",
     .treeLevelcode = "b.levelcode",
+    // 在线帮助 after 导出Excel, before 刷新.
     .commands = {reportCommand("N_ReceiptRows", "入库明细", "TForm_RE_ST_Assets_Detail1", kReceiptReport),
-                 reportCommand("N_BorrowRows", "借用归还明细", "TForm_RE_ST_Stock_Detail1", kBorrowReport)},
+                 reportCommand("N_BorrowRows", "借用归还明细", "TForm_RE_ST_Stock_Detail1", kBorrowReport),
+                 helpCommand()},
     .editor = kAssetEditor,
     .treeDefault = "assetstypeid",
     .treeDefaultText = "by_assetstype",

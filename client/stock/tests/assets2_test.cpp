@@ -4,13 +4,16 @@
 // entry and its editor one under 借用、归还开单, each apart from the other bills' editors
 // (all titled 修改单据). The asset picker 选择资产 shows its own columns and keeps the
 // operator's choice of them.
+#include "client/common/clientcontext.h"
 #include "client/frames/pagedlist.h"
 #include "client/stock/tests/stockforms.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -307,4 +310,75 @@ TEST_P(AssetColumns, ANewBorrowStartsAsABorrow)
     EXPECT_EQ(kind->currentText().toStdString(), "资产借用");
     EXPECT_TRUE(remark->text().isEmpty());
     EXPECT_TRUE(f->focusWidget() == kind || kind->isAncestorOf(f->focusWidget()));
+}
+
+// 在线帮助 searches the window's caption: the catalogue's menu item (after 导出Excel,
+// before 刷新), the link 在线帮助？ of the bill entries and of their lists; the editors
+// have no link.
+TEST_P(AssetColumns, HelpSearchesTheCaption)
+{
+    QStringList searched;
+    const auto saved = sharedWindows().knowledgeRetrieval;
+    sharedWindows().knowledgeRetrieval = [&searched](const QString &text) { searched << text; };
+    const auto restore = qScopeGuard([&saved] { sharedWindows().knowledgeRetrieval = saved; });
+
+    auto catalogue = open<PagedList>("TForm_ST_Assets");
+    ASSERT_TRUE(catalogue);
+    QStringList menu;
+    for (QAction *a : catalogue->popup()->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    const QString items = menu.join(' ');
+    EXPECT_TRUE(items.contains(QStringLiteral("导出Excel 在线帮助 刷新"))) << items.toStdString();
+    trigger(catalogue.get(), "help");
+    EXPECT_EQ(searched, QStringList{"资产目录"});
+
+    const struct {
+        const char *form, *caption;
+        bool link;
+    } cases[] = {
+        {"TForm_ST_AssetsIn", "资产入库", true},           {"TForm_ST_Assets_Inout", "借用、归还开单", true},
+        {"TForm_ST_AssetsIn_Query", "资产入库查询", true}, {"TForm_ST_Assets_Inout_Query", "借用、归还查询", true},
+        {"TForm_ST_AssetsIn_Edit1", nullptr, false},       {"TForm_ST_Assets_Inout_Edit1", nullptr, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        const QString form = QString::fromLatin1(c.form);
+        std::unique_ptr<QWidget> w;
+        if (form.endsWith("Query"))
+            w = openList(form);
+        else
+            w = openBill(form);
+        ASSERT_TRUE(w);
+        QList<QLabel *> links;
+        for (QLabel *l : w->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("在线帮助？"))
+                links << l;
+        ASSERT_EQ(links.size(), c.link ? 1 : 0);
+        if (!c.link)
+            continue;
+        ASSERT_TRUE(links.first()->isVisibleTo(w.get()));
+        searched.clear();
+        QTest::mouseClick(links.first(), Qt::LeftButton);
+        EXPECT_EQ(searched, QStringList{QString::fromUtf8(c.caption)});
+    }
+}
+
+// Under the rows of an asset bill stand 新增明细 and 删除明细, as on every stock bill, on
+// the entry and on the editor alike.
+TEST_P(AssetColumns, TheRowsHaveTheirButtons)
+{
+    for (const char *form :
+         {"TForm_ST_AssetsIn", "TForm_ST_AssetsIn_Edit1", "TForm_ST_Assets_Inout", "TForm_ST_Assets_Inout_Edit1"}) {
+        SCOPED_TRACE(form);
+        auto f = openBill(QString::fromLatin1(form));
+        ASSERT_TRUE(f);
+        for (const auto &[name, caption] :
+             {std::pair{"SpeedButton1", "新增明细"}, std::pair{"SpeedButton3", "删除明细"}}) {
+            auto *button = f->findChild<QAbstractButton *>(QString::fromLatin1(name));
+            ASSERT_TRUE(button) << name;
+            EXPECT_TRUE(button->isVisibleTo(f.get())) << name;
+            EXPECT_EQ(button->text().toStdString(), caption);
+        }
+    }
 }
