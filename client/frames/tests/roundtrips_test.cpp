@@ -499,8 +499,9 @@ TEST_P(FormRoundTrips, ABillFormsOpeningReadsGoInOneRoundTrip)
         {"TForm_SS_Order_Edit1", order, 1, 4},
         // The columns, the rows and the code: 4 before (the code twice).
         {"TForm_ST_Bal", 0, 1, 3},
-        // A header's lookup list, the rows and the code: 4 before (the code twice).
-        {"TForm_ST_AssetsIn", 0, 1, 3},
+        // A header's lookup list, the columns, the rows and the code: 5 before (the code
+        // twice).
+        {"TForm_ST_AssetsIn", 0, 1, 4},
         // The rows and the code: 3 before (the code twice).
         {"TForm_AC_Cash", 0, 1, 2},
     };
