@@ -468,6 +468,8 @@ BillListDecl borrowList()
         .kind = 11,
         .noun = "资产借用归还单",
         .rows = {.caption = "明细", .query = 186, .columns = rows},
+        // The operator's choice of the rows' columns (我的配置列), under the list's caption.
+        .ownRowColumns = true,
         .reloadTabAfterAudit = true,
         .editorClass = "TForm_ST_Assets_Inout_Edit1",
         .auditRight = "2203007",

@@ -382,3 +382,35 @@ TEST_P(AssetColumns, TheRowsHaveTheirButtons)
         }
     }
 }
+
+// 借用、归还查询 keeps the operator's choice of the columns of a bill's rows (我的配置列
+// of the rows' menu): hidden there, a column stays hidden the next time the list opens;
+// 资产入库查询 keeps none.
+TEST_P(AssetColumns, TheBorrowListKeepsTheOperatorsRowColumns)
+{
+    server->exec("delete from aa_colconfig");
+    const auto remarkHidden = [](PagedList &list) {
+        DataGrid *grid = list.tabGrid(0);
+        return !grid->isColumnVisible(grid->findColumn(QStringLiteral("remark")));
+    };
+    auto list = openList(QStringLiteral("TForm_ST_Assets_Inout_Query"));
+    ASSERT_TRUE(list);
+    ASSERT_FALSE(remarkHidden(*list));
+    h.drivers.push_back([](QDialog *d) {
+        auto *items = d->findChild<QTreeWidget *>();
+        for (int i = 0; i < items->topLevelItemCount(); ++i)
+            if (items->topLevelItem(i)->text(1) == QStringLiteral("备注"))
+                items->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        press(d, "BitBtn1");
+        return d->result();
+    });
+    trigger(list.get(), "ownColumns");
+    EXPECT_TRUE(remarkHidden(*list)) << h.texts().join('|').toStdString();
+    list.reset();
+    auto again = openList(QStringLiteral("TForm_ST_Assets_Inout_Query"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(remarkHidden(*again));
+    auto receipts = openList(QStringLiteral("TForm_ST_AssetsIn_Query"));
+    ASSERT_TRUE(receipts);
+    EXPECT_FALSE(remarkHidden(*receipts));
+}
