@@ -64,9 +64,12 @@ const QString kOut = QStringLiteral("出库");
 const QStringList kInTypes = {"采购入库",   "零售退货",   "批发退货",   "其它入库",     "调拨入库",
                               "盘点入库",   "拆卸入库",   "组装入库",   "报废入库",     "翻新入库",
                               "领良品入库", "退良品入库", "退废品入库", "配送送货入库", "配送拉货入库"};
-const QStringList kOutTypes = {
-    "采购退货", "零售出库", "批发出库",   "其它出库",   "调拨出库",     "盘点出库",     "拆卸出库",     "组装出库",
-    "报废出库", "翻新出库", "领良品出库", "退良品出库", "配送拉货出库", "配送送货出库", "安装使用出库", "维修使用出库"};
+// The stock-out types; the last, 核销出库, is the waste write-off, whose lines the
+// stock-out reports list like any other movement out.
+const QStringList kOutTypes = {"采购退货",     "零售出库",   "批发出库",     "其它出库",     "调拨出库",
+                               "盘点出库",     "拆卸出库",   "组装出库",     "报废出库",     "翻新出库",
+                               "领良品出库",   "退良品出库", "配送拉货出库", "配送送货出库", "安装使用出库",
+                               "维修使用出库", "核销出库"};
 
 QVector<ComboItem> itemsOf(const QStringList &texts)
 {
