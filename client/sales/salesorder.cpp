@@ -557,8 +557,13 @@ QVector<frames::BillPicker> pickers()
                 [b, customer](BillForm &f) {
                     PickerProfile p = b.twoColumn ? PickerProfile::twoColumn(b.query, saleBoxRowId(b), b.notFoundText)
                                                   : PickerProfile::oneColumn(b.query, saleBoxRowId(b), b.notFoundText);
+                    // The entry form moves on from an empty customer list (leaving the box
+                    // offers the quick add); the editor says the customer is not on file.
                     if (customer)
-                        p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase, QString());
+                        p = PickerProfile::companies(frames::CompanyColumns::Customer, b.listBase,
+                                                     f.declaration().mode == frames::BillMode::Entry
+                                                         ? QString()
+                                                         : QStringLiteral("该客户名称不存在，请重新选择！"));
                     else if (b.query == kCompaniesQuery)
                         p = PickerProfile::companies(frames::CompanyColumns::Partner, b.listBase, b.notFoundText);
                     p.idColumn = b.idColumn;
