@@ -98,7 +98,8 @@ QString postOrderRow(BillForm &f, int row)
 {
     OrderState &s = stateOf(f);
     RowSet &rows = f.detail().rows();
-    if (boundByPriceRestriction() && rows.value(row, u"disc").toDouble() < s.lowestDisc)
+    const bool bound = boundByPriceRestriction();
+    if (bound && rows.value(row, u"disc").toDouble() < s.lowestDisc)
         return kOrderDiscTooLow;
     const int storage = rows.storageRow(row);
     OrderState::Posted start;
@@ -118,6 +119,11 @@ QString postOrderRow(BillForm &f, int row)
                                             .newPrice = dec(rows.value(row, u"newprice")),
                                             .qty = dec(rows.value(row, u"qty")),
                                             .taxRate = dec(rows.value(row, u"taxrate"))});
+    // A business price (typed, or chosen with 选择单价 where the price columns are locked)
+    // may give a discount below the limit the typed one kept to: the row is held to it
+    // as the save holds it, not refused only at the save with no row named.
+    if (bound && linerules::belowLowestDiscount({v.oldPrice, v.disc, v.newPrice}, dec(s.lowestDisc)))
+        return kOrderDiscTooLow;
     rows.setValue(row, u"oldprice", v.oldPrice.toDouble());
     rows.setValue(row, u"disc", v.disc.toDouble());
     rows.setValue(row, u"newprice", v.newPrice.toDouble());

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sales order forms headless through a real server on both backends: the customer
-// box of the entry form and of the editor on a name that is not on file.
+// box of the entry form and of the editor on a name that is not on file, and the lowest
+// discount a business price chosen for a row keeps to.
+#include "client/common/datagrid.h"
 #include "client/common/rowset.h"
 #include "client/frames/billform.h"
+#include "client/frames/cellbuttons.h"
+#include "client/frames/detailgrid.h"
 #include "client/frames/pickers.h"
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
@@ -87,6 +91,63 @@ TEST_P(OrderForms2, EnterOnACustomerNameNotOnFileMovesOnOrSaysSo)
             EXPECT_EQ(box->currentText(), "");
         }
         EXPECT_EQ(box->chosenId(), 0);
+    }
+}
+
+// An operator bound by 2702202 (lowest discount 0.9) whose price columns are locked still
+// chooses a 业务单价 with 选择单价: a price below the limit, or three prices whose ratio
+// is, is refused at the row as the save would refuse it, the row's figures as they were;
+// a discount at the limit passes.
+TEST_P(OrderForms2, AChosenBusinessPriceBelowTheLowestDiscountIsRefusedAtTheRow)
+{
+    loginOperator({"0400102", "0400103", "2702202"}, "限制");
+    server->exec("update aa_staff set lowdisc1 = 0.9, lowdisc2 = 0.95 where name = '限制'");
+    auto f = open<frames::BillForm>("TForm_SS_Order");
+    ASSERT_TRUE(f);
+    f->setChosen("customerid", customer, "王五");
+    RowSet &rows = f->detail().rows();
+    const int r = rows.appendRow();
+    rows.setValue(r, u"goodsid", goods);
+    rows.setValue(r, u"qty", 1);
+    rows.setValue(r, u"oldprice", 200);
+    rows.setValue(r, u"disc", 1);
+    rows.setValue(r, u"taxrate", 0);
+    ASSERT_TRUE(f->postRow(r)) << h.texts().join('|').toStdString();
+    ASSERT_DOUBLE_EQ(rows.value(r, u"goodsamount").toDouble(), 200);
+
+    auto *buttons = f->findChild<frames::CellButtons *>();
+    ASSERT_TRUE(buttons);
+    DataGrid *grid = f->detail().grid();
+    QStringList listed;
+    h.clear();
+    h.drivers.push_back(confirmChooser("price", &listed));
+    buttons->press(grid->model()->index(r, grid->findColumn("newprice")));
+    ASSERT_EQ(h.dialogsRun, QStringList{"TForm_AA_Price_Select1"});
+    ASSERT_FALSE(listed.isEmpty());
+    ASSERT_LT(listed.first().toDouble(), 180) << listed.join(',').toStdString();
+    EXPECT_EQ(h.texts(), QStringList{"客户折扣低于最低折扣，请重新输入！"});
+    EXPECT_DOUBLE_EQ(rows.value(r, u"disc").toDouble(), 1) << "no discount derived";
+    EXPECT_DOUBLE_EQ(rows.value(r, u"goodsamount").toDouble(), 200) << "no amounts derived";
+
+    const struct {
+        const char *what;
+        double oldPrice, disc, newPrice;
+        bool passes;
+        double amount;
+    } cases[] = {
+        {"a discount at the limit", 200, 0.9, 200, true, 180},
+        {"three prices whose ratio is below the limit", 300, 0.95, 200, false, 180},
+        {"a business price giving a discount above the limit", 200, 0.9, 190, true, 190},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        h.clear();
+        rows.setValue(r, u"oldprice", c.oldPrice);
+        rows.setValue(r, u"disc", c.disc);
+        rows.setValue(r, u"newprice", c.newPrice);
+        EXPECT_EQ(f->postRow(r), c.passes) << h.texts().join('|').toStdString();
+        EXPECT_EQ(h.texts(), c.passes ? QStringList() : QStringList{"客户折扣低于最低折扣，请重新输入！"});
+        EXPECT_DOUBLE_EQ(rows.value(r, u"goodsamount").toDouble(), c.amount);
     }
 }
 
