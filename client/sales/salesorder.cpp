@@ -7,6 +7,7 @@
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billfields.h"
 #include "client/frames/billform.h"
 #include "client/frames/billlist.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -454,6 +456,56 @@ void installPriceChoosers(BillForm &f)
                                    .run = [choose](int row) { choose(row, 1, u"newprice"); }}});
 }
 
+// A click on a panel that is no link (the editor's 客户名称).
+class PanelClick : public QObject {
+public:
+    PanelClick(QWidget *panel, std::function<void()> run) : QObject(panel), m_run(std::move(run)) {}
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto *me = static_cast<QMouseEvent *>(e);
+            if (me->button() == Qt::LeftButton && static_cast<QWidget *>(o)->rect().contains(me->position().toPoint()))
+                m_run();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+// The captions of 客户名称 (red, as its box) and 收货地址 become raised panels that act
+// as links (bold with the hand while the mouse is over them) with their balloon tips:
+// the customer chooser and the address picker. The editor's 客户名称 only opens the
+// chooser on a click.
+void buildLinkPanels(BillForm &f)
+{
+    const bool entry = f.declaration().mode == frames::BillMode::Entry;
+    auto panel = [&f](const QString &labelOf, const QString &name) {
+        auto *l = f.findChild<QLabel *>(QStringLiteral("label_") + labelOf);
+        if (!l)
+            return l;
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFixedSize(60, 22);
+        return l;
+    };
+    if (QLabel *customer = panel(kCustomer, QStringLiteral("Panel_HintCustomer"))) {
+        customer->setStyleSheet(QStringLiteral("color: red"));
+        if (entry) {
+            InstallHintBalloon(customer, QStringLiteral("点击查询详细客户资料"), &f);
+            InstallHintPanel(customer, [&f] { chooseCustomer(f); });
+        } else {
+            customer->installEventFilter(new PanelClick(customer, [&f] { chooseCustomer(f); }));
+        }
+    }
+    if (QLabel *adr = panel(QStringLiteral("adr"), QStringLiteral("Panel_HintAdr"))) {
+        InstallHintBalloon(adr, QStringLiteral("点击选择详细地址"), &f);
+        InstallHintPanel(adr, [&f] { chooseAddress(f); });
+    }
+}
+
 QWidget *buildTitle(BillForm &f)
 {
     new OrderState(&f);
@@ -462,25 +514,22 @@ QWidget *buildTitle(BillForm &f)
     title->setObjectName(QStringLiteral("Label25"));
     bar->addWidget(title);
     addCustomerKindChoice(f, setCustomerKind);
-    auto link = [&](const char *name, const char *text, const char *tip, void (*run)(BillForm &)) {
+    auto link = [&](const char *name, const char *text, void (*run)(BillForm &)) {
         auto *b = new QToolButton(&f);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QString::fromUtf8(text));
-        if (tip)
-            b->setToolTip(QString::fromUtf8(tip));
         QObject::connect(b, &QToolButton::clicked, &f, [&f, run] { run(f); });
         bar->addWidget(b);
     };
-    link("Panel_HintCustomer", "客户名称", "点击查询详细客户资料", chooseCustomer);
-    link("Panel_HintAdr", "收货地址", "点击选择详细地址", chooseAddress);
+    buildLinkPanels(f);
     // The row commands: 新增明细 through the goods chooser, 删除明细 asking first.
     f.detail().takeRowsFrom(f.command(QStringLiteral("N1")), {f.command(QStringLiteral("N5"))});
-    link("SpeedButton1", "新增明细", nullptr, addByChooser);
-    link("SpeedButton3", "删除明细", nullptr, [](BillForm &f) {
+    link("SpeedButton1", "新增明细", addByChooser);
+    link("SpeedButton3", "删除明细", [](BillForm &f) {
         if (auto *a = f.detail().findChild<QAction *>(QStringLiteral("deleteRow")))
             a->trigger();
     });
-    link("SpeedButton2", "折扣授权", nullptr, accreditDiscount);
+    link("SpeedButton2", "折扣授权", accreditDiscount);
     bar->addStretch();
     if (QAction *call = f.command(QStringLiteral("MenuItem2")))
         call->setVisible(false); // the main window's call hand-over clicks it

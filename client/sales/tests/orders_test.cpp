@@ -414,7 +414,7 @@ TEST_P(OrderForms, AddressChooserFillsTheOrdersAddress)
     for (const auto &c : cases) {
         answer = c.answer;
         h.drivers.push_back([](QDialog *) { return int(QDialog::Accepted); });
-        press(f.get(), "Panel_HintAdr");
+        QTest::mouseClick(f->findChild<QLabel *>("Panel_HintAdr"), Qt::LeftButton);
         EXPECT_EQ(f->value("adr"), QString::fromUtf8(c.adr)) << c.answer.text;
     }
     trigger(f.get(), "save");
@@ -443,8 +443,9 @@ TEST_P(OrderForms, AnOrderOnlyLookedAtOrAuditedTakesNoGoodsCustomerOrAddress)
         ASSERT_FALSE(f->loadFailed());
         h.clear();
         trigger(f.get(), "N1");
-        for (const char *button : {"SpeedButton1", "Panel_HintCustomer", "Panel_HintAdr"})
-            f->findChild<QAbstractButton *>(button)->click();
+        f->findChild<QAbstractButton *>("SpeedButton1")->click();
+        for (const char *panel : {"Panel_HintCustomer", "Panel_HintAdr"})
+            QTest::mouseClick(f->findChild<QLabel *>(panel), Qt::LeftButton);
         EXPECT_TRUE(h.dialogsRun.isEmpty()) << h.dialogsRun.join(",").toStdString();
         EXPECT_EQ(f->detail().rows().rowCount(), 1);
         EXPECT_EQ(f->picker("customerid")->chosenId(), customer);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sales order forms headless through a real server on both backends: the customer
 // box of the entry form and of the editor on a name that is not on file, and the lowest
-// discount a business price chosen for a row keeps to.
+// discount a business price chosen for a row keeps to, and the captions of 客户名称 and
+// 收货地址 as links.
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/billform.h"
 #include "client/frames/cellbuttons.h"
 #include "client/frames/detailgrid.h"
@@ -11,9 +13,13 @@
 #include "client/frames/tests/frametest.h"
 #include "client/main/formregistry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vendrel;
@@ -148,6 +154,66 @@ TEST_P(OrderForms2, AChosenBusinessPriceBelowTheLowestDiscountIsRefusedAtTheRow)
         EXPECT_EQ(f->postRow(r), c.passes) << h.texts().join('|').toStdString();
         EXPECT_EQ(h.texts(), c.passes ? QStringList() : QStringList{"客户折扣低于最低折扣，请重新输入！"});
         EXPECT_DOUBLE_EQ(rows.value(r, u"goodsamount").toDouble(), c.amount);
+    }
+}
+
+// The captions of 客户名称 and 收货地址 are the links, beside their boxes: on the entry form
+// both turn bold under the mouse and show their tips; on the editor 收货地址 does so and
+// 客户名称 only opens the customer chooser on a click. A click on either opens its dialog.
+TEST_P(OrderForms2, TheCustomerAndAddressCaptionsAreTheLinks)
+{
+    for (const char *name : {"TForm_AA_CustomerItem_Select1", "TForm_AA_Adr_Select1"})
+        FormRegistry::registerForm(name, [name](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            d->setObjectName(QString::fromLatin1(name));
+            return d;
+        });
+    const auto unregister = qScopeGuard([] {
+        FormRegistry::unregisterForm("TForm_AA_CustomerItem_Select1");
+        FormRegistry::unregisterForm("TForm_AA_Adr_Select1");
+    });
+    const struct {
+        const char *formClass;
+        bool entry;
+    } forms[] = {{"TForm_SS_Order", true}, {"TForm_SS_Order_Edit1", false}};
+    for (const auto &form : forms) {
+        SCOPED_TRACE(form.formClass);
+        auto f = open<frames::BillForm>(form.formClass,
+                                        form.entry ? QVariantMap() : frames::billArguments({.id = openOrder()}));
+        ASSERT_TRUE(f);
+        f->show();
+        auto *customer = f->findChild<QLabel *>("Panel_HintCustomer");
+        auto *adr = f->findChild<QLabel *>("Panel_HintAdr");
+        ASSERT_TRUE(customer && adr);
+        EXPECT_EQ(customer->text(), "客户名称");
+        EXPECT_EQ(adr->text(), "收货地址");
+        EXPECT_FALSE(f->findChild<QAbstractButton *>("Panel_HintCustomer")) << "no second 客户名称 in the title bar";
+        EXPECT_FALSE(f->findChild<QAbstractButton *>("Panel_HintAdr")) << "no second 收货地址 in the title bar";
+        const struct {
+            QLabel *panel;
+            bool link;
+            const char *tip, *dialog;
+        } panels[] = {{customer, form.entry, "点击查询详细客户资料", "TForm_AA_CustomerItem_Select1"},
+                      {adr, true, "点击选择详细地址", "TForm_AA_Adr_Select1"}};
+        for (const auto &p : panels) {
+            SCOPED_TRACE(p.panel->text().toStdString());
+            DestroyCurrentBalloonTip();
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(p.panel, &enter);
+            EXPECT_EQ(p.panel->font().bold(), p.link);
+            EXPECT_EQ(bool(CurrentBalloonTip()), p.link);
+            if (p.link && CurrentBalloonTip())
+                EXPECT_EQ(CurrentBalloonTip()->text(), p.tip);
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(p.panel, &leave);
+            EXPECT_FALSE(p.panel->font().bold());
+            h.dialogsRun.clear();
+            h.drivers.push_back([](QDialog *) { return int(QDialog::Rejected); });
+            QTest::mouseClick(p.panel, Qt::LeftButton);
+            EXPECT_EQ(h.dialogsRun, QStringList{p.dialog}) << h.texts().join('|').toStdString();
+            h.drivers.clear();
+        }
+        DestroyCurrentBalloonTip();
     }
 }
 
