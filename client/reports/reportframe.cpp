@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -317,6 +318,11 @@ ReportWindow::ReportWindow(const ReportDecl &decl, QWidget *owner)
         m_grid->setToolTip(frames::kGridHint);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     attachPopup(m_grid->view());
+    if (decl.windowPopup) {
+        setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(this, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &p) { popup()->popup(mapToGlobal(p)); });
+    }
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] { command(kDetail)->trigger(); });
     if (chart) {
         auto *split = new QSplitter(Qt::Horizontal, right);

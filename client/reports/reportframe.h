@@ -334,6 +334,9 @@ struct ReportDecl {
     QVector<FilterGroup> groups{};
     ReportChart chart{};
     bool loadsOnOpen = true;
+    // The popup menu also on a right click anywhere in the window (its filters and its
+    // bar), not only in the grid.
+    bool windowPopup = false;
     // 刷新 is a new 查询 (the filters read again and checked) rather than a reload of the
     // last request: a window that does not load on opening and whose request needs what
     // only 查询 puts together (a chosen partner).

@@ -5,6 +5,9 @@
 // d; server/queries/visit_reports.cpp). A visit's 单据 opens the visited delivery,
 // installation or repair order read-only in the viewer of its kind.
 //
+// 回访明细表 offers its popup menu on a right click anywhere in the window, on its
+// filters too, not only in the grid.
+//
 // 明细 of the summary lists the visits behind the row: those of the range and
 // department the rows were loaded with, narrowed by the grouping they were loaded
 // under, so that the list always holds what the row counted, also after the filters
@@ -127,6 +130,7 @@ const ReportRegistrar visitList({
     .source = kVisitedOrder,
     .query = 65,
     .footer = false,
+    .windowPopup = true,
     .gridHint = false,
 });
 
