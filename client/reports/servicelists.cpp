@@ -134,6 +134,15 @@ ReportFilter combo(const char *check, const char *caption, const char *box, cons
             .items = std::move(items)};
 }
 
+// 维修类别, 安装类别: ticked, it needs a category (请选择维修类别！), as a ticked filter that
+// added nothing would list every category.
+ReportFilter categoryOf(const OrderKind &k, const char *check, const char *box)
+{
+    ReportFilter f = combo(check, k.category, box, QStringLiteral(" and (a.billtype={id})"), {}, k.categories);
+    f.emptyMessage = QStringLiteral("请选择%1！").arg(QString::fromUtf8(k.category));
+    return f;
+}
+
 const ComboQuery kTechnicians = {
     .query = 35, .condition = QStringLiteral(" a.useflag=0 and a.technician=1"), .idField = QStringLiteral("staffid")};
 
@@ -262,9 +271,7 @@ ReportDecl orderList(const OrderKind &k)
     return {.formClass = formOf(k, 1),
             .caption = QString::fromUtf8(k.listCaption),
             .baseCondition = QString::fromLatin1(k.ended),
-            .filters = {billDay("CheckBox1"),
-                        combo("CheckBox6", k.category, "BoxBillType", QStringLiteral(" and (a.billtype={id})"), {},
-                              k.categories),
+            .filters = {billDay("CheckBox1"), categoryOf(k, "CheckBox6", "BoxBillType"),
                         nameOf("CheckBox7", "客户名称", "Edit1", 'b'),
                         text("CheckBox18", "联系人", "Edit4", " and (a.linkman like '%{text}%')"),
                         text("CheckBox19", "联系电话", "Edit5", " and (a.phone like '%{text}%')"),
@@ -309,8 +316,7 @@ ReportDecl workOrderList(const OrderKind &k)
             .baseCondition = QStringLiteral(" 1=1"),
             .filters = {billDay("CheckBox1"), nameOf("CheckBox7", "客户名称", "Edit1", 'b'),
                         text("CheckBox18", "备注", "Edit4", " and (a.remark like '%{text}%')"),
-                        combo("CheckBox2", k.category, &k == &kRepairs ? "ComboBoxBoxBillType" : "BoxBillType",
-                              QStringLiteral(" and (a.billtype={id})"), {}, k.categories),
+                        categoryOf(k, "CheckBox2", &k == &kRepairs ? "ComboBoxBoxBillType" : "BoxBillType"),
                         combo("CheckBox3", k.mode, "ComboBox1",
                               QStringLiteral(" and (a.%1={id})").arg(QString::fromLatin1(k.modeColumn)), k.modes),
                         technician(k, "CheckBox6", "ComboBox3"),

@@ -2,13 +2,15 @@
 // The service report windows' popup menu beyond the grid, headless through a real
 // server on both backends: 回访明细表 offers it on a right click anywhere in the window
 // (a filter's caption, the filter panel, the window itself), the other visit windows
-// in their grid only.
+// in their grid only. 维修明细表, 安装明细表 and their 明细表2 refuse a ticked category
+// with none chosen.
 #include "client/common/datagrid.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 
@@ -58,6 +60,49 @@ TEST_P(ServiceReportPopups, TheVisitListOffersItsPopupAllOverTheWindow)
                 items << a->text();
         EXPECT_TRUE(items.contains(QStringLiteral("导出")) && items.contains(QStringLiteral("退出")))
             << items.join(',').toStdString();
+    }
+}
+
+// 维修类别 or 安装类别 ticked with no category chosen stops 查询 with its message and the
+// focus on the box, the rows as they were; a category chosen narrows the list to it.
+TEST_P(ServiceReportPopups, ATickedCategoryWithNoneChosenIsRefused)
+{
+    add("insert into rp_repair (billcode, billstate, billtype, billdate) values ('WX1', 4, 1, '2026-06-10 09:00:00')",
+        {}, "repairid");
+    add("insert into is_install (billcode, billstate, billtype, billdate) values ('AZ1', 3, 1, '2026-06-10 09:00:00')",
+        {}, "installid");
+    struct Case {
+        const char *form, *check, *box, *message;
+    };
+    const Case cases[] = {
+        {"TForm_RE_RP_Detail1", "CheckBox6", "BoxBillType", "请选择维修类别！"},
+        {"TForm_RE_IS_Detail1", "CheckBox6", "BoxBillType", "请选择安装类别！"},
+        {"TForm_RE_RP_Detail3", "CheckBox2", "ComboBoxBoxBillType", "请选择维修类别！"},
+        {"TForm_RE_IS_Detail3", "CheckBox2", "BoxBillType", "请选择安装类别！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form);
+        h.clear();
+        auto w = open<ReportWindow>(c.form);
+        ASSERT_TRUE(w);
+        w->show();
+        const QString before = w->property("ReportCondition").toString();
+        const int rows = w->rows().rowCount();
+        auto *box = w->findChild<QComboBox *>(QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        tick(w.get(), c.check, true);
+        box->setCurrentIndex(0);
+        press(w.get(), "SpeedButton3");
+        EXPECT_EQ(h.last(), QString::fromUtf8(c.message));
+        EXPECT_EQ(w->property("ReportCondition").toString(), before) << "nothing loaded";
+        EXPECT_EQ(w->rows().rowCount(), rows);
+        EXPECT_EQ(w->focusWidget(), box) << "the focus on the box";
+
+        // 保内 (number 1): the list of that category.
+        box->setCurrentIndex(box->findText(QStringLiteral("保内")));
+        press(w.get(), "SpeedButton3");
+        EXPECT_TRUE(w->property("ReportCondition").toString().endsWith(" and (a.billtype=1)"))
+            << w->property("ReportCondition").toString().toStdString();
     }
 }
 

@@ -85,13 +85,13 @@ TEST_P(ServiceReportForms, OrderListsQueryTheirFiltersAndOpenTheOrderInItsViewer
         tick(w.get(), "CheckBox7", true);
         type(w.get(), "Edit1", "A'B");
         tick(w.get(), "CheckBox18", true); // no text: adds nothing
-        tick(w.get(), "CheckBox6", true);  // no category chosen: adds nothing
         press(w.get(), "SpeedButton3");
         EXPECT_EQ(condition(w.get()),
                   opening + " and (b.name like '%A''B%' escape '\\' or b.namecode like '%A''B%' escape '\\')");
         EXPECT_EQ(column(w->rows(), "billcode"), QStringList{"WX2"});
 
         tick(w.get(), "CheckBox7", false);
+        tick(w.get(), "CheckBox6", true);
         w->findChild<QComboBox *>("BoxBillType")->setCurrentIndex(1); // 保外, number 0
         press(w.get(), "SpeedButton3");
         EXPECT_EQ(condition(w.get()), opening + " and (a.billtype=0)");
