@@ -143,6 +143,17 @@ ReportFilter categoryOf(const OrderKind &k, const char *check, const char *box)
     return f;
 }
 
+// 制单人: ticked, it needs the operator who made the orders (请选择制单人！).
+ReportFilter maker()
+{
+    ReportFilter f = combo("CheckBox4", "制单人", "ComboBox2", QStringLiteral(" and (a.opid={id})"),
+                           {.query = 35,
+                            .condition = QStringLiteral(" a.useflag=0 and a.loginflag=1"),
+                            .idField = QStringLiteral("staffid")});
+    f.emptyMessage = QStringLiteral("请选择制单人！");
+    return f;
+}
+
 const ComboQuery kTechnicians = {
     .query = 35, .condition = QStringLiteral(" a.useflag=0 and a.technician=1"), .idField = QStringLiteral("staffid")};
 
@@ -319,11 +330,7 @@ ReportDecl workOrderList(const OrderKind &k)
                         categoryOf(k, "CheckBox2", &k == &kRepairs ? "ComboBoxBoxBillType" : "BoxBillType"),
                         combo("CheckBox3", k.mode, "ComboBox1",
                               QStringLiteral(" and (a.%1={id})").arg(QString::fromLatin1(k.modeColumn)), k.modes),
-                        technician(k, "CheckBox6", "ComboBox3"),
-                        combo("CheckBox4", "制单人", "ComboBox2", QStringLiteral(" and (a.opid={id})"),
-                              {.query = 35,
-                               .condition = QStringLiteral(" a.useflag=0 and a.loginflag=1"),
-                               .idField = QStringLiteral("staffid")}),
+                        technician(k, "CheckBox6", "ComboBox3"), maker(),
                         text("CheckBox5", "联系人", "Edit3", " and (a.linkman like '%{text}%')"),
                         text("CheckBox8", "工单备注", "Edit2", " and (c.remark like '%{text}%')"),
                         text("CheckBox9", "派工单号", "Edit5", " and (c.billcode like '%{text}%')")},

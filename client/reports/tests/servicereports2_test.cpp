@@ -3,7 +3,7 @@
 // server on both backends: 回访明细表 offers it on a right click anywhere in the window
 // (a filter's caption, the filter panel, the window itself), the other visit windows
 // in their grid only. 维修明细表, 安装明细表 and their 明细表2 refuse a ticked category
-// with none chosen.
+// with none chosen, and the 明细表2 a ticked 制单人 with nobody chosen.
 #include "client/common/datagrid.h"
 #include "client/reports/reportframe.h"
 #include "client/reports/tests/reportformtest.h"
@@ -63,8 +63,9 @@ TEST_P(ServiceReportPopups, TheVisitListOffersItsPopupAllOverTheWindow)
     }
 }
 
-// 维修类别 or 安装类别 ticked with no category chosen stops 查询 with its message and the
-// focus on the box, the rows as they were; a category chosen narrows the list to it.
+// 维修类别 or 安装类别 (and 制单人 of the work-order lists) ticked with nothing chosen
+// stops 查询 with its message and the focus on the box, the rows as they were; a
+// category chosen narrows the list to it.
 TEST_P(ServiceReportPopups, ATickedCategoryWithNoneChosenIsRefused)
 {
     add("insert into rp_repair (billcode, billstate, billtype, billdate) values ('WX1', 4, 1, '2026-06-10 09:00:00')",
@@ -73,12 +74,15 @@ TEST_P(ServiceReportPopups, ATickedCategoryWithNoneChosenIsRefused)
         {}, "installid");
     struct Case {
         const char *form, *check, *box, *message;
+        bool category = true;
     };
     const Case cases[] = {
         {"TForm_RE_RP_Detail1", "CheckBox6", "BoxBillType", "请选择维修类别！"},
         {"TForm_RE_IS_Detail1", "CheckBox6", "BoxBillType", "请选择安装类别！"},
         {"TForm_RE_RP_Detail3", "CheckBox2", "ComboBoxBoxBillType", "请选择维修类别！"},
         {"TForm_RE_IS_Detail3", "CheckBox2", "BoxBillType", "请选择安装类别！"},
+        {"TForm_RE_RP_Detail3", "CheckBox4", "ComboBox2", "请选择制单人！", false},
+        {"TForm_RE_IS_Detail3", "CheckBox4", "ComboBox2", "请选择制单人！", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
@@ -98,6 +102,8 @@ TEST_P(ServiceReportPopups, ATickedCategoryWithNoneChosenIsRefused)
         EXPECT_EQ(w->rows().rowCount(), rows);
         EXPECT_EQ(w->focusWidget(), box) << "the focus on the box";
 
+        if (!c.category)
+            continue;
         // 保内 (number 1): the list of that category.
         box->setCurrentIndex(box->findText(QStringLiteral("保内")));
         press(w.get(), "SpeedButton3");
