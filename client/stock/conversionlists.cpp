@@ -90,6 +90,7 @@ BillListDecl combineList()
         .logKind = 13,
     };
     d.list.commands << helpCommand();
+    d.list.exportRight = QStringLiteral("2201209"); // the area's 06 is 打印, 09 导出
     return d;
 }
 
@@ -136,6 +137,7 @@ BillListDecl reconditionList()
         .logKind = 14,
     };
     d.list.commands << helpCommand();
+    d.list.exportRight = QStringLiteral("2201409"); // the area's 06 is 打印, 09 导出
     return d;
 }
 

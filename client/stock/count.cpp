@@ -462,6 +462,7 @@ BillListDecl list()
         .print = [](PagedList &l, qint64 id) { return printCount(id, &l); },
         .logKind = 12,
     };
+    d.list.exportRight = QStringLiteral("2201009"); // the area's 06 is 打印, 09 导出
     return finished(d);
 }
 
@@ -783,6 +784,7 @@ BillListDecl list()
         .print = [](PagedList &l, qint64 id) { return printAdjust(id, &l); },
         .logKind = 16,
     };
+    d.list.exportRight = QStringLiteral("2201609"); // the area's 06 is 打印, 09 导出
     return finished(d);
 }
 

@@ -358,6 +358,7 @@ BillListDecl transferList()
     };
     d.list.commands << helpCommand();
     d.list.sideHelpLink = "Label3";
+    d.list.exportRight = QStringLiteral("2200809"); // the area's 06 is 打印, 09 导出
     return d;
 }
 
@@ -487,7 +488,8 @@ const BillListRegistrar applicationQuery({
              .key = "applyallotid",
              .rightItem = "22032",
              .columns = applicationColumns(),
-             .searchModes = applicationSearches()},
+             .searchModes = applicationSearches(),
+             .exportRight = "2203209"}, // the area's 06 is 打印, 09 导出
     .family = 2,
     .kind = 12,
     .unauditKind = 14,

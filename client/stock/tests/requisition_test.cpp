@@ -153,8 +153,8 @@ TEST_P(RequisitionList, AScrappedBillStaysMagentaWhenSelected)
     }
 }
 
-// 导出Excel of the lists asks the area's export right (09), not its print right (06): the
-// print right alone exports nothing.
+// 导出Excel of the stock bill lists asks the area's export right (09), not its print right
+// (06): the print right alone exports nothing.
 TEST_P(StockRowGrids, TheListsExportUnderTheExportRight)
 {
     struct Case {
@@ -163,6 +163,13 @@ TEST_P(StockRowGrids, TheListsExportUnderTheExportRight)
         {"TForm_ST_Draw_Query1", "2202202", "2202206", "2202209"},
         {"TForm_ST_Wastemanage_Query1", "2201802", "2201806", "2201809"},
         {"TForm_ST_Shortstock_Query1", "2202002", "2202006", "2202009"},
+        {"TForm_ST_Inout_Query1", "2200602", "2200606", "2200609"},
+        {"TForm_ST_Allot_Query1", "2200802", "2200806", "2200809"},
+        {"TForm_ST_ApplyAllot_Query1", "2203202", "2203206", "2203209"},
+        {"TForm_ST_Bal_Query1", "2201002", "2201006", "2201009"},
+        {"TForm_ST_Discombin_Query1", "2201202", "2201206", "2201209"},
+        {"TForm_ST_Disrecondition_Query1", "2201402", "2201406", "2201409"},
+        {"TForm_ST_Adjust_Query1", "2201602", "2201606", "2201609"},
     };
     int n = 0;
     for (const Case &c : cases)
