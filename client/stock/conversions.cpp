@@ -180,6 +180,7 @@ BillDecl bill(BillMode mode)
         .reachedFrom = entry ? "" : "the scrap/refurbish list, the stock views",
         .codeKind = 25,
         .ownColumns = true,
+        .columnsSavedAs = "报废翻新开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {
@@ -465,6 +466,7 @@ BillDecl bill(BillMode mode)
         .reachedFrom = entry ? "" : "the dismantle/assemble list, the stock views",
         .codeKind = 24,
         .ownColumns = true,
+        .columnsSavedAs = "拆装开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {

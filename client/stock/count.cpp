@@ -417,6 +417,7 @@ BillDecl bill(BillMode mode)
         .reachedFrom = entry ? "" : "TForm_ST_Bal_Query1, the goods stock views, the serial-number views",
         .codeKind = kCodeSeries,
         .ownColumns = true,
+        .columnsSavedAs = "盘点开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printCount(id, parent); };
@@ -742,6 +743,7 @@ BillDecl bill(BillMode mode)
         .reachedFrom = entry ? "" : "TForm_ST_Adjust_Query1",
         .codeKind = kCodeSeries,
         .ownColumns = true,
+        .columnsSavedAs = "调价开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printAdjust(id, parent); };

@@ -338,6 +338,7 @@ BillDecl drawBill(Variant v)
         .closeAfterSave = business,
         .codeKind = kCodeSeries,
         .ownColumns = true,
+        .columnsSavedAs = "领用开单",
     };
     if (mode == BillMode::Entry)
         d.print = [](qint64 id, QWidget *parent) { printDraw(id, parent); };

@@ -240,6 +240,7 @@ BillDecl inoutBill(BillMode mode)
         .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1, the stock views",
         .codeKind = kBillKind,
         .ownColumns = true,
+        .columnsSavedAs = "出入库开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) {

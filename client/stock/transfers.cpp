@@ -650,6 +650,7 @@ BillDecl shortageBill(BillMode mode)
         .closeCaption = "退出(&C)",
         .codeKind = 28,
         .ownColumns = true,
+        .columnsSavedAs = "缺件申请开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printShortage(id, parent); };

@@ -182,6 +182,7 @@ BillDecl wasteBill(BillMode mode)
         .closeCaption = "退出(&C)",
         .codeKind = kCodeSeries,
         .ownColumns = true,
+        .columnsSavedAs = "核销开单",
     };
     if (entry)
         d.print = [](qint64 id, QWidget *parent) { printWaste(id, parent); };

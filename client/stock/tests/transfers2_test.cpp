@@ -233,4 +233,49 @@ TEST_P(TransferWindows, AuditOnTheEntryMovesTheStockOnceAndStartsTheNextBill)
     EXPECT_TRUE(focusIn(entry.get(), entry->control("billtype")));
 }
 
+// Every other stock bill's entry and editor share one layout under the entry's title: a
+// column hidden on the editor is hidden on the entry, and on no other bill's editor.
+TEST_P(TransferWindows, EachStockBillsEntryAndEditorShareTheirOwnColumns)
+{
+    const struct {
+        const char *entry, *editor, *table, *key;
+        bool typed; // the table's billtype must be given
+    } cases[] = {
+        {"TForm_ST_Inout", "TForm_ST_Inout_Edit1", "st_inout", "inoutid", true},
+        {"TForm_ST_Draw", "TForm_ST_Draw_Edit1", "st_draw", "drawid", true},
+        {"TForm_ST_Wastemanage", "TForm_ST_Wastemanage_Edit1", "st_wastemanage", "wastemanageid", false},
+        {"TForm_ST_Shortstock", "TForm_ST_Shortstock_Edit1", "st_shortstock", "shortstockid", true},
+        {"TForm_ST_Bal", "TForm_ST_Bal_Edit1", "st_bal", "balid", true},
+        {"TForm_ST_Adjust", "TForm_ST_Adjust_Edit1", "st_adjust", "adjustid", false},
+        {"TForm_ST_Discombin", "TForm_ST_Discombin_Edit1", "st_discombin", "discombinid", true},
+        {"TForm_ST_Disrecondition", "TForm_ST_Disrecondition_Edit1", "st_disrecondition", "disreconditionid", true},
+    };
+    using Case = std::remove_reference_t<decltype(cases[0])>;
+    const auto editorOf = [&](const Case &c) {
+        const QString sql = QStringLiteral("insert into %1 (billcode, billdate%2) values ('B1', '2024-06-01'%3)")
+                                .arg(QLatin1String(c.table), c.typed ? QStringLiteral(", billtype") : QString(),
+                                     c.typed ? QStringLiteral(", 0") : QString());
+        return open<BillForm>(QString::fromLatin1(c.editor),
+                              {{"billId", server->insert(sql, {}, c.key)}, {"viewOnly", 0}});
+    };
+    const int n = int(std::size(cases));
+    for (int i = 0; i < n; ++i) {
+        const Case &c = cases[i];
+        const Case &other = cases[(i + 1) % n];
+        SCOPED_TRACE(c.editor);
+        server->exec("delete from aa_colconfig");
+        auto editor = editorOf(c);
+        ASSERT_TRUE(editor);
+        ASSERT_FALSE(hidden(*editor, "remark"));
+        hideColumn(*editor, QStringLiteral("备注"));
+        ASSERT_TRUE(hidden(*editor, "remark")) << h.texts().join('|').toStdString();
+        auto entry = open<BillForm>(QString::fromLatin1(c.entry));
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(hidden(*entry, "remark")) << c.entry;
+        auto otherEditor = editorOf(other);
+        ASSERT_TRUE(otherEditor);
+        EXPECT_FALSE(hidden(*otherEditor, "remark")) << other.editor;
+    }
+}
+
 VENDREL_LIVE_BACKENDS(TransferWindows);
