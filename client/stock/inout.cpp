@@ -238,6 +238,7 @@ BillDecl inoutBill(BillMode mode)
                 return strip;
             },
         .reachedFrom = entry ? "" : "TForm_ST_Inout_Query1, the stock views",
+        .closeCaption = "退出(&C)",
         .codeKind = kBillKind,
         .ownColumns = true,
         .columnsSavedAs = "出入库开单",

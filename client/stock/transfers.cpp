@@ -302,6 +302,7 @@ BillDecl transferBill(BillMode mode)
         .refusalFocus = kOut,
         .panel = [entry](BillForm &f) { return transferStrip(f, entry); },
         .reachedFrom = entry ? "" : "TForm_ST_Allot_Query1, the stock views",
+        .closeCaption = "退出(&C)",
         .codeKind = 20,
         // One layout of the rows for the entry and its editor, under the entry's title.
         .ownColumns = true,
@@ -471,6 +472,7 @@ BillDecl applicationBill(BillMode mode)
         .refusalFocus = kStore,
         .panel = [](BillForm &f) { return stock::rowStrip(f, applicationRows()); },
         .reachedFrom = entry ? "" : "TForm_ST_ApplyAllot_Query1",
+        .closeCaption = "退出(&C)",
         .codeKind = 41,
         .ownColumns = true,
         .columnsSavedAs = "调拨申请",

@@ -233,6 +233,20 @@ TEST_P(StockRowGrids, TheButtonsCarryTheirKeys)
         {"TForm_ST_Shortstock_Edit1", false, false},
         {"TForm_ST_Wastemanage", true, true},
         {"TForm_ST_Wastemanage_Edit1", false, false},
+        {"TForm_ST_Inout", true, true},
+        {"TForm_ST_Inout_Edit1", false, false},
+        {"TForm_ST_Allot", true, true},
+        {"TForm_ST_Allot_Edit1", false, false},
+        {"TForm_ST_ApplyAllot", true, true},
+        {"TForm_ST_ApplyAllot_Edit1", false, false},
+        {"TForm_ST_Bal", true, true},
+        {"TForm_ST_Bal_Edit1", false, false},
+        {"TForm_ST_Adjust", true, true},
+        {"TForm_ST_Adjust_Edit1", false, false},
+        {"TForm_ST_Discombin", true, true},
+        {"TForm_ST_Discombin_Edit1", false, false},
+        {"TForm_ST_Disrecondition", true, true},
+        {"TForm_ST_Disrecondition_Edit1", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form);
