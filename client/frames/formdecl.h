@@ -577,7 +577,7 @@ struct PagedListDecl {
     QVector<std::pair<QString, QString>> sideButtons;
     // Buttons of declared or standard commands at the right of the top bar, before its
     // 新增, 修改, 删除 and 退出 (a chooser's on its tool bar, before 退出): (command,
-    // button name).
+    // button name); the command kOtherOperations: 其它操作 (otheroperations.h).
     QVector<std::pair<QString, QString>> topButtons;
     QString sideName = QStringLiteral("Panel8");
     // The link "在线帮助？" under the side buttons, doing what 在线帮助 does; its object

@@ -16,6 +16,7 @@
 #include "client/common/uihelpers.h"
 #include "client/frames/batch.h"
 #include "client/frames/categorytree.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/recordeditor.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
@@ -154,6 +155,17 @@ void fillListTree(QTreeWidget *tree, const ListTree &t)
         }
     }
     tree->expandAll();
+}
+
+QToolButton *otherOperationsButton(PagedList &list, const QString &objectName, QWidget *parent)
+{
+    // A tool button, never a dialog's default: Enter in the search box searches only.
+    auto *others = new QToolButton(parent);
+    others->setObjectName(objectName);
+    others->setText(QStringLiteral("其它操作"));
+    QObject::connect(others, &QToolButton::clicked, &list,
+                     [&list, others] { PopupBelowControl(others, list.popup()); });
+    return others;
 }
 
 qint64 listTreeNodeId(const QTreeWidgetItem *item) { return item ? item->data(0, kNodeIdRole).toLongLong() : 0; }
@@ -488,7 +500,8 @@ void PagedList::buildTop()
         m_decl.extendTop(*this, bar);
     bar->addStretch();
     for (const auto &[command, button] : m_decl.topButtons)
-        bar->addWidget(commandButton(command, button, top));
+        bar->addWidget(command == kOtherOperations ? otherOperationsButton(*this, button, top)
+                                                   : commandButton(command, button, top));
     if (!m_decl.readOnly) {
         bar->addWidget(commandButton(cmd::add, QStringLiteral("SpBtAdd"), top));
         bar->addWidget(commandButton(cmd::edit, QStringLiteral("SpBtEdit"), top));

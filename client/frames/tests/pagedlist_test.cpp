@@ -11,6 +11,7 @@
 #include "client/common/statuspanels.h"
 #include "client/common/xlsxreader.h"
 #include "client/frames/detailgrid.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/samples/samples.h"
 #include "client/testing/batchresult.h"
@@ -20,8 +21,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -494,6 +497,55 @@ TEST_P(PagedListFrame, TabGoesAlongTheBarThenTheTreeThenTheGrid)
         if (read.contains(n))
             seen << n;
     EXPECT_EQ(seen.join(", ").toStdString(), read.join(", ").toStdString());
+}
+
+// 其它操作, declared among the top buttons: at the right of the top bar just before 退出
+// (or 新增 修改 删除), or where the form's own hook sets it; a click drops the list's popup
+// menu below it.
+TEST_P(PagedListFrame, OtherOperationsDropsTheListsMenuBelowItself)
+{
+    auto sample = open<PagedList>("TSample_Customers");
+    ASSERT_TRUE(sample);
+    for (const bool readOnly : {true, false})
+        for (const bool byHook : {false, true}) {
+            SCOPED_TRACE(std::string(readOnly ? "read-only" : "writing") + (byHook ? ", set by the hook" : ""));
+            PagedListDecl d = sample->declaration();
+            d.readOnly = readOnly;
+            if (byHook)
+                d.extendTop = [](PagedList &list, QBoxLayout *bar) {
+                    bar->insertWidget(0, otherOperationsButton(list, "SpdOperator", bar->parentWidget()));
+                };
+            else
+                d.topButtons = {{kOtherOperations, "SpdOperator"}};
+            PagedList list(d, nullptr);
+            list.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+            const auto buttons = list.findChildren<QToolButton *>("SpdOperator");
+            ASSERT_EQ(buttons.size(), 1);
+            QToolButton *others = buttons.front();
+            EXPECT_EQ(others->text(), QStringLiteral("其它操作"));
+            EXPECT_TRUE(others->isVisible());
+            auto *next = list.findChild<QWidget *>(readOnly ? "SpBtClose" : "SpBtAdd");
+            ASSERT_TRUE(next);
+            ASSERT_EQ(next->parentWidget(), others->parentWidget());
+            auto *bar = others->parentWidget()->layout();
+            ASSERT_TRUE(bar);
+            if (byHook)
+                EXPECT_EQ(bar->indexOf(others), 0);
+            else
+                EXPECT_EQ(bar->indexOf(others) + 1, bar->indexOf(next));
+            QMenu *menu = list.popup();
+            ASSERT_TRUE(menu);
+            EXPECT_FALSE(menu->isVisible());
+            others->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+            const QPoint below = others->mapToGlobal(QPoint(0, others->height()));
+            // Under the button's left edge, where the screen leaves room for it.
+            if (below.x() + menu->width() <= others->screen()->geometry().right())
+                EXPECT_EQ(menu->pos().x(), below.x());
+            EXPECT_GE(menu->pos().y(), below.y() - 1) << "below the button";
+            menu->hide();
+        }
 }
 
 TEST_P(PagedListFrame, RemembersTheSearchModeOfTheOperator)

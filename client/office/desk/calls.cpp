@@ -11,6 +11,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 
@@ -98,24 +99,13 @@ void play(FrameWindow &w)
     playing() = p;
 }
 
-// The list's menu in its groups (播放录音 停止播放 | 默认播放器 | 导出Excel | 刷新), and
-// 其它操作 at the right of the top bar, before 退出, dropping that menu below itself.
+// The list's menu in its groups (播放录音 停止播放 | 默认播放器 | 导出Excel | 刷新).
 void finishMenus(PagedList &list)
 {
     for (QAction *before : {list.command(QStringLiteral("N3")), list.command(frames::cmd::exportRows),
                             list.command(frames::cmd::refresh)})
         if (before)
             list.popup()->insertSeparator(before);
-    auto *close = list.findChild<QToolButton *>(QStringLiteral("SpBtClose"));
-    auto *bar = close ? qobject_cast<QBoxLayout *>(close->parentWidget()->layout()) : nullptr;
-    if (!bar)
-        return;
-    auto *others = new QToolButton(close->parentWidget());
-    others->setObjectName(QStringLiteral("SpdOperator"));
-    others->setText(QStringLiteral("其它操作"));
-    bar->insertWidget(bar->indexOf(close), others);
-    QObject::connect(others, &QToolButton::clicked, &list,
-                     [&list, others] { PopupBelowControl(others, list.popup()); });
 }
 
 PagedListDecl callRecords()
@@ -162,6 +152,8 @@ PagedListDecl callRecords()
                            OpenDesktopUrl(QUrl::fromLocalFile(file));
                    }}};
     d.exportRight = QStringLiteral("2401009");
+    // 其它操作 at the right of the top bar, before 退出, dropping the menu below itself.
+    d.topButtons = {{frames::kOtherOperations, QStringLiteral("SpdOperator")}};
     d.minimumSize = {820, 500};
     d.opening = [](PagedList &list) {
         finishMenus(list);

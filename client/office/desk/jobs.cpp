@@ -13,6 +13,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -239,22 +240,6 @@ void moveButtonsDown(QVBoxLayout *side, int head)
         side->addItem(item);
 }
 
-// 其它操作 at the right of the top bar, just before 退出: the list's popup menu under it.
-void addOtherOperations(PagedList &list)
-{
-    auto *close = list.findChild<QWidget *>(QStringLiteral("SpBtClose"));
-    auto *bar = close ? qobject_cast<QBoxLayout *>(close->parentWidget()->layout()) : nullptr;
-    if (!bar)
-        return;
-    auto *others = new QToolButton(close->parentWidget());
-    others->setObjectName(QStringLiteral("SpdOperator"));
-    others->setText(QStringLiteral("其它操作"));
-    bar->insertWidget(bar->indexOf(close), others);
-    others->show(); // the bar is already shown
-    QObject::connect(others, &QToolButton::clicked, &list,
-                     [&list, others] { PopupBelowControl(others, list.popup()); });
-}
-
 QVector<SearchMode> modesOf(bool queryWindow)
 {
     QVector<SearchMode> out;
@@ -284,7 +269,9 @@ PagedListDecl stepList(const char *formClass, const char *caption, int state, co
             .readOnly = true,
             .likeEscape = true,
             .painter = {.stripe = QColor(231, 242, 245)},
-            .popupName = QStringLiteral("AutoResfreshPop1")};
+            .popupName = QStringLiteral("AutoResfreshPop1"),
+            // 其它操作 just before 退出: the list's popup menu under it.
+            .topButtons = {{frames::kOtherOperations, QStringLiteral("SpdOperator")}}};
 }
 
 PagedListDecl handlingList()
@@ -295,7 +282,6 @@ PagedListDecl handlingList()
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
     d.sideHelpLink = QStringLiteral("Label5");
     d.opening = [](PagedList &list) {
-        addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
         const int head = side->count();
         QWidget *p = side->parentWidget();
@@ -340,7 +326,6 @@ PagedListDecl approvalList()
                   frames::helpCommand()};
     d.sideButtons = {{QStringLiteral("N1"), QStringLiteral("BitBtn1")}};
     d.opening = [](PagedList &list) {
-        addOtherOperations(list);
         QVBoxLayout *side = sidePanel(list);
         const int head = side->count();
         QWidget *p = side->parentWidget();
@@ -401,10 +386,8 @@ PagedListDecl queryList()
                    }},
                   logCommand(), frames::helpCommand()};
     d.exportRight = QStringLiteral("2401109");
-    d.opening = [](PagedList &list) {
-        addOtherOperations(list);
-        list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0));
-    };
+    d.topButtons = {{frames::kOtherOperations, QStringLiteral("SpdOperator")}};
+    d.opening = [](PagedList &list) { list.setCondition(QStringLiteral(" 1=1 and") + jobPeriodCondition(0)); };
     d.extendTop = addPeriodBox;
     // A period alone (its choice, 显示全部) is " 1=1" and the period.
     d.conditionSuffix = [](PagedList &list) { return QStringLiteral(" and") + jobPeriodCondition(periodOf(list)); };

@@ -15,6 +15,7 @@
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/framecore.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/querydesk.h"
 #include "client/print/printreport.h"
@@ -252,12 +253,7 @@ void addTopButtons(PagedList &list, QBoxLayout *bar)
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(button);
-    auto *others = new QToolButton(top);
-    others->setObjectName(QStringLiteral("SpdOperator"));
-    others->setText(QStringLiteral("其它操作"));
-    bar->addWidget(others);
-    QObject::connect(others, &QToolButton::clicked, &list,
-                     [&list, others] { PopupBelowControl(others, list.popup()); });
+    bar->addWidget(frames::otherOperationsButton(list, QStringLiteral("SpdOperator"), top));
 }
 
 PagedListDecl myWork()

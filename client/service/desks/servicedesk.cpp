@@ -8,18 +8,20 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/servicebatch.h"
 #include "client/session/appsrvdisp.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QComboBox>
 #include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace vendrel::client::desks {
 
@@ -111,10 +113,7 @@ void extendTop(PagedList &desk, QBoxLayout *bar, const ServiceDesk &d)
                          [&desk, kind, position] { advancedQuery(desk, kind, position); });
     }
     bar->addStretch();
-    auto *others = button(QStringLiteral("其它操作"), "SpdOperator");
-    bar->addWidget(others);
-    QObject::connect(others, &QPushButton::clicked, &desk,
-                     [&desk, others] { PopupBelowControl(others, desk.popup()); });
+    bar->addWidget(frames::otherOperationsButton(desk, QStringLiteral("SpdOperator"), top));
 
     auto *menu = new QMenu(&desk);
     menu->setObjectName(d.printMenuName);

@@ -12,6 +12,7 @@
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
 #include "client/common/uihelpers.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/print/printreport.h"
 #include "client/service/desks/servicedesk.h"
@@ -141,11 +142,7 @@ void extendTop(PagedList &list, QBoxLayout *bar)
     bar->addWidget(advanced);
     QObject::connect(advanced, &QPushButton::clicked, &list, [&list] { advancedQuery(list); });
     bar->addStretch();
-
-    auto *others = button(QStringLiteral("其它操作"), "SpdOperator");
-    bar->addWidget(others);
-    QObject::connect(others, &QPushButton::clicked, &list,
-                     [&list, others] { PopupBelowControl(others, list.popup()); });
+    bar->addWidget(frames::otherOperationsButton(list, QStringLiteral("SpdOperator"), top));
 
     auto *printMenu = new QMenu(&list);
     printMenu->setObjectName(QStringLiteral("PMPrint"));
