@@ -19,6 +19,7 @@
 // The server recomputes every figure and counter and refuses what does not hold.
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/gridlayout.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -366,7 +367,11 @@ QWidget *goodsStrip(BillForm &f, bool entry)
     buttons->addWidget(stripButton(strip, "SpeedButton1", "新增明细", [&f] { addByPicker(f); }));
     // The rows' popup is the bill's own: 新增明细 through the goods picker (a row is never
     // typed in), 删除明细 and 全部删除 each after its question.
-    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")));
+    // 我的配置列 of the forms that offer it ends the rows' popup.
+    QList<QAction *> more;
+    if (QAction *columns = f.command(QStringLiteral("ownColumns")))
+        more << columns;
+    f.detail().takeRowsFrom(f.command(QStringLiteral("N1")), more);
     if (entry && !bill)
         buttons->addWidget(stripButton(strip, "SpeedButton2", "当前缺件产品...", [&f] { addShortGoods(f); }));
     buttons->addWidget(quoteButton(f, strip));
@@ -768,6 +773,19 @@ void loaded(BillForm &f, const RowSet &head)
         stateOf(f).appliedDisc = dec(head.value(0, u"disc"));
 }
 
+// 我的配置列: the rows' columns of this operator, under the title the entry and its
+// editor share (the form's columnsSavedAs).
+Command columnsCommand()
+{
+    return {.name = "ownColumns", .caption = "我的配置列", .needsRow = false, .run = [](FrameWindow &w) {
+                if (auto *f = qobject_cast<BillForm *>(&w)) {
+                    const BillDecl &d = f->declaration();
+                    vendrel::client::ConfigureGridColumns(1, d.columnsSavedAs.isEmpty() ? d.caption : d.columnsSavedAs,
+                                                          f->detail().grid(), f);
+                }
+            }};
+}
+
 Command addCommand()
 {
     return {.name = "N1",
@@ -848,7 +866,11 @@ BillDecl orderBill(bool edit)
         .refusalFocus = "adr",
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Order_Query1, the stock views" : "",
+        .closeCaption = "退出(&C)",
         .codeKind = kOrderCodeKind,
+        // One layout of the rows for the entry and its editor, under the entry's title.
+        .ownColumns = true,
+        .columnsSavedAs = "采购订单",
     };
     d.commands << addCommand()
                << quoteCommand(
@@ -856,7 +878,8 @@ BillDecl orderBill(bool edit)
                       {QStringLiteral("TForm_SS_Order_Select1"), QStringLiteral("引用销售订单"), 2, u"orderdetailid"})
                << quoteCommand("MenuItem1", "引用缺件申请单",
                                {QStringLiteral("TForm_ST_Shortstock_Select1"), QStringLiteral("引用缺件申请单"), 3,
-                                u"shortstockdetailid"});
+                                u"shortstockdetailid"})
+               << columnsCommand();
     if (!edit) {
         d.print = [](qint64 id, QWidget *parent) { vendrel::client::PrintReport(0, int(id), QString(), 100, parent); };
         d.commands << Command{.name = "N5", .caption = "当前缺件产品...", .needsRow = false, .run = [](FrameWindow &w) {
@@ -966,7 +989,11 @@ BillDecl purchaseBill(bool edit)
         .refusalFocus = kPay,
         .panel = [edit](BillForm &f) { return goodsStrip(f, !edit); },
         .reachedFrom = edit ? "TForm_PP_Purchase_Query1, the stock views" : "",
+        .closeCaption = "退出(&C)",
         .codeKind = kBillCodeKind,
+        // The entry's layout of the rows, which its editor shows and changes.
+        .ownColumns = true,
+        .columnsSavedAs = "采购开单",
     };
     d.commands << addCommand()
                << quoteCommand(
@@ -975,6 +1002,8 @@ BillDecl purchaseBill(bool edit)
                << quoteCommand("MenuItem2", "引用采购入库单",
                                {QStringLiteral("TForm_PP_Purchase_Select1"), QStringLiteral("引用采购入库单"), 2,
                                 u"purchasedetailid"});
+    if (edit) // the entry applies the layout, its editor alone offers 我的配置列
+        d.commands << columnsCommand();
     if (!edit)
         // A return prints on its own report; the form still holds the saved bill's type.
         d.print = [](qint64 id, QWidget *parent) {

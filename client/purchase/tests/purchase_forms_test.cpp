@@ -448,6 +448,57 @@ TEST_P(PurchaseForms, TheEditorsNameAProviderNotFound)
     }
 }
 
+// An order or bill editor's 我的配置列 (the last item of the rows' popup) saves the rows'
+// columns under its entry's title, which the entry shows; only the order entry offers the
+// item itself. Every form closes by 退出(&C).
+TEST_P(PurchaseForms, TheEntryAndItsEditorShareTheirOwnColumns)
+{
+    seed();
+    const qint64 bill = add("insert into pp_purchase (billcode, billdate, billtype, providerid) "
+                            "values ('CG4', '2024-06-04', 0, ?)",
+                            {provider}, "purchaseid");
+    const struct {
+        const char *editor, *entry;
+        QVariantMap args;
+        bool entryOffers;
+    } pairs[] = {
+        {"TForm_PP_Purchase_Edit1", "TForm_PP_Purchase", {{"purchaseid", bill}}, false},
+        {"TForm_PP_Order_Edit1", "TForm_PP_Order", {{"orderid", order}}, true},
+    };
+    const auto hidden = [](BillForm &f) {
+        DataGrid *grid = f.detail().grid();
+        return !grid->isColumnVisible(grid->findColumn(QStringLiteral("remark")));
+    };
+    for (const auto &p : pairs) {
+        SCOPED_TRACE(p.editor);
+        server->exec("delete from aa_colconfig");
+        auto editor = open<BillForm>(p.editor, p.args);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->command("close")->text(), QStringLiteral("退出(&C)"));
+        QMenu *rows = editor->detail().findChild<QMenu *>();
+        ASSERT_TRUE(rows);
+        ASSERT_FALSE(rows->actions().isEmpty());
+        EXPECT_EQ(rows->actions().last()->text(), QStringLiteral("我的配置列"));
+        ASSERT_FALSE(hidden(*editor));
+        h.drivers.push_back([](QDialog *d) {
+            auto *list = d->findChild<QTreeWidget *>();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(1) == QStringLiteral("备注"))
+                    list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            press(d, "BitBtn1");
+            return d->result();
+        });
+        rows->actions().last()->trigger();
+        EXPECT_TRUE(h.drivers.empty()) << "the column dialog was shown";
+        EXPECT_TRUE(hidden(*editor)) << h.texts().join('|').toStdString();
+        auto entry = open<BillForm>(p.entry);
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(hidden(*entry)) << "the entry shows its editor's choice";
+        EXPECT_EQ(entry->command("close")->text(), QStringLiteral("退出(&C)"));
+        EXPECT_EQ(entry->command("ownColumns") != nullptr, p.entryOffers);
+    }
+}
+
 // A saved row changed in an editor follows the row rule from the prices it was loaded
 // with: a discount typed into it gives the business price and the amounts, and the save
 // keeps them.
