@@ -82,6 +82,7 @@ PagedListDecl attendanceRowList(const RowListSpec &spec)
                     .minimumSize = QSize(835, 500),
                     .readOnly = true,
                     .modeBox = false,
+                    .searchText = false,
                     .exportRight = spec.exportRight};
     if (spec.withTree)
         d.listTree = {.query = 35,

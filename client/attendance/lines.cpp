@@ -201,6 +201,7 @@ PagedListDecl lineList(const QString &formClass, const QString &caption, int bil
                     .minimumSize = QSize(835, 500),
                     .readOnly = true,
                     .modeBox = false,
+                    .searchText = false,
                     .listTree = {.query = 35,
                                  .condition = QStringLiteral(" a.useflag=0"),
                                  .idField = QStringLiteral("staffid"),

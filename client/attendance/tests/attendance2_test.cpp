@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScopeGuard>
@@ -129,6 +130,8 @@ TEST_P(AttendanceLists, PopupsSizesAndHelpLinksOfTheAttendanceLists)
         EXPECT_EQ(list->minimumSize(), c.least);
         EXPECT_EQ(popupItems(list.get()).join(' ').toStdString(), c.popup.join(' ').toStdString());
         EXPECT_EQ(buttonsFrom(list.get(), c.topFrom).join(' ').toStdString(), c.top.join(' ').toStdString());
+        // The days, the tree and 查询 narrow the rows: no text box that 查询 would not read.
+        EXPECT_EQ(list->findChild<QLineEdit *>(QStringLiteral("Edit1")), nullptr);
         // The reward list's buttons are its commands, enabled as they are (修改 and 删除
         // not on an empty list).
         for (const auto &[button, command, on] :
