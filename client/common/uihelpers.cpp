@@ -202,19 +202,26 @@ private:
 
 class HintPanelFilter : public QObject {
 public:
-    HintPanelFilter(QWidget *panel, std::function<void()> onClick) : QObject(panel), m_click(std::move(onClick)) {}
+    HintPanelFilter(QWidget *panel, std::function<void()> onClick, bool hover)
+        : QObject(panel), m_click(std::move(onClick)), m_hover(hover)
+    {
+    }
     bool eventFilter(QObject *o, QEvent *e) override
     {
         auto *w = static_cast<QWidget *>(o);
         switch (e->type()) {
         case QEvent::Enter:
         case QEvent::MouseMove:
-            SetHintPanelBold(true, w);
-            w->setCursor(Qt::PointingHandCursor);
+            if (m_hover) {
+                SetHintPanelBold(true, w);
+                w->setCursor(Qt::PointingHandCursor);
+            }
             break;
         case QEvent::Leave:
-            SetHintPanelBold(false, w);
-            w->unsetCursor();
+            if (m_hover) {
+                SetHintPanelBold(false, w);
+                w->unsetCursor();
+            }
             break;
         case QEvent::MouseButtonRelease: {
             auto *me = static_cast<QMouseEvent *>(e);
@@ -229,6 +236,7 @@ public:
 
 private:
     std::function<void()> m_click;
+    bool m_hover;
 };
 } // namespace
 
@@ -404,7 +412,13 @@ void InstallHintPanel(QWidget *panel, std::function<void()> onClick)
     if (!panel)
         return;
     panel->setMouseTracking(true);
-    panel->installEventFilter(new HintPanelFilter(panel, std::move(onClick)));
+    panel->installEventFilter(new HintPanelFilter(panel, std::move(onClick), true));
+}
+
+void InstallPanelClick(QWidget *panel, std::function<void()> onClick)
+{
+    if (panel)
+        panel->installEventFilter(new HintPanelFilter(panel, std::move(onClick), false));
 }
 
 // ---------------------------------------------------------------- progress window

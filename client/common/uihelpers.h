@@ -133,6 +133,8 @@ void SetHintPanelBold(bool bold, QWidget *panel);
 // Mouse over: bold and the hand cursor; leave: regular and the default cursor;
 // click: onClick.
 void InstallHintPanel(QWidget *panel, std::function<void()> onClick);
+// A click on a panel that is no link (no bold, no hand): onClick.
+void InstallPanelClick(QWidget *panel, std::function<void()> onClick);
 
 // ---------------------------------------------------------------- progress window
 

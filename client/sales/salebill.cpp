@@ -1173,24 +1173,6 @@ void fieldChanged(BillForm &f, const QString &field)
 
 // ---------------------------------------------------------------- hints and links
 
-// A click on a panel that is no link (the retail edit form's 客户名称).
-class PanelClick : public QObject {
-public:
-    PanelClick(QWidget *panel, std::function<void()> run) : QObject(panel), m_run(std::move(run)) {}
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) {
-            auto *me = static_cast<QMouseEvent *>(e);
-            if (me->button() == Qt::LeftButton && static_cast<QWidget *>(o)->rect().contains(me->position().toPoint()))
-                m_run();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_run;
-};
-
 // 地址: the address picker's text, then on to the department (a bill that may change).
 void pickAddress(BillForm &f)
 {
@@ -1225,7 +1207,7 @@ void buildLinkPanels(BillForm &f, const SaleVariant &v)
             panel(kCustomer, QStringLiteral("Panel_HintCustomer"), QStringLiteral("点击查询详细客户资料"))) {
         customer->setStyleSheet(QStringLiteral("color: red"));
         if (v.retail() && v.edit)
-            customer->installEventFilter(new PanelClick(customer, [&f] { chooseCustomer(f); }));
+            InstallPanelClick(customer, [&f] { chooseCustomer(f); });
         else
             InstallHintPanel(customer, [&f] { chooseCustomer(f); });
     }

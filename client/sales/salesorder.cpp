@@ -456,24 +456,6 @@ void installPriceChoosers(BillForm &f)
                                    .run = [choose](int row) { choose(row, 1, u"newprice"); }}});
 }
 
-// A click on a panel that is no link (the editor's 客户名称).
-class PanelClick : public QObject {
-public:
-    PanelClick(QWidget *panel, std::function<void()> run) : QObject(panel), m_run(std::move(run)) {}
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) {
-            auto *me = static_cast<QMouseEvent *>(e);
-            if (me->button() == Qt::LeftButton && static_cast<QWidget *>(o)->rect().contains(me->position().toPoint()))
-                m_run();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_run;
-};
-
 // The captions of 客户名称 (red, as its box) and 收货地址 become raised panels that act
 // as links (bold with the hand while the mouse is over them) with their balloon tips:
 // the customer chooser and the address picker. The editor's 客户名称 only opens the
@@ -497,7 +479,7 @@ void buildLinkPanels(BillForm &f)
             InstallHintBalloon(customer, QStringLiteral("点击查询详细客户资料"), &f);
             InstallHintPanel(customer, [&f] { chooseCustomer(f); });
         } else {
-            customer->installEventFilter(new PanelClick(customer, [&f] { chooseCustomer(f); }));
+            InstallPanelClick(customer, [&f] { chooseCustomer(f); });
         }
     }
     if (QLabel *adr = panel(QStringLiteral("adr"), QStringLiteral("Panel_HintAdr"))) {

@@ -33,6 +33,7 @@
 #include "client/frames/customerchoice.h"
 #include "client/frames/detailgrid.h"
 #include "client/frames/framecore.h"
+#include "client/frames/otheroperations.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/pickers.h"
 #include "client/frames/querydesk.h"
@@ -862,12 +863,7 @@ void openDocument(PagedList &list)
 // 其它操作 after 打印: the list's popup menu under the button.
 void addOtherActions(PagedList &list, QBoxLayout *bar)
 {
-    auto *others = new QToolButton(bar->parentWidget());
-    others->setObjectName(QStringLiteral("SpdOperator"));
-    others->setText(QStringLiteral("其它操作"));
-    bar->addWidget(others);
-    QObject::connect(others, &QToolButton::clicked, &list,
-                     [&list, others] { PopupBelowControl(others, list.popup()); });
+    bar->addWidget(frames::otherOperationsButton(list, QStringLiteral("SpdOperator"), bar->parentWidget()));
 }
 
 void applyDocumentAction(PagedList &list)
