@@ -152,8 +152,13 @@ public:
         }
         auto *note = new QLabel(QStringLiteral("*帐款对冲后将自动生成收款单和付款单"), this);
         note->setObjectName(QStringLiteral("Label6"));
+        // 在线帮助？ searches the knowledge base for the form's caption.
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
+        help->setObjectName(QStringLiteral("Label8"));
+        InstallHintPanel(help, [] { ShowKnowledgeRetrieval(kCaption); });
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(note);
+        buttons->addWidget(help);
         buttons->addStretch();
         m_allocation = button("BitBtn5", "自动分配", [this] { allocate(); });
         buttons->addWidget(m_allocation);

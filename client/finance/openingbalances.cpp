@@ -12,13 +12,16 @@
 #include "client/common/datagrid.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
+#include "client/common/uihelpers.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/rowstyle.h"
 #include "client/session/appsrvdisp.h"
 
+#include <QAction>
 #include <QBoxLayout>
-#include <QToolButton>
+#include <QLabel>
 #include <QTableView>
+#include <QToolButton>
 
 namespace vendrel::client::finance {
 
@@ -118,6 +121,14 @@ const frames::PagedListRegistrar openingBalances({
             bar->addWidget(list.commandButton(QStringLiteral("save"), QStringLiteral("BitBtn1"), bar->parentWidget()));
             bar->addWidget(
                 list.commandButton(QStringLiteral("initialise"), QStringLiteral("BitBtn2"), bar->parentWidget()));
+            // 在线帮助？ does what 在线帮助 does: the knowledge base searched for the caption.
+            auto *help = new QLabel(QStringLiteral("在线帮助？"), bar->parentWidget());
+            help->setObjectName(QStringLiteral("Label3"));
+            InstallHintPanel(help, [&list] {
+                if (QAction *a = list.command(QStringLiteral("help")))
+                    a->trigger();
+            });
+            bar->addWidget(help);
         },
 });
 

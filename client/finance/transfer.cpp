@@ -139,7 +139,15 @@ public:
         button("BitBtn1", "保存新增(&S)", [this] { saveAndReport(false); });
         button("BitBtn2", "审核(&O)", [this] { saveAndReport(true); });
         button("BitBtn3", "退出(&C)", [this] { reject(); });
+        // 在线帮助？ searches the knowledge base for the form's caption.
+        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
+        help->setObjectName(QStringLiteral("Label5"));
+        InstallHintPanel(help, [] { ShowKnowledgeRetrieval(QStringLiteral("账户转账")); });
+        buttons->insertWidget(0, help);
         auto *layout = new QVBoxLayout(this);
+        auto *title = new QLabel(QStringLiteral("账户转账"), this);
+        title->setObjectName(QStringLiteral("Label25"));
+        layout->addWidget(title);
         layout->addLayout(form);
         layout->addLayout(buttons);
         newBill();
