@@ -10,6 +10,7 @@
 #include "client/finance/drilldown.h"
 
 #include "client/common/clientcontext.h"
+#include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -187,6 +188,10 @@ public:
                 m_amount->setText(QStringLiteral("0"));
         });
         newBill();
+        // Enter in a grid goes on to the next cell, also from an amount being typed; it adds
+        // no row. Made once the grids have their columns and delegates.
+        for (DetailGrid *g : m_sides)
+            new EnterMovesToNextCell(g->grid()->view());
     }
 
     void newBill()

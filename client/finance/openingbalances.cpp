@@ -118,6 +118,8 @@ const frames::PagedListRegistrar openingBalances({
         [](PagedList &list, QBoxLayout *bar) {
             list.grid()->setEditable(true);
             frames::EditedRowStyle::install(list.grid(), {})->shadeEvenRowsOnly(frames::listStripe());
+            // Enter goes on to the next cell, as Tab does, also from an amount being typed.
+            new EnterMovesToNextCell(list.grid()->view());
             bar->addWidget(list.commandButton(QStringLiteral("save"), QStringLiteral("BitBtn1"), bar->parentWidget()));
             bar->addWidget(
                 list.commandButton(QStringLiteral("initialise"), QStringLiteral("BitBtn2"), bar->parentWidget()));
