@@ -24,25 +24,6 @@ namespace {
 
 class AssetColumns : public StockFormTest {
 protected:
-    // Whether the rows' column of that field is hidden.
-    static bool hidden(BillForm &f, const char *field)
-    {
-        DataGrid *grid = f.detail().grid();
-        return !grid->isColumnVisible(grid->findColumn(QString::fromLatin1(field)));
-    }
-    // 我的配置列 on the form's rows, unticking the column of that title.
-    void hideColumn(BillForm &f, const QString &title)
-    {
-        h.drivers.push_back([title](QDialog *d) {
-            auto *list = d->findChild<QTreeWidget *>();
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                if (list->topLevelItem(i)->text(1) == title)
-                    list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-            press(d, "BitBtn1");
-            return d->result();
-        });
-        trigger(&f, "ownColumns");
-    }
     std::unique_ptr<BillForm> openBill(const QString &formClass)
     {
         const auto bill = [&](const char *sql, const char *key) {
@@ -69,39 +50,20 @@ protected:
 // other bill's editor; one hidden on another bill's editor leaves the asset bills be.
 TEST_P(AssetColumns, TheEntryAndItsEditorShareTheirOwnColumns)
 {
-    const char *remark = "remark";
-    const struct {
-        const char *hiddenOn;
-        QStringList alsoHidden, notHidden;
-    } cases[] = {
-        {"TForm_ST_AssetsIn_Edit1",
-         {"TForm_ST_AssetsIn", "TForm_ST_AssetsIn_Edit1"},
-         {"TForm_ST_Assets_Inout_Edit1", "TForm_ST_Inout_Edit1"}},
-        {"TForm_ST_AssetsIn", {"TForm_ST_AssetsIn_Edit1"}, {"TForm_ST_Assets_Inout", "TForm_ST_Assets_Inout_Edit1"}},
-        {"TForm_ST_Assets_Inout_Edit1",
-         {"TForm_ST_Assets_Inout", "TForm_ST_Assets_Inout_Edit1"},
-         {"TForm_ST_AssetsIn_Edit1", "TForm_ST_Inout_Edit1"}},
-        {"TForm_ST_Inout_Edit1", {}, {"TForm_ST_AssetsIn_Edit1", "TForm_ST_Assets_Inout_Edit1"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.hiddenOn);
-        server->exec("delete from aa_colconfig");
-        auto f = openBill(QString::fromLatin1(c.hiddenOn));
-        ASSERT_TRUE(f);
-        ASSERT_FALSE(hidden(*f, remark));
-        hideColumn(*f, QStringLiteral("备注"));
-        EXPECT_TRUE(hidden(*f, remark)) << h.texts().join('|').toStdString();
-        for (const QString &other : c.alsoHidden) {
-            auto o = openBill(other);
-            ASSERT_TRUE(o) << other.toStdString();
-            EXPECT_TRUE(hidden(*o, remark)) << other.toStdString();
-        }
-        for (const QString &other : c.notHidden) {
-            auto o = openBill(other);
-            ASSERT_TRUE(o) << other.toStdString();
-            EXPECT_FALSE(hidden(*o, remark)) << other.toStdString();
-        }
-    }
+    expectColumnsShared(
+        {
+            {"TForm_ST_AssetsIn_Edit1",
+             {"TForm_ST_AssetsIn", "TForm_ST_AssetsIn_Edit1"},
+             {"TForm_ST_Assets_Inout_Edit1", "TForm_ST_Inout_Edit1"}},
+            {"TForm_ST_AssetsIn",
+             {"TForm_ST_AssetsIn_Edit1"},
+             {"TForm_ST_Assets_Inout", "TForm_ST_Assets_Inout_Edit1"}},
+            {"TForm_ST_Assets_Inout_Edit1",
+             {"TForm_ST_Assets_Inout", "TForm_ST_Assets_Inout_Edit1"},
+             {"TForm_ST_AssetsIn_Edit1", "TForm_ST_Inout_Edit1"}},
+            {"TForm_ST_Inout_Edit1", {}, {"TForm_ST_AssetsIn_Edit1", "TForm_ST_Assets_Inout_Edit1"}},
+        },
+        [this](const QString &form) { return openBill(form); });
 }
 
 // The picker lists what a bill's row takes (code, name, model, unit) with the counts in

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace stockforms {
 
@@ -141,6 +142,54 @@ inline bool pickInBox(BillForm &f, const QString &field, const QString &idColumn
 // A live server with the desks' date fixed at 2024-06-01 (the one found put back).
 class StockFormTest : public LiveServerTest {
 protected:
+    // Whether the rows' column of that field is hidden.
+    static bool hidden(BillForm &f, const char *field)
+    {
+        DataGrid *grid = f.detail().grid();
+        return !grid->isColumnVisible(grid->findColumn(QString::fromLatin1(field)));
+    }
+    // 我的配置列 on the form's rows, unticking the column of that title.
+    void hideColumn(BillForm &f, const QString &title)
+    {
+        h.drivers.push_back([title](QDialog *d) {
+            auto *list = d->findChild<QTreeWidget *>();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(1) == title)
+                    list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+            press(d, "BitBtn1");
+            return d->result();
+        });
+        trigger(&f, "ownColumns");
+    }
+    // The 备注 column hidden on hiddenOn is hidden on the alsoHidden forms too and on none
+    // of the notHidden ones; each case starts from no saved choice.
+    struct ColumnsShared {
+        const char *hiddenOn;
+        QStringList alsoHidden, notHidden;
+    };
+    template <typename Open> void expectColumnsShared(const QVector<ColumnsShared> &cases, Open openBill)
+    {
+        const char *remark = "remark";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.hiddenOn);
+            server->exec("delete from aa_colconfig");
+            auto f = openBill(QString::fromLatin1(c.hiddenOn));
+            ASSERT_TRUE(f);
+            ASSERT_FALSE(hidden(*f, remark));
+            hideColumn(*f, QStringLiteral("备注"));
+            EXPECT_TRUE(hidden(*f, remark)) << h.texts().join('|').toStdString();
+            for (const QString &other : c.alsoHidden) {
+                auto o = openBill(other);
+                ASSERT_TRUE(o) << other.toStdString();
+                EXPECT_TRUE(hidden(*o, remark)) << other.toStdString();
+            }
+            for (const QString &other : c.notHidden) {
+                auto o = openBill(other);
+                ASSERT_TRUE(o) << other.toStdString();
+                EXPECT_FALSE(hidden(*o, remark)) << other.toStdString();
+            }
+        }
+    }
     qint64 store(const char *name, int type, int company = 0)
     {
         return server->insert("insert into aa_store (name, typeflag, companyflag) values (?, ?, ?)",

@@ -20,25 +20,6 @@ namespace {
 
 class TransferWindows : public StockFormTest {
 protected:
-    // Whether the rows' column of that field is hidden.
-    static bool hidden(BillForm &f, const char *field)
-    {
-        DataGrid *grid = f.detail().grid();
-        return !grid->isColumnVisible(grid->findColumn(QString::fromLatin1(field)));
-    }
-    // 我的配置列 on the form's rows, unticking the column of that title.
-    void hideColumn(BillForm &f, const QString &title)
-    {
-        h.drivers.push_back([title](QDialog *d) {
-            auto *list = d->findChild<QTreeWidget *>();
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                if (list->topLevelItem(i)->text(1) == title)
-                    list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-            press(d, "BitBtn1");
-            return d->result();
-        });
-        trigger(&f, "ownColumns");
-    }
     // A new bill, or an editor on a stored bill of that stock type (1 waste).
     std::unique_ptr<BillForm> openBill(const QString &formClass, int type = 0)
     {
@@ -67,38 +48,17 @@ protected:
 // bill's editor.
 TEST_P(TransferWindows, TheEntryAndItsEditorShareTheirOwnColumns)
 {
-    const char *remark = "remark";
-    const struct {
-        const char *hiddenOn;
-        QStringList alsoHidden, notHidden;
-    } cases[] = {
-        {"TForm_ST_Allot_Edit1",
-         {"TForm_ST_Allot", "TForm_ST_Allot_Edit1"},
-         {"TForm_ST_ApplyAllot_Edit1", "TForm_ST_Shortstock_Edit1", "TForm_ST_Inout_Edit1"}},
-        {"TForm_ST_ApplyAllot_Edit1",
-         {"TForm_ST_ApplyAllot", "TForm_ST_ApplyAllot_Edit1"},
-         {"TForm_ST_Allot_Edit1", "TForm_ST_Shortstock_Edit1", "TForm_ST_Inout_Edit1"}},
-        {"TForm_ST_ApplyAllot", {"TForm_ST_ApplyAllot_Edit1"}, {"TForm_ST_Allot", "TForm_ST_Shortstock"}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.hiddenOn);
-        server->exec("delete from aa_colconfig");
-        auto f = openBill(QString::fromLatin1(c.hiddenOn));
-        ASSERT_TRUE(f);
-        ASSERT_FALSE(hidden(*f, remark));
-        hideColumn(*f, QStringLiteral("备注"));
-        EXPECT_TRUE(hidden(*f, remark)) << h.texts().join('|').toStdString();
-        for (const QString &other : c.alsoHidden) {
-            auto o = openBill(other);
-            ASSERT_TRUE(o) << other.toStdString();
-            EXPECT_TRUE(hidden(*o, remark)) << other.toStdString();
-        }
-        for (const QString &other : c.notHidden) {
-            auto o = openBill(other);
-            ASSERT_TRUE(o) << other.toStdString();
-            EXPECT_FALSE(hidden(*o, remark)) << other.toStdString();
-        }
-    }
+    expectColumnsShared(
+        {
+            {"TForm_ST_Allot_Edit1",
+             {"TForm_ST_Allot", "TForm_ST_Allot_Edit1"},
+             {"TForm_ST_ApplyAllot_Edit1", "TForm_ST_Shortstock_Edit1", "TForm_ST_Inout_Edit1"}},
+            {"TForm_ST_ApplyAllot_Edit1",
+             {"TForm_ST_ApplyAllot", "TForm_ST_ApplyAllot_Edit1"},
+             {"TForm_ST_Allot_Edit1", "TForm_ST_Shortstock_Edit1", "TForm_ST_Inout_Edit1"}},
+            {"TForm_ST_ApplyAllot", {"TForm_ST_ApplyAllot_Edit1"}, {"TForm_ST_Allot", "TForm_ST_Shortstock"}},
+        },
+        [this](const QString &form) { return openBill(form); });
 }
 
 // 在线帮助？ of the entry and of the list searches the form's caption; the editor, the
