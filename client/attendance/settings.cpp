@@ -9,6 +9,7 @@
 // minute, and amounts are not negative. Bands may overlap and absence types may share a
 // name: only the weekday is unique. Weekday 6 is 星期天 in the list and the editor.
 // The server holds the same checks (and one work time per weekday) whatever is sent.
+#include "client/common/helplink.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/uihelpers.h"
 #include "client/frames/cataloguelist.h"
@@ -222,9 +223,7 @@ private:
         bottom->setObjectName(QStringLiteral("Panel2"));
         auto *bar = new QHBoxLayout(bottom);
         bar->setContentsMargins(4, 4, 4, 4);
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), bottom);
-        help->setObjectName(QStringLiteral("Label1"));
-        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
+        auto *help = NewHelpLink(bottom, QStringLiteral("Label1"), [this] { ShowKnowledgeRetrieval(windowTitle()); });
         bar->addWidget(help);
         bar->addStretch();
         auto *exit = new QPushButton(QStringLiteral("退出(&C)"), bottom);

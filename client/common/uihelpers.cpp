@@ -1,4 +1,5 @@
 #include "uihelpers.h"
+#include "helplink.h"
 
 #include <QAction>
 #include <QApplication>
@@ -413,6 +414,14 @@ void InstallHintPanel(QWidget *panel, std::function<void()> onClick)
         return;
     panel->setMouseTracking(true);
     panel->installEventFilter(new HintPanelFilter(panel, std::move(onClick), true));
+}
+
+QLabel *NewHelpLink(QWidget *parent, const QString &objectName, std::function<void()> onClick)
+{
+    auto *help = new QLabel(QStringLiteral("在线帮助？"), parent);
+    help->setObjectName(objectName);
+    InstallHintPanel(help, std::move(onClick));
+    return help;
 }
 
 void InstallPanelClick(QWidget *panel, std::function<void()> onClick)

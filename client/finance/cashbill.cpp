@@ -10,6 +10,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -394,9 +395,7 @@ QWidget *allocationPanel(BillForm &f, const CashVariant &v, bool editor)
     bar->addWidget(f.commandButton(QStringLiteral("deleteRow"), QStringLiteral("SpeedButton2"), panel));
     if (!editor) {
         // 在线帮助？: the knowledge base searched for the form's caption.
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), panel);
-        help->setObjectName(QStringLiteral("Label18"));
-        InstallHintPanel(help, [&f] { ShowKnowledgeRetrieval(f.windowTitle()); });
+        auto *help = NewHelpLink(panel, QStringLiteral("Label18"), [&f] { ShowKnowledgeRetrieval(f.windowTitle()); });
         bar->addWidget(help);
     }
     bar->addStretch();

@@ -6,6 +6,7 @@
 // picker; amounts are clamped to the items' open parts; rows of 0 are not sent, and a
 // refused save gives them back.
 #include "client/common/clock.h"
+#include "client/common/helplink.h"
 #include "client/finance/cash.h"
 #include "client/finance/drilldown.h"
 
@@ -154,9 +155,7 @@ public:
         auto *note = new QLabel(QStringLiteral("*帐款对冲后将自动生成收款单和付款单"), this);
         note->setObjectName(QStringLiteral("Label6"));
         // 在线帮助？ searches the knowledge base for the form's caption.
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
-        help->setObjectName(QStringLiteral("Label8"));
-        InstallHintPanel(help, [] { ShowKnowledgeRetrieval(kCaption); });
+        auto *help = NewHelpLink(this, QStringLiteral("Label8"), [] { ShowKnowledgeRetrieval(kCaption); });
         auto *buttons = new QHBoxLayout;
         buttons->addWidget(note);
         buttons->addWidget(help);

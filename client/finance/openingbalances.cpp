@@ -10,6 +10,7 @@
 
 #include "client/common/clientcontext.h"
 #include "client/common/datagrid.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/uihelpers.h"
@@ -124,9 +125,7 @@ const frames::PagedListRegistrar openingBalances({
             bar->addWidget(
                 list.commandButton(QStringLiteral("initialise"), QStringLiteral("BitBtn2"), bar->parentWidget()));
             // 在线帮助？ does what 在线帮助 does: the knowledge base searched for the caption.
-            auto *help = new QLabel(QStringLiteral("在线帮助？"), bar->parentWidget());
-            help->setObjectName(QStringLiteral("Label3"));
-            InstallHintPanel(help, [&list] {
+            auto *help = NewHelpLink(bar->parentWidget(), QStringLiteral("Label3"), [&list] {
                 if (QAction *a = list.command(QStringLiteral("help")))
                     a->trigger();
             });

@@ -7,6 +7,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/detaillists.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
@@ -140,9 +141,8 @@ public:
         button("BitBtn2", "审核(&O)", [this] { saveAndReport(true); });
         button("BitBtn3", "退出(&C)", [this] { reject(); });
         // 在线帮助？ searches the knowledge base for the form's caption.
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
-        help->setObjectName(QStringLiteral("Label5"));
-        InstallHintPanel(help, [] { ShowKnowledgeRetrieval(QStringLiteral("账户转账")); });
+        auto *help =
+            NewHelpLink(this, QStringLiteral("Label5"), [] { ShowKnowledgeRetrieval(QStringLiteral("账户转账")); });
         buttons->insertWidget(0, help);
         auto *layout = new QVBoxLayout(this);
         auto *title = new QLabel(QStringLiteral("账户转账"), this);

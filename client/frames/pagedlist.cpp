@@ -6,6 +6,7 @@
 #include "client/common/gridexport.h"
 #include "client/common/gridlayout.h"
 #include "client/common/gridsort.h"
+#include "client/common/helplink.h"
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
@@ -389,9 +390,7 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
             sideLay->addWidget(b);
         }
         if (!decl.sideHelpLink.isEmpty()) {
-            auto *help = new QLabel(QStringLiteral("在线帮助？"), side);
-            help->setObjectName(decl.sideHelpLink);
-            InstallHintPanel(help, [this] {
+            auto *help = NewHelpLink(side, decl.sideHelpLink, [this] {
                 if (QAction *a = command(QStringLiteral("help")))
                     a->trigger();
             });

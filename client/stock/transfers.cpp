@@ -13,6 +13,7 @@
 // The server values the transfer at audit, keeps the application rows' quoted
 // quantities and refuses what does not hold.
 #include "client/common/clientcontext.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -213,9 +214,8 @@ QWidget *transferStrip(BillForm &f, bool quotes)
         return strip;
     QToolButton *button = client::frames::quoteButton(f, strip, {kQuote});
     client::InstallHintBalloon(button, QStringLiteral("点击引用单据"), &f);
-    auto *help = new QLabel(QStringLiteral("在线帮助？"), strip);
-    help->setObjectName(QStringLiteral("Label5"));
-    client::InstallHintPanel(help, [] { client::ShowKnowledgeRetrieval(QStringLiteral("调拨开单")); });
+    auto *help = client::NewHelpLink(strip, QStringLiteral("Label5"),
+                                     [] { client::ShowKnowledgeRetrieval(QStringLiteral("调拨开单")); });
     if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout())) {
         lay->addWidget(button);
         lay->addWidget(help);

@@ -9,6 +9,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/detaillists.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/textutil.h"
@@ -211,9 +212,7 @@ private:
         auto *lay = new QVBoxLayout(this);
         lay->addLayout(grid, 1);
         auto *bar = new QHBoxLayout;
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
-        help->setObjectName(QStringLiteral("Label5"));
-        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
+        auto *help = NewHelpLink(this, QStringLiteral("Label5"), [this] { ShowKnowledgeRetrieval(windowTitle()); });
         bar->addWidget(help);
         bar->addStretch();
         bar->addWidget(commandButton(QStringLiteral("newJob"), QStringLiteral("BitBtn4"), this));

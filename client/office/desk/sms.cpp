@@ -9,6 +9,7 @@
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
@@ -242,10 +243,8 @@ public:
         lay->addWidget(body(), 1);
         QBoxLayout *bar = buttons();
         // 在线帮助？: the knowledge base searched for the dialog's caption.
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), this);
-        help->setObjectName(QStringLiteral("Label5"));
+        auto *help = NewHelpLink(this, QStringLiteral("Label5"), [this] { ShowKnowledgeRetrieval(windowTitle()); });
         help->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
-        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(windowTitle()); });
         bar->insertWidget(0, help);
         lay->addLayout(bar);
         resize(420, 300);

@@ -19,6 +19,7 @@
 #include "client/common/clientcontext.h"
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
@@ -356,9 +357,7 @@ private:
             c->setObjectName(QString::fromLatin1(name));
             flags->addWidget(c);
         }
-        auto *help = new QLabel(QStringLiteral("在线帮助？"), standard);
-        help->setObjectName(QStringLiteral("Label3"));
-        InstallHintPanel(help, [this] { ShowKnowledgeRetrieval(caption()); });
+        auto *help = NewHelpLink(standard, QStringLiteral("Label3"), [this] { ShowKnowledgeRetrieval(caption()); });
         flags->addWidget(help);
         sg->addLayout(flags, row + 1, 0, 1, 6);
         tabs->addTab(standard, QStringLiteral("标准模式"));

@@ -8,6 +8,7 @@
 // editors send their changed header columns like every stock editor. Neither bill has
 // a print of its own. A receipt's provider box also finds a manufacturer by address or
 // telephone, and offers the quick add for a name not on file.
+#include "client/common/helplink.h"
 #include "client/common/messages.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -97,9 +98,8 @@ QWidget *rowStrip(BillForm &f, const char *helpLink)
     QWidget *strip = stock::rowStrip(f, {.barcode = false});
     if (!helpLink)
         return strip;
-    auto *help = new QLabel(QStringLiteral("在线帮助？"), strip);
-    help->setObjectName(QString::fromLatin1(helpLink));
-    client::InstallHintPanel(help, [&f] { client::ShowKnowledgeRetrieval(f.windowTitle()); });
+    auto *help = client::NewHelpLink(strip, QString::fromLatin1(helpLink),
+                                     [&f] { client::ShowKnowledgeRetrieval(f.windowTitle()); });
     if (auto *lay = qobject_cast<QBoxLayout *>(strip->layout()))
         lay->addWidget(help);
     return strip;
