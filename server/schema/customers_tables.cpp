@@ -394,15 +394,66 @@ QString codeAfter(const RowWrite &w)
                                                                                                  : QString();
 }
 
+// A member card as the retail desk reads one typed or scanned: without the blanks
+// around it, in half width.
+QString deskCard(const QString &card) { return vendrel::halfWidth(card).trimmed(); }
+
+// Whether another company holds a written row's card in another form that the desk reads
+// as the same card (" M1", "M1 ", "Ｍ１" for M1): the desk would find one of them for both,
+// and book the other's sales and points to him. The cards filed in such a form (blanks
+// around, or a character beyond ASCII) are few; each is compared as the desk reads it.
+bool cardHeldInAnotherForm(const RowWrite &w)
+{
+    QHash<QString, qint64> written; // a written card as the desk reads it, and its company
+    bool clash = false;
+    inChunks(w.keys, [&](const QString &marks, const QVariantList &part) {
+        const vendrel::RowPacket rows = w.p.db.query(
+            QStringLiteral("select companyid, membercode from aa_company where companyid in (%1)").arg(marks), part);
+        for (const auto &r : rows.rows) {
+            const QString card = deskCard(r.value(1).toString());
+            if (card.isEmpty())
+                continue;
+            const qint64 id = r.value(0).toLongLong();
+            clash = clash || (written.contains(card) && written.value(card) != id);
+            written.insert(card, id);
+        }
+    });
+    if (clash)
+        return true;
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+        if (w.p.db
+                .scalar(QStringLiteral("select count(*) from aa_company where membercode = ? and companyid <> ?"),
+                        {it.key(), it.value()})
+                .toLongLong() > 0)
+            return true;
+    if (written.isEmpty())
+        return false;
+    const QString beyondAscii = w.p.db.dialect().isPostgres()
+                                    ? QStringLiteral("octet_length(membercode) > length(membercode)")
+                                    : QStringLiteral("length(cast(membercode as blob)) > length(membercode)");
+    const vendrel::RowPacket filed = w.p.db.query(
+        QStringLiteral("select companyid, membercode from aa_company where membercode like ' %' or membercode like "
+                       "'% ' or %1")
+            .arg(beyondAscii));
+    for (const auto &r : filed.rows) {
+        const auto it = written.constFind(deskCard(r.value(1).toString()));
+        if (it != written.constEnd() && it.value() != r.value(0).toLongLong())
+            return true;
+    }
+    return false;
+}
+
 // After an insert or change naming the member card number: no other company holds a
-// written row's non-blank number. The retail desk finds a member by his card number
-// alone and takes the first customer holding it, so a second holder would have the
-// first one's sales and points booked to him, or his to the first.
+// written row's non-blank number, also in a form the desk reads as that number. The
+// retail desk finds a member by his card number alone and takes the first customer
+// holding it, so a second holder would have the first one's sales and points booked to
+// him, or his to the first.
 QString memberCardAfter(const RowWrite &w)
 {
     if (!w.names.contains(QStringLiteral("membercode"), Qt::CaseInsensitive))
         return QString();
-    return heldByAnother(w, "aa_company", "companyid", "membercode") ? kDuplicateMemberCard : QString();
+    return heldByAnother(w, "aa_company", "companyid", "membercode") || cardHeldInAnotherForm(w) ? kDuplicateMemberCard
+                                                                                                 : QString();
 }
 
 // After an insert or change: the code is the row's own, and every role the list names

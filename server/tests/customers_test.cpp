@@ -789,6 +789,76 @@ TEST_P(CustomersTest, OneCustomerPerMemberCard)
     EXPECT_EQ(text("select remark from aa_company where companyid=?", {old1}), QStringLiteral("旧"));
 }
 
+// The retail desk reads a card typed or scanned without the blanks around it, and in
+// half width when no card holds it in full width: a card that reads so as another
+// company's card is that card, refused as a held number, also against a card filed
+// before in such a form.
+TEST_P(CustomersTest, AMemberCardReadAsAnothersByTheDeskIsHeld)
+{
+    walkIn();
+    const qint64 holder = company("K1"), other = company("K2"), legacy1 = company("K3"), legacy2 = company("K4");
+    acc().exec("update aa_company set membercode='M1', memberflag=1 where companyid=?", {holder});
+    // Filed before the rule: a card with a leading blank, one in full width.
+    acc().exec("update aa_company set membercode=' M7' where companyid=?", {legacy1});
+    acc().exec("update aa_company set membercode=? where companyid=?", {QStringLiteral("Ｍ８"), legacy2});
+    const auto insert = [&](const QString &code, const QString &card) {
+        Save s;
+        s.insert = {"aa_company",
+                    "tablecode,name,customer,membercode,memberflag",
+                    QStringLiteral("'%1','新客',1,'%2',1").arg(code, card),
+                    "tablecode='" + code + "'",
+                    "编号",
+                    "companyid",
+                    "0"};
+        return save(s);
+    };
+    const auto change = [&](qint64 id, const QString &card) {
+        Save s;
+        s.updateFlag = 1;
+        s.updateMaster = 1;
+        const QString own = QStringLiteral("companyid=%1").arg(id);
+        s.update = {"aa_company", "membercode='" + card + "'", own, "companyid<0", own,
+                    "companyid",  QString::number(id)};
+        return save(s);
+    };
+    const struct {
+        const char *what;
+        QString card;
+        bool allowed;
+    } cases[] = {
+        {"a blank before", QStringLiteral(" M1"), false},
+        {"a blank after", QStringLiteral("M1 "), false},
+        {"an ideographic blank after", QStringLiteral("M1\u3000"), false},
+        {"in full width", QStringLiteral("Ｍ１"), false},
+        {"partly in full width", QStringLiteral("M１"), false},
+        {"a plain card of a legacy one with a blank", QStringLiteral("M7"), false},
+        {"a plain card of a legacy one in full width", QStringLiteral("M8"), false},
+        {"another card", QStringLiteral("M12"), true},
+        {"another card in full width", QStringLiteral("Ｍ２"), true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString code = QStringLiteral("N%1").arg(++n);
+        const qint64 companies = count("select count(*) from aa_company");
+        Answer a = insert(code, c.card);
+        EXPECT_EQ(a.status == S_OK_, c.allowed) << log().toStdString();
+        if (!c.allowed) {
+            EXPECT_EQ(a.result.value(0), QStringLiteral("【会员卡号】已存在，请重新输入！"));
+            EXPECT_EQ(count("select count(*) from aa_company"), companies);
+            a = change(other, c.card);
+            EXPECT_EQ(a.status, E_FAIL_);
+            EXPECT_EQ(a.result.value(0), QStringLiteral("【会员卡号】已存在，请重新输入！"));
+            EXPECT_EQ(text("select coalesce(membercode, '') from aa_company where companyid=?", {other}), QString());
+        } else {
+            acc().exec("update aa_company set membercode=null where tablecode=?", {code});
+        }
+    }
+    // A customer keeps his own card, written again in another form.
+    EXPECT_EQ(change(holder, QStringLiteral("M1 ")).status, S_OK_) << log().toStdString();
+    EXPECT_TRUE(log().isEmpty()) << log().toStdString();
+}
+
 // A machine's row carries the performance points of its model's machine type, which
 // the registration takes with the machine; a machine without a model has none.
 TEST_P(CustomersTest, AMachineCarriesThePerformancePointsOfItsType)
