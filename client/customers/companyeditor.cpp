@@ -560,6 +560,20 @@ bool CompanyEditor::saveRecord(int mode)
         focusControl(failed.control, failed.page);
         return false;
     }
+    // Another role given to the company (同为厂商, 同为物流, 同为客户) takes that role's
+    // add right, which the server asks too: said here as the right it is.
+    static const QPair<const char *, const char *> kRoleRights[] = {
+        {"customer", "0200203"}, {"provider", "0200503"}, {"express", "0200703"}};
+    for (const auto &[column, right] : kRoleRights) {
+        const QString col = QString::fromLatin1(column);
+        if (col == m_kind.roleFlag || r.value(col) != QLatin1String("1") ||
+            (mode != 0 && m_loaded.value(col) == QLatin1String("1")) || HasRight(QString::fromLatin1(right)))
+            continue;
+        ShowMessage(this, kNoRightText);
+        if (QWidget *box = m_byColumn.value(col))
+            focusControl(box->objectName(), 0);
+        return false;
+    }
     if (mode != 0) {
         if (m_rows && m_rows->currentRow() >= 0)
             m_companyId = m_rows->fieldValue(QStringLiteral("companyid")).toLongLong();
