@@ -303,6 +303,17 @@ std::optional<QMap<QString, QByteArray>> unzip(const QByteArray &zip, QString *e
 
 namespace {
 
+// The next token of a part. No part of a workbook declares a document type, and the
+// entities such a declaration defines expand wherever the part names them, each within
+// the parser's limit: a package of a few kilobytes naming a text of 4,000 characters
+// millions of times read as gigabytes and took the workstation's memory. A part that
+// declares one is damaged, refused before any of its entities is expanded.
+void readToken(QXmlStreamReader &x)
+{
+    if (x.readNext() == QXmlStreamReader::DTD)
+        x.raiseError(QStringLiteral("a document type is declared"));
+}
+
 // A part that is there must be well-formed XML; a missing one reads as empty. The
 // parser's own words stay out of the reason.
 bool partFailed(const QByteArray &part, const QString &name, const QXmlStreamReader &x, QString *error)
@@ -319,7 +330,7 @@ bool wellFormed(const QByteArray &part, const QString &name, QString *error)
 {
     QXmlStreamReader x(part);
     while (!x.atEnd())
-        x.readNext();
+        readToken(x);
     return !partFailed(part, name, x, error);
 }
 
@@ -404,7 +415,7 @@ std::optional<QStringList> sharedStrings(const QByteArray &part, const QString &
     QString cur;
     bool inSi = false, inPhonetic = false;
     while (!x.atEnd()) {
-        x.readNext();
+        readToken(x);
         if (x.isStartElement() && x.name() == u"si") {
             inSi = true;
             cur.clear();
@@ -467,7 +478,7 @@ std::optional<Relationships> relationships(Parts &parts, QString *error)
     Relationships out;
     QXmlStreamReader x(*part);
     while (!x.atEnd()) {
-        x.readNext();
+        readToken(x);
         if (x.isStartElement() && x.name() == u"Relationship") {
             QString target = x.attributes().value(QLatin1String("Target")).toString();
             target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
@@ -499,7 +510,7 @@ std::optional<WorkbookPart> workbookPart(Parts &parts, const Relationships &rels
     WorkbookPart out;
     QXmlStreamReader x(*part);
     while (!x.atEnd()) {
-        x.readNext();
+        readToken(x);
         if (x.isStartElement() && x.name() == u"definedName") {
             const QString name = x.attributes().value(QLatin1String("name")).toString();
             const bool local = x.attributes().hasAttribute(QLatin1String("localSheetId"));
@@ -553,7 +564,7 @@ std::optional<XlsxSheet> sheetOf(const QString &name, const QByteArray &part, co
     QString damaged;
     bool done = false;
     while (!x.atEnd() && damaged.isEmpty() && !done) {
-        x.readNext();
+        readToken(x);
         if (x.isStartElement()) {
             if (x.name() == u"row") {
                 if (how.progress && !how.progress(std::min<qint64>(in.pos(), part.size()), part.size())) {

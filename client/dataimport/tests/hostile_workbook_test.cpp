@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Workbooks built to harm the workstation that imports them, as the import windows read
+// them: listed (the sheet box), their headings read (the template editor) and their sheet
+// read (the wizards and the bill-row import). Each is refused as a damaged file, with the
+// message the windows show for one, before it takes the workstation's memory.
+#include "client/common/xlsxreader.h"
+#include "client/dataimport/importkinds.h"
+#include "client/dataimport/importrun.h"
+#include "client/dataimport/importwizard.h"
+#include "client/testing/zippackage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <tuple>
+
+using namespace vendrel::client;
+using namespace vendrel::client::dataimport;
+
+namespace {
+
+const QByteArray kWorkbook =
+    R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/></sheets>%USE%</workbook>)";
+const QByteArray kRelationships =
+    R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
+    R"(<Relationship Id="rId2" Type="x/sharedStrings" Target="sharedStrings.xml"/>%USE%</Relationships>)";
+const QByteArray kShared = R"(<sst><si><t>编号</t></si><si><t>全称</t></si>%USE%</sst>)";
+const QByteArray kStyles = R"(<styleSheet><cellXfs><xf numFmtId="0"/></cellXfs>%USE%</styleSheet>)";
+const QByteArray kSheet = R"(<worksheet><sheetData>
+    <row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>
+    <row r="2"><c r="A2" t="inlineStr"><is><t>C001</t></is></c><c r="B2" t="inlineStr"><is><t>甲</t></is></c></row>
+    %USE%</sheetData></worksheet>)";
+
+// A document type declaring an entity of 4,000 characters, and a text naming it a hundred
+// times where the part holds a text: the parser keeps each expansion within its own limit,
+// so that such names, written in three bytes each and packed to nothing, read as
+// gigabytes.
+QByteArray declaring(const QByteArray &part, const QByteArray &rootName, const QByteArray &use)
+{
+    const QByteArray doctype = "<!DOCTYPE " + rootName + " [<!ENTITY a \"" + QByteArray(4000, 'A') + "\">]>";
+    return doctype + QByteArray(part).replace("%USE%", use);
+}
+
+struct Case {
+    const char *part;
+    const char *root;
+    const char *use; // where the part holds a text naming the entity
+    bool listed;     // the sheet list does not read the part
+};
+
+QString packageFile(const QTemporaryDir &dir, const Case *hostile)
+{
+    const QByteArray names = QByteArray("&a;").repeated(100);
+    const QVector<std::tuple<const char *, const char *, QByteArray>> parts = {
+        {"xl/workbook.xml", "workbook", kWorkbook},
+        {"xl/_rels/workbook.xml.rels", "Relationships", kRelationships},
+        {"xl/sharedStrings.xml", "sst", kShared},
+        {"xl/styles.xml", "styleSheet", kStyles},
+        {"xl/worksheets/sheet1.xml", "worksheet", kSheet},
+    };
+    QVector<vendrel::client::testing::zip::Part> stored;
+    for (const auto &[name, root, text] : parts) {
+        const bool spoiled = hostile && qstrcmp(hostile->part, name) == 0;
+        const QByteArray use = spoiled ? QByteArray(hostile->use).replace("%NAMES%", names) : QByteArray();
+        stored.append({QString::fromLatin1(name),
+                       spoiled ? declaring(text, root, use) : QByteArray(text).replace("%USE%", QByteArray())});
+    }
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(vendrel::client::testing::zip::package(stored));
+    return path;
+}
+
+} // namespace
+
+// A part that declares a document type (no writer of workbooks declares one) is a damaged
+// part: the sheet list, the headings and the sheet are refused with 您要导入的文件错误，
+// 请重新选择！ wherever the part is read, and the workbook without the declaration reads.
+TEST(HostileWorkbooks, APartDeclaringADocumentTypeIsADamagedFile)
+{
+    const Case cases[] = {
+        {"xl/workbook.xml", "workbook",
+         R"(<definedNames><definedName name="%NAMES%">客户!$A$1:$B$2</definedName>)"
+         R"(</definedNames>)",
+         false},
+        {"xl/_rels/workbook.xml.rels", "Relationships", R"(<Relationship Id="rId9" Type="x/other" Target="%NAMES%"/>)",
+         false},
+        {"xl/sharedStrings.xml", "sst", "<si><t>%NAMES%</t></si>", true},
+        {"xl/styles.xml", "styleSheet", "<numFmts><numFmt numFmtId=\"200\" formatCode=\"%NAMES%\"/></numFmts>", true},
+        {"xl/worksheets/sheet1.xml", "worksheet",
+         R"(<row r="3"><c r="A3" t="inlineStr"><is><t>%NAMES%</t></is></c></row>)", true},
+    };
+    {
+        QTemporaryDir dir;
+        const QString path = packageFile(dir, nullptr);
+        QString why;
+        EXPECT_EQ(sheetNames(path, &why), QStringList{"客户"}) << why.toStdString();
+        EXPECT_EQ(sheetHeadings(path, QStringLiteral("客户"), &why), (QStringList{"编号", "全称"}));
+        const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+        ASSERT_TRUE(sheet) << why.toStdString();
+        EXPECT_EQ(sheet->rows.size(), 1);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.part);
+        QTemporaryDir dir;
+        const QString path = packageFile(dir, &c);
+        QString why;
+        const QStringList names = sheetNames(path, &why);
+        if (c.listed) {
+            EXPECT_EQ(names, QStringList{"客户"}) << why.toStdString();
+        } else {
+            EXPECT_TRUE(names.isEmpty());
+            EXPECT_EQ(workbookRefusal(why), kFileBad) << why.toStdString();
+        }
+        why.clear();
+        EXPECT_TRUE(sheetHeadings(path, QStringLiteral("客户"), &why).isEmpty());
+        EXPECT_EQ(workbookRefusal(why), kFileBad) << why.toStdString();
+        why.clear();
+        const auto sheet = readImportSheet(path, QStringLiteral("客户"), &why);
+        EXPECT_FALSE(sheet) << "a cell of "
+                            << (sheet && !sheet->rows.isEmpty() ? sheet->rows.last().cells.value(0).size() : 0)
+                            << " characters";
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(workbookRefusal(why), kFileBad) << why.toStdString();
+    }
+}
