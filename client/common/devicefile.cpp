@@ -4,6 +4,7 @@
 #include "client/common/textutil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <optional>
 
@@ -11,6 +12,7 @@ namespace vendrel::client {
 
 namespace {
 const QString kTooLarge = QStringLiteral("您要导入的文件大于32M，不是盘点机导出的文本文件，请重新选择！");
+const QString kNotAFile = QStringLiteral("您要导入的文件不是盘点机导出的文本文件，请重新选择！");
 const QString kNotText = QStringLiteral("您要导入的文件含有空字符，不是盘点机导出的文本文件，请重新选择！");
 const QString kTooManyLines =
     QStringLiteral("您要导入的文件超过%1行，不是盘点机导出的文本文件，请重新选择！").arg(kMaxDeviceLines);
@@ -40,6 +42,14 @@ QString deviceText(const QByteArray &bytes)
 DeviceFile readDeviceText(const QString &path)
 {
     DeviceFile d;
+    // A path naming something other than a file or a folder (a device, as a link may name
+    // one, or a pipe) is no device's file: a device's bytes never end, and a pipe's
+    // opening waits for a writer that may never come.
+    if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+        d.opened = true;
+        d.refusal = kNotAFile;
+        return d;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return d;

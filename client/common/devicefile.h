@@ -25,7 +25,8 @@ QString deviceText(const QByteArray &bytes);
 struct DeviceFile {
     bool opened = false; // false: the file could not be opened (the form says why)
     QString text;        // its text, when opened and not refused
-    QString refusal;     // why it is no device's file: too large, of too many lines, or a NUL in its text
+    QString refusal;     // why it is no device's file: no file (a device, a pipe), too large, of too many
+                         // lines, or a NUL in its text
 };
 DeviceFile readDeviceText(const QString &path);
 

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -343,6 +344,13 @@ public:
     // The package file, its size bounded and its directory checked.
     static std::optional<Parts> open(const QString &path, bool all, QString *why, quint32 maxPart = kMaxPart)
     {
+        // A path naming something other than a file or a folder (a device, as a link may
+        // name one, or a pipe) is no workbook: a device's bytes never end, and a pipe's
+        // opening waits for a writer that may never come.
+        if (const QFileInfo info(path); info.exists() && !info.isFile() && !info.isDir()) {
+            *why = kXlsxNotPackage;
+            return std::nullopt;
+        }
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             *why = kXlsxUnreadable;

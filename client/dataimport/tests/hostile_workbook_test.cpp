@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Workbooks built to harm the workstation that imports them, as the import windows read
-// them: listed (the sheet box), their headings read (the template editor) and their sheet
-// read (the wizards and the bill-row import). Each is refused as a damaged file, with the
-// message the windows show for one, before it takes the workstation's memory.
+// Workbooks and device files built to harm the workstation that imports them, as the
+// import windows read them: listed (the sheet box), their headings read (the template
+// editor) and their sheet read (the wizards and the bill-row import), a stocktaking
+// device's file read. Each is refused, with the message the windows show for it, before
+// it takes the workstation's memory or holds the window up.
+#include "client/common/devicefile.h"
 #include "client/common/xlsxreader.h"
 #include "client/dataimport/importkinds.h"
 #include "client/dataimport/importrun.h"
 #include "client/dataimport/importwizard.h"
 #include "client/testing/zippackage.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 using namespace vendrel::client;
 using namespace vendrel::client::dataimport;
@@ -72,7 +82,67 @@ QString packageFile(const QTemporaryDir &dir, const Case *hostile)
     return path;
 }
 
+// Runs check in a forked child whose memory is bounded, so that a read that would take
+// the machine's memory fails there instead. Answers true when check answered true within
+// the time; a child still running after it is ended.
+bool holdsInABoundedChild(const std::function<bool()> &check)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        const rlimit most{rlim_t(3) << 30, rlim_t(3) << 30};
+        ::setrlimit(RLIMIT_AS, &most);
+        bool held = false;
+        try {
+            held = check();
+        } catch (...) {
+        }
+        ::_exit(held ? 0 : 1);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (waited.elapsed() > 60000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 } // namespace
+
+// A path that names no regular file (a device that never ends, as a link on a stick or a
+// share may name one, or a pipe, whose opening waits for a writer that never comes) is
+// refused at once: as a device's file, as a workbook to list and as a sheet to read.
+TEST(HostileFiles, APathThatNamesNoRegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("盘点.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), link));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {link, pipe}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(holdsInABoundedChild([&] {
+            const DeviceFile f = readDeviceText(path);
+            return f.opened && f.text.isEmpty() &&
+                   f.refusal == QStringLiteral("您要导入的文件不是盘点机导出的文本文件，请重新选择！");
+        })) << "the device file";
+        EXPECT_TRUE(holdsInABoundedChild([&] {
+            QString why;
+            return sheetNames(path, &why).isEmpty() && workbookRefusal(why) == kFileBad;
+        })) << "the sheet list";
+        EXPECT_TRUE(holdsInABoundedChild([&] {
+            QString why;
+            return !readImportSheet(path, QStringLiteral("客户"), &why) && workbookRefusal(why) == kFileBad;
+        })) << "the sheet";
+    }
+}
 
 // A part that declares a document type (no writer of workbooks declares one) is a damaged
 // part: the sheet list, the headings and the sheet are refused with 您要导入的文件错误，
