@@ -697,7 +697,10 @@ std::optional<Chosen> chosenSheets(const WorkbookPart &wb, const XlsxReadOptions
 std::optional<XlsxSheetList> readXlsxSheetList(const QString &path, QString *error)
 {
     QString why;
-    std::optional<Parts> parts = Parts::open(path, false, &why);
+    // The parts as large as a read of one sheet takes them (handing its cells over): a
+    // listing that held its sheets to a part kept whole refused, as too large, a workbook
+    // whose sheet that read takes.
+    std::optional<Parts> parts = Parts::open(path, false, &why, kMaxHandedPart);
     std::optional<Relationships> rels;
     std::optional<WorkbookPart> wb;
     if (parts && (rels = relationships(*parts, &why)))

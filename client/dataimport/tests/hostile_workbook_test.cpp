@@ -3,7 +3,8 @@
 // import windows read them: listed (the sheet box), their headings read (the template
 // editor) and their sheet read (the wizards and the bill-row import), a stocktaking
 // device's file read. Each is refused, with the message the windows show for it, before
-// it takes the workstation's memory or holds the window up.
+// it takes the workstation's memory or holds the window up; a workbook merely large is
+// not.
 #include "client/common/devicefile.h"
 #include "client/common/xlsxreader.h"
 #include "client/dataimport/importkinds.h"
@@ -194,4 +195,38 @@ TEST(HostileWorkbooks, APartDeclaringADocumentTypeIsADamagedFile)
         EXPECT_FALSE(why.isEmpty());
         EXPECT_EQ(workbookRefusal(why), kFileBad) << why.toStdString();
     }
+}
+
+// A workbook whose sheet is larger than a part the reader keeps whole (a customer list of
+// some 100,000 rows) is read with its cells handed over as they are read: its sheets are
+// listed too, so that the windows can offer the sheet to read, the sheet left unread.
+TEST(LargeWorkbooks, AWorkbookWhoseSheetPassesSixtyFourMebibytesIsListed)
+{
+    constexpr int kRows = 40000;
+    const QByteArray remark(1700, 'x');
+    QByteArray xml = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c>)"
+                     R"(<c r="B1" t="inlineStr"><is><t>备注</t></is></c></row>)";
+    xml.reserve(kRows * (remark.size() + 100));
+    for (int r = 2; r <= kRows + 1; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+               "\" t=\"inlineStr\"><is><t>" + remark + "</t></is></c></row>";
+    }
+    xml += "</sheetData></worksheet>";
+    ASSERT_GT(xml.size(), qsizetype(64) << 20);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vendrel::client::testing::zip::package(
+            {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/>)"
+                                 R"(<sheet name="说明" r:id="rId2"/></sheets></workbook>)"},
+             {"xl/worksheets/sheet1.xml", xml},
+             {"xl/worksheets/sheet2.xml", "<worksheet><sheetData/></worksheet>"}}));
+    }
+    xml.clear();
+    QString why;
+    EXPECT_EQ(sheetNames(path, &why), (QStringList{"客户", "说明"})) << why.toStdString();
+    EXPECT_EQ(sheetHeadings(path, QStringLiteral("客户"), &why), (QStringList{"编号", "备注"})) << why.toStdString();
 }

@@ -411,7 +411,7 @@ TEST_P(ImportWizardTest, AFileThatCannotBeImportedSaysWhatToDoAndStaysOnTheFirst
          "您要导入的文件是Excel 97-2003工作簿或已加密，请用Excel另存为不加密的.xlsx工作簿后重新选择！"},
         {"a file that cannot be read", folderPath, "您要导入的文件无法读取，请关闭正在使用它的程序后重新选择！"},
         {"a part larger than the reader takes",
-         write("large.xlsx", package({{"xl/workbook.xml", workbookXml, true, qint64(65) << 20}})),
+         write("large.xlsx", package({{"xl/workbook.xml", workbookXml, true, qint64(193) << 20}})),
          "您要导入的文件太大，请分成几个文件后重新导入！"},
     };
     auto w = open<FrameWindow>(kBasic);
