@@ -243,6 +243,13 @@ struct ReadCell {
 // megabytes. Twice what 100,000 rows of forty columns hold, filled to the last.
 constexpr qint64 kMaxPlaces = 8 << 20;
 
+// The zeros the formats of a sheet's cells add to its whole numbers (zeroPaddedWidth): a
+// format pads a 1 to as many as 255 characters, so that a sheet of a few hundred kilobytes
+// packed, each of its cells a 1 so formatted, read as gigabytes of zeros. A sheet of
+// 100,000 rows whose twenty code columns are padded to thirty digits adds some sixty
+// million.
+constexpr qint64 kMaxPadding = 64 << 20;
+
 ReadCell readCell(int column, XlsxCell &&cell)
 {
     ReadCell c;
@@ -294,12 +301,18 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
     }
     const NumberStyles styles = numberStyles(*book);
     const bool from1904 = date1904(*book);
+    qint64 padding = 0; // the zeros the formats added
     const auto textOf = [&](const ReadCell &cell) {
         const bool number = cell.kind == ReadCell::Number && !cell.value.isEmpty();
         const bool isDate = number && styles.dates.contains(cell.style);
-        const int padded = number ? styles.zeroPadded.value(cell.style) : 0;
+        const int padded = number && !isDate ? styles.zeroPadded.value(cell.style) : 0;
+        if (padded > 0) {
+            const QString shown = numberText(cell.value);
+            QString text = zeroPaddedText(shown, padded);
+            padding += text.size() - shown.size();
+            return text;
+        }
         return isDate                                ? dateText(cell.value, from1904)
-               : padded > 0                          ? zeroPaddedText(numberText(cell.value), padded)
                : number                              ? numberText(cell.value)
                : cell.kind == ReadCell::CalendarDate ? isoDateText(cell.value)
                                                      : cell.value;
@@ -359,7 +372,7 @@ std::optional<ImportSheet> readImportSheet(const QString &path, const QString &s
         if (!uncalculated && blankRow)
             continue;
         places += width;
-        if (places > kMaxPlaces) {
+        if (places > kMaxPlaces || padding > kMaxPadding) {
             if (error)
                 *error = kXlsxTooLarge;
             return std::nullopt;

@@ -230,3 +230,47 @@ TEST(LargeWorkbooks, AWorkbookWhoseSheetPassesSixtyFourMebibytesIsListed)
     EXPECT_EQ(sheetNames(path, &why), (QStringList{"客户", "说明"})) << why.toStdString();
     EXPECT_EQ(sheetHeadings(path, QStringLiteral("客户"), &why), (QStringList{"编号", "备注"})) << why.toStdString();
 }
+
+// A number format of zeros pads each whole number of its cells to as many digits as it
+// has (up to the 255 characters a spreadsheet keeps), so that a package of a few hundred
+// kilobytes whose every cell is a 1 so formatted read as gigabytes of zeros. The zeros a
+// sheet's formats add are bounded: past them the sheet is too large, as one of too many
+// cells is; a sheet's codes padded as clerks pad them read.
+TEST(HostileWorkbooks, ASheetWhoseFormatsPadItsNumbersToGigabytesIsTooLarge)
+{
+    const auto package = [](int rows) {
+        QByteArray xml = R"(<worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>编号</t></is></c></row>)";
+        for (int r = 2; r <= rows + 1; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            xml += "<row r=\"" + n + "\"><c r=\"A" + n + "\" s=\"1\"><v>1</v></c></row>";
+        }
+        xml += "</sheetData></worksheet>";
+        return vendrel::client::testing::zip::package(
+            {{"xl/workbook.xml",
+              R"(<workbook xmlns:r="r"><sheets><sheet name="客户" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/styles.xml", "<styleSheet><numFmts><numFmt numFmtId=\"176\" formatCode=\"" + QByteArray(255, '0') +
+                                   "\"/></numFmts><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"176\"/></cellXfs>"
+                                   "</styleSheet>"},
+             {"xl/worksheets/sheet1.xml", xml}});
+    };
+    QTemporaryDir dir;
+    const auto written = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    QString why;
+    const auto codes =
+        readImportSheet(written(QStringLiteral("codes.xlsx"), package(1000)), QStringLiteral("客户"), &why);
+    ASSERT_TRUE(codes) << why.toStdString();
+    ASSERT_EQ(codes->rows.size(), 1000);
+    EXPECT_EQ(codes->rows.last().cells.value(0), QString(254, u'0') + QLatin1Char('1'));
+
+    const auto zeros =
+        readImportSheet(written(QStringLiteral("zeros.xlsx"), package(270000)), QStringLiteral("客户"), &why);
+    EXPECT_FALSE(zeros) << "a sheet of " << (zeros ? zeros->rows.size() : 0) << " rows of 255 characters";
+    EXPECT_EQ(why, kXlsxTooLarge);
+    EXPECT_EQ(workbookRefusal(why), kFileTooLarge);
+}
