@@ -1023,9 +1023,11 @@ void lookUpMemberCard(BillForm &f)
     };
     // A card read or typed with blanks around it, or in full width by an input method
     // left in that mode (８８０１), is the card on file in half width, when no card holds
-    // it as typed.
+    // it as typed (an old card stored with a blank before it is found as typed).
     const QString trimmed = code.trimmed();
-    bool found = !trimmed.isEmpty() && find(trimmed);
+    bool found = !trimmed.isEmpty() && find(code);
+    if (!found && !trimmed.isEmpty() && trimmed != code)
+        found = find(trimmed);
     if (const QString half = vendrel::halfWidth(trimmed); !found && half != trimmed)
         found = find(half);
     if (!found) {

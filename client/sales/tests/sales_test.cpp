@@ -1202,8 +1202,8 @@ TEST_P(SaleForms, TheCustomerBoxFindsWhatIsTypedLiterally)
 }
 
 // A card read with blanks around it or typed in full width (an input method left in that
-// mode) is the card on file; a card on file in full width is found as typed; a card of
-// blanks alone is none.
+// mode) is the card on file; a card on file in full width, or kept from old data with a
+// blank before it, is found as typed; a card of blanks alone is none.
 TEST_P(SaleForms, MemberCardReadWithBlanksOrInFullWidthIsFound)
 {
     const qint64 plain = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
@@ -1212,6 +1212,9 @@ TEST_P(SaleForms, MemberCardReadWithBlanksOrInFullWidthIsFound)
     const qint64 wide = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
                             "values ('C2', '会员乙', 1, '\uFF37\uFF12', 0.8)",
                             {}, "companyid");
+    const qint64 old = add("insert into aa_company (tablecode, name, customer, membercode, srate2) "
+                           "values ('C3', '会员丙', 1, ' M7', 0.7)",
+                           {}, "companyid");
     auto f = bill("TForm_SS_Sale1");
     const struct {
         QString typed;
@@ -1220,7 +1223,8 @@ TEST_P(SaleForms, MemberCardReadWithBlanksOrInFullWidthIsFound)
     } cases[] = {{QStringLiteral(" VIP1 "), plain, QStringLiteral("VIP1")},
                  {QStringLiteral("\uFF36\uFF29\uFF30\uFF11"), plain, QStringLiteral("VIP1")},
                  {QStringLiteral("\u3000\uFF36IP1\t"), plain, QStringLiteral("VIP1")},
-                 {QStringLiteral("\uFF37\uFF12"), wide, QStringLiteral("\uFF37\uFF12")}};
+                 {QStringLiteral("\uFF37\uFF12"), wide, QStringLiteral("\uFF37\uFF12")},
+                 {QStringLiteral(" M7"), old, QStringLiteral(" M7")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         f->setChosen("customerid", 0, QString());
