@@ -14,7 +14,10 @@
 // The reference kind, bill and operator of a line are the server's: the dialog never
 // sends them. The save carries the version of each line it changes or deletes as it was
 // read: a line written since (another clerk's save, the commissions computed again) is
-// refused with nothing written, and the dialog reads the lines again.
+// refused with nothing written, and the dialog reads the lines again. A save whose
+// answer was lost keeps its key: the next save carries it, so that new lines the server
+// already wrote are never written a second time (the clerk may have changed a figure
+// since); told the first save went through, the dialog closes as saved.
 #include "commissionlines.h"
 
 #include "client/common/clientcontext.h"
@@ -30,6 +33,7 @@
 #include "client/frames/querydesk.h"
 #include "client/session/appsrvdisp.h"
 #include "common/billversion.h"
+#include "platform/net/socketconnection.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -49,6 +53,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("修改提成、奖惩明细");
 const QString kKey = QStringLiteral("dispatchdetailid");
+// What the server answers a save sent again after its answer was lost, when it had
+// carried out the first.
+const QString kDoneBefore = QStringLiteral("该操作在连接中断前已经完成，请刷新后查看！");
 constexpr int kOtherBill = 20;
 
 struct BillKind {
@@ -439,7 +446,8 @@ private:
             return;
         }
         const QString versions = readVersions();
-        const frames::WriteAnswer a = frames::callServer([&](AppSrvDisp &d, QVariant &res) {
+        const bool resent = m_saveKey.unknown();
+        const frames::WriteAnswer a = frames::callServer(m_saveKey, [&](AppSrvDisp &d, QVariant &res) {
             QVariant master = requestOf({m_referBillType, m_referBillId, clientContext().currentStaffId(), versions});
             QVariant insCount = requestArray(counts[0]), ins = requestArray(inserted);
             QVariant updCount = requestArray(counts[1]), upd = requestArray(updated);
@@ -452,6 +460,13 @@ private:
             // they are now take their place.
             if (!a.raised && a.message == billversion::kBillChangedMeanwhile)
                 readLines();
+            // The save whose answer was lost went through: its lines are on file, and the
+            // caller reads them again.
+            if (!a.raised && resent && a.message == kDoneBefore) {
+                setProperty("Changed", true);
+                setProperty("saved", true);
+                accept();
+            }
             return;
         }
         setProperty("Changed", true);
@@ -470,6 +485,7 @@ private:
     QLineEdit *m_code = nullptr;
     QTabWidget *m_pages = nullptr;
     LinePage m_commission, m_reward;
+    net::NewRecordKey m_saveKey; // the save's key, kept while its answer is lost
     bool m_appending = false;
     bool m_shown = false;
 };
