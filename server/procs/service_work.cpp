@@ -44,6 +44,9 @@
 //   (with its time, not on a day before the dispatch; the empty date text is none), the restart of a paused one (with
 //   its time, not before the pause; the hours of the pause counted by the server) and printqty=printqty+1 on a bounded
 //   set of work orders.
+// - A value a line's column cannot take (a work-order, commission or reward line: a
+//   number beyond the column, a text that is no number or no day, a text too long) is
+//   refused as the clerk's to mend, in the words of every other list.
 // - A subquery of a line's row condition reads other tables only as far as the
 //   operator's lists show them (tables::conditionReach); a table closed to him refuses
 //   the call.
@@ -90,6 +93,23 @@ const QString kLineTooLarge = QStringLiteral("明细的【%1】太大！");
 // A change or delete of a line that is no longer there (another clerk deleted it, or an
 // order's move took its automatic commission away, since the editor read it).
 const QString kLineGone = QStringLiteral("明细记录不存在，请刷新后重试！");
+
+// Why the gate refused the values of a line: one its column cannot take (a text longer
+// than the column, a number beyond it, a text that is no number or no day) is the
+// clerk's to mend and says so, in the words of every other list; anything else is a
+// line no dialog sends.
+template <typename Read> QString lineRefused(const Read &read)
+{
+    if (read.tooLongAt >= 0)
+        return kTextTooLong;
+    if (read.tooLargeAt >= 0)
+        return kNumberTooLarge;
+    if (read.notNumberAt >= 0)
+        return kNotANumber;
+    if (read.notDateAt >= 0)
+        return kNotADate;
+    return kBadLine;
+}
 
 // A line's figure as the work order's grids caption it (the messages name it so).
 QString lineCaption(const QString &column)
@@ -663,7 +683,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         const gate::Fragment row =
             g->insertRow(t.table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")));
         if (!row)
-            return p.refuse(kBadLine);
+            return p.refuse(lineRefused(row));
         for (const QString &n : row.names)
             if (!t.columns.contains(n.toLower()) && n.toLower() != QLatin1String("workdetailid"))
                 return p.refuse(kColumnRefused.arg(n.toLower()));
@@ -694,7 +714,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
     }
     const gate::Assignments list = g->assignments(t.table, p.text(QStringLiteral("@strFldContent")));
     if (!list)
-        return p.refuse(kBadLine);
+        return p.refuse(lineRefused(list));
     QStringList parts, named;
     QVariantList setParams;
     for (const gate::Assignment &a : list.items) {
@@ -1075,7 +1095,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         const gate::Fragment row = g->insertRow(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldName")),
                                                 p.text(QStringLiteral("@strFldContent")));
         if (!row)
-            return p.refuse(kBadLine);
+            return p.refuse(lineRefused(row));
         for (const QString &n : row.names)
             if (!kDispatchColumns.contains(n.toLower()))
                 return p.refuse(kColumnRefused.arg(n.toLower()));
@@ -1113,7 +1133,7 @@ int writeDispatchLine(ProcCall &p, const LineBinding &b)
         const gate::Assignments list =
             g->assignments(QStringLiteral("aa_dispatchdetail"), p.text(QStringLiteral("@strFldContent")));
         if (!list)
-            return p.refuse(kBadLine);
+            return p.refuse(lineRefused(list));
         QStringList parts;
         QVariantList setParams;
         bool staffChanged = false, dateChanged = false;
