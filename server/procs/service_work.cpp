@@ -41,7 +41,8 @@
 //   not deleted, nor changed to other goods, below the requisition's quantity or (for a
 //   draw) out of the staff stores.
 // - AA_Update1 on aa_workdetail accepts only the pause of a running open work order
-//   (with its time, not on a day before the dispatch; the empty date text is none), the restart of a paused one (with
+//   (with its time, not on a day before the dispatch nor before the last restart; the
+//   empty date text is none; its restart time none), the restart of a paused one (with
 //   its time, not before the pause; the hours of the pause counted by the server) and printqty=printqty+1 on a bounded
 //   set of work orders.
 // - A value a line's column cannot take (a work-order, commission or reward line: a
@@ -129,6 +130,7 @@ const QString kRestartEarly = QStringLiteral("启用时间不能早于停滞时�
 const QString kNoPauseTime = QStringLiteral("停滞时间不能为空！");
 const QString kNoRestartTime = QStringLiteral("启用时间不能为空！");
 const QString kPauseBeforeDispatch = QStringLiteral("停滞时间不能早于派工时间！");
+const QString kPauseBeforeRestart = QStringLiteral("停滞时间不能早于上次启用时间！");
 const QString kTooManyPrints = QStringLiteral("一次最多打印500张派工单！");
 const QString kNotRunning = QStringLiteral("派工单【%1】不能停滞或启用！");
 const QString kNoStaff = QStringLiteral("员工不存在，请重新选择！");
@@ -897,7 +899,6 @@ gate::Fragment readWorkSet(ProcCall &p, const gate::Gate &g, const tables::Rule 
     const gate::Assignments list = g.assignments(r.table, rest);
     if (!list)
         throw tables::WriteRefused(QStringLiteral("SET list refused: ") + list.reason);
-    QStringList parts;
     QStringList names;
     for (const gate::Assignment &a : list.items) {
         const QString column = a.column.toLower();
@@ -908,19 +909,24 @@ gate::Fragment readWorkSet(ProcCall &p, const gate::Gate &g, const tables::Rule 
         if (!counter && !value)
             throw tables::WriteRefused(QStringLiteral("SET list refused: '%1' is no pause column").arg(column));
         names << column;
-        if (column == QLatin1String("pauseflag"))
-            continue; // the flag follows the kind of change, whatever the text says
-        parts << (counter ? QStringLiteral("pauseqty = pauseqty + 1")
-                          : p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql);
-        out.params += a.params;
     }
     const bool pause = names.contains(QStringLiteral("pausedate")) && names.contains(QStringLiteral("pauseqty"));
     const bool restart = names.contains(QStringLiteral("restartdate")) && !names.contains(QStringLiteral("pausedate"));
     if (!(pause && !elapsed) && !(restart && elapsed))
         throw tables::WriteRefused(QStringLiteral("SET list refused: neither a pause nor a restart"));
+    QStringList parts;
+    for (const gate::Assignment &a : list.items) {
+        const QString column = a.column.toLower();
+        // The flag follows the kind of change, whatever the text says; a pause's restart
+        // time is the last restart's until the pause is judged against it, then none.
+        if (column == QLatin1String("pauseflag") || (pause && column == QLatin1String("restartdate")))
+            continue;
+        parts << (a.kind == gate::Assignment::Kind::Formula
+                      ? QStringLiteral("pauseqty = pauseqty + 1")
+                      : p.db.dialect().quoteIdent(column) + QStringLiteral(" = ") + a.sql);
+        out.params += a.params;
+    }
     parts << (pause ? QStringLiteral("pauseflag = 1") : QStringLiteral("pauseflag = 0"));
-    if (pause && !names.contains(QStringLiteral("restartdate")))
-        parts << QStringLiteral("restartdate = null");
     names.removeAll(QStringLiteral("pauseflag"));
     out.names = names << QStringLiteral("pauseflag");
     out.sql = parts.join(QStringLiteral(", "));
@@ -972,12 +978,19 @@ QString afterWorkChange(const tables::RowWrite &w)
         // only, as for the completion: the two times may come from two clocks).
         for (const QVariant &key : w.keys) {
             const RowPacket r = w.p.db.query(
-                QStringLiteral("select pausedate, billdate from aa_workdetail where workdetailid = ?"), {key});
-            const QDateTime from = timeOf(r.rows.first().value(0)), dispatched = timeOf(r.rows.first().value(1));
+                QStringLiteral("select pausedate, billdate, restartdate from aa_workdetail where workdetailid = ?"),
+                {key});
+            const QDateTime from = timeOf(r.rows.first().value(0)), dispatched = timeOf(r.rows.first().value(1)),
+                            restarted = timeOf(r.rows.first().value(2));
             if (!from.isValid())
                 return kNoPauseTime;
             if (dispatched.isValid() && from.date() < dispatched.date())
                 return kPauseBeforeDispatch;
+            // A pause that began before the last one ended (the dialog offers the last
+            // pause's time) would count the hours of that one again at its restart.
+            if (restarted.isValid() && from < restarted)
+                return kPauseBeforeRestart;
+            w.p.db.exec(QStringLiteral("update aa_workdetail set restartdate = null where workdetailid = ?"), {key});
         }
         return QString();
     }

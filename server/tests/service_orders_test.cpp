@@ -4048,20 +4048,21 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
         int paused;
         double hours;
     } cases[] = {
-        {restart.arg("2026-01-02 12:00:00"), false, 0, 0}, // not paused
+        {restart.arg("2026-01-02 12:00:00"), false, 0, 0},                      // not paused
         {QString(pause).replace("'2026-01-02 09:40:00'", "null"), false, 0, 0}, // a pause without its time
         {pause, true, 1, 0},
         {restart.arg("2026-01-02 12:00:00").replace("restartdate='2026-01-02 12:00:00'", "restartdate=null"), false, 1,
-         0}, // a restart without its time
+         0},                                                // a restart without its time
         {pause, false, 1, 0},                               // already paused
-        {restart.arg("2026-01-02 09:00:00"), false, 1, 0}, // before the pause
+        {restart.arg("2026-01-02 09:00:00"), false, 1, 0},  // before the pause
         {restart.arg("2026-01-02 12:10:00"), true, 0, 2.5}, // 09:40 -> 12:10: two and a half hours
         {"pauseflag=1", false, 0, 2.5},
         {"billstate=1", false, 0, 2.5},
-        {pause, true, 1, 2.5},
-        {restart.arg("2026-01-02 13:05:00"), true, 0, 5.9167}, // 09:40 -> 13:05: 3.4167 more
-        {QString(pause).replace("09:40", "10:59"), true, 1, 5.9167},
-        {restart.arg("2026-01-02 11:01:00"), true, 0, 5.95}, // two minutes across an hour: 0.0333
+        {pause, false, 0, 2.5}, // 09:40 again, before the restart at 12:10: its hours counted twice
+        {QString(pause).replace("09:40", "12:40"), true, 1, 2.5},
+        {restart.arg("2026-01-02 16:05:00"), true, 0, 5.9167}, // 12:40 -> 16:05: 3.4167 more
+        {QString(pause).replace("09:40", "16:59"), true, 1, 5.9167},
+        {restart.arg("2026-01-02 17:01:00"), true, 0, 5.95}, // two minutes across an hour: 0.0333
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.toStdString());
@@ -4072,7 +4073,7 @@ TEST_P(WorkOrdersTest, PauseRestartAndPrintCountThroughTheGenericUpdate)
     EXPECT_EQ(workColumn(w, "pauseqty").toInt(), 3);
 
     // A paused work order is not completed.
-    ASSERT_EQ(update(pause, self).status, S_OK_);
+    ASSERT_EQ(update(QString(pause).replace("2026-01-02 09:40", "2026-01-03 08:40"), self).status, S_OK_);
     EXPECT_TRUE(act(w, 2, "enddate='2026-01-03 10:00:00'").result.value(0).contains(QStringLiteral("停滞")));
     EXPECT_EQ(workColumn(w, "billstate").toInt(), 0);
 
