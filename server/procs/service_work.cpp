@@ -914,6 +914,9 @@ gate::Fragment readWorkSet(ProcCall &p, const gate::Gate &g, const tables::Rule 
     const bool restart = names.contains(QStringLiteral("restartdate")) && !names.contains(QStringLiteral("pausedate"));
     if (!(pause && !elapsed) && !(restart && elapsed))
         throw tables::WriteRefused(QStringLiteral("SET list refused: neither a pause nor a restart"));
+    // The count of pauses is raised by a pause alone.
+    if (restart && names.contains(QStringLiteral("pauseqty")))
+        throw tables::WriteRefused(QStringLiteral("SET list refused: a restart counts no pause"));
     QStringList parts;
     for (const gate::Assignment &a : list.items) {
         const QString column = a.column.toLower();

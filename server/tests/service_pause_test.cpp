@@ -2,7 +2,8 @@
 // A work order paused again after a restart (AA_Update1 on aa_workdetail, as the pause
 // dialog sends it) through the real method on both backends: a pause that begins before
 // the last restart (the dialog offers the last pause's time) is refused, so that no hour
-// of a pause is counted twice; a pause keeps no restart time, whatever the text says.
+// of a pause is counted twice; a pause keeps no restart time and a restart counts no
+// pause, whatever the text says.
 #include "common/protocol.h"
 #include "server/core/testing/methodtest.h"
 
@@ -83,13 +84,23 @@ TEST_P(ServicePause, APauseBeforeTheLastRestartIsRefusedAndNoHourIsCountedTwice)
     ASSERT_EQ(restart("2026-01-02 10:30:00").status, S_OK_);
     EXPECT_NEAR(column("pausehours").toDouble(), 1.5, 1e-6);
 
+    // A restart counts no pause, whatever its text says.
+    ASSERT_EQ(pause("2026-01-02 10:40:00").status, S_OK_);
+    const Answer counted = update(
+        QStringLiteral("restartdate='2026-01-02 10:50:00',pauseflag=0,pausehours=pausehours+datediff(hh,pausedate,"
+                       "'2026-01-02 10:50:00'),pauseqty=pauseqty+1"));
+    EXPECT_EQ(counted.status, E_FAIL_);
+    EXPECT_EQ(column("pauseqty").toInt(), 3);
+    EXPECT_EQ(column("pauseflag").toInt(), 1);
+    ASSERT_EQ(restart("2026-01-02 10:50:00").status, S_OK_);
+
     // A pause whose text names a restart time keeps none: the work order is paused.
     const Answer crafted = pause("2026-01-02 11:00:00", ",restartdate='2030-01-01 00:00:00'");
     EXPECT_EQ(crafted.status, S_OK_) << crafted.result.value(0).toStdString();
     EXPECT_TRUE(column("restartdate").isNull());
     ASSERT_EQ(restart("2026-01-02 12:00:00").status, S_OK_);
-    EXPECT_NEAR(column("pausehours").toDouble(), 2.5, 1e-6);
-    EXPECT_EQ(column("pauseqty").toInt(), 3);
+    EXPECT_NEAR(column("pausehours").toDouble(), 2.6667, 1e-6);
+    EXPECT_EQ(column("pauseqty").toInt(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServicePause, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
