@@ -26,6 +26,17 @@ QString keptQuantity(const QString &typed)
     return frames::toNumber(typed, &v) && v > 0 ? frames::typedNumberText(typed) : QStringLiteral("1");
 }
 
+// The code a scan or a paste leaves in the box, without the blanks at its end (the
+// goods' barcodes are kept without them): "6901 " is the code 6901, and one of blanks
+// only is no code.
+QString scannedCode(const QString &typed)
+{
+    qsizetype n = typed.size();
+    while (n > 0 && (typed.at(n - 1) == QLatin1Char(' ') || typed.at(n - 1) == QChar(0x3000)))
+        --n;
+    return typed.left(n);
+}
+
 } // namespace
 
 BarcodeInput::BarcodeInput(QWidget *parent)
@@ -67,7 +78,7 @@ QString BarcodeInput::quantity() const { return m_qty->text(); }
 
 void BarcodeInput::lookUp()
 {
-    const QString typed = m_code->text();
+    const QString typed = scannedCode(m_code->text());
     if (typed.isEmpty())
         return;
     ClearGridSort(*m_rows);

@@ -135,8 +135,10 @@ struct Rule {
     // rule's refusal.
     QStringList names{};
     // Names unique only together with other columns (a unique set of this rule names
-    // them): written without their trailing blanks, so that the set finds "KFR " to be
-    // the "KFR" on file beside the same other columns.
+    // them), and texts looked up by equality though not unique (a goods' barcode):
+    // written without their trailing blanks, so that the set finds "KFR " to be the
+    // "KFR" on file beside the same other columns, and a scan of 6901 the goods whose
+    // barcode was typed "6901 ".
     QStringList setNames{};
     // An empty or always-true delete condition empties the table (the catalogue
     // lists' 全部删除, clearing a classification tree), for holders of the delete right.

@@ -202,6 +202,7 @@ const Registrar goodsRules({
      .flags = {"useflag", "losestock", "dismounting", "pull", "deliver", "install", "qift", "checksn"},
      .unique = {{"tablecode"}},
      .codes = {"tablecode"},
+     .setNames = {"barcode"},
      .follow = goodsFollow,
      .setReader = goods::readGoodsSetList,
      .checkBefore = goods::beforeGoodsWrite,
