@@ -5,6 +5,9 @@
 // (aa_provideritemlinkman), both saved with the company in one AA_MutliTB call, and the
 // rules of the road-subsidy bands (aa_roadsubsidy).
 //
+// The texts of a contact person and of a brand row keep the byte limits of their dialogs
+// (a Chinese character counting two) on the server too, however they are written.
+//
 // Rules of the bands: a band names a manufacturer (a company with provider set) and
 // holds its four figures (required columns: a missing one is named in the refusal);
 // 0 <= startroad < endroad; the subsidy and the commission are not negative; bands of
@@ -64,12 +67,22 @@ using vendrel::server::tables::Op;
 using vendrel::server::tables::ReferenceRegistrar;
 using vendrel::server::tables::Registrar;
 using vendrel::server::tables::RowWrite;
+using vendrel::server::tables::TextLimit;
 
 const QString kNotAProvider = QStringLiteral("该厂商名称不存在，请重新选择！");
 const QString kNegativeStart = QStringLiteral("起始里程不能小于0！");
 const QString kReversedBand = QStringLiteral("起始里程应小于截止里程！");
 const QString kNegativeAmount = QStringLiteral("补贴金额和提成金额不能小于0！");
 const QString kOverlap = QStringLiteral("该厂商的里程区间与已有区间重叠，请重新输入！");
+
+// The contact dialog's limits, in its order; the name within its column.
+const TextLimit kContactTexts[] = {
+    {"name", 0, "联系人太长，请重新输入！"},
+    {"department", 20, "部门内容太长，请重新输入！"},
+    {"phone", 100, "联系方式内容太长，请重新输入！"},
+    {"remark", 500, "备注内容太长，请重新输入！"},
+};
+const TextLimit kBrandTypeTexts[] = {{"remark", 0, "备注太长，请重新输入！"}};
 
 // Runs fn over the keys, a few hundred at a time, with "%1" the list of markers.
 template <typename Fn> QString inChunks(const QVariantList &keys, Fn fn)
@@ -138,7 +151,7 @@ void ownedByAPartner(const RowWrite &w)
 QString contactsAfter(const RowWrite &w)
 {
     ownedByAPartner(w);
-    return QString();
+    return vendrel::server::tables::overTextLimit(w, kContactTexts);
 }
 
 // After an insert or change of brand rows: the brand and the category (none: NULL or
@@ -158,7 +171,7 @@ QString brandTypesAfter(const RowWrite &w)
     if (!why.isEmpty())
         throw vendrel::server::tables::WriteRefused(
             QStringLiteral("aa_brandtype: a row names a brand or machine category not on file"));
-    return QString();
+    return vendrel::server::tables::overTextLimit(w, kBrandTypeTexts);
 }
 
 const Registrar partnerRules({

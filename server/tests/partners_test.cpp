@@ -346,6 +346,96 @@ TEST_P(PartnersTest, BrandAndContactRowsBelongToAPartner)
               0);
 }
 
+// The texts of a contact person and of a brand row keep their byte limits on the server
+// too (a Chinese character counting two), whether saved with the record or changed on
+// their own: a longer one is refused in the dialog's words, without a log line, and
+// nothing of the save stays. The database's widths count characters on PostgreSQL and
+// nothing on SQLite.
+TEST_P(PartnersTest, ContactAndBrandTextsKeepTheirByteLimits)
+{
+    const qint64 maker = company("C1");
+    const qint64 brand = acc().insert("insert into aa_brand (name) values ('格力')", {}, "brandid");
+    const qint64 contact = acc().insert("insert into aa_provideritemlinkman (companyid, name) values (?, '王经理')",
+                                        {maker}, "provideritemlinkmanid");
+    actAs(operatorWith({"0200503", "0200504", "0200505"}));
+    const auto han = [](int n) { return QString(n, QChar(0x4E2D)); };
+    const QString own = id("provideritemlinkmanid", contact);
+    const auto addContact = [&](const QString &column, const QString &value) {
+        const QString cols = column == QLatin1String("name") ? QStringLiteral("companyid,name")
+                                                             : QStringLiteral("companyid,name,") + column;
+        QString values = QString::number(maker);
+        if (column != QLatin1String("name"))
+            values += QStringLiteral(",'李工'");
+        values += QStringLiteral(",'") + value + QLatin1Char('\'');
+        return simple(AA_Insert1, {"aa_provideritemlinkman", cols, values, "", "", "provideritemlinkmanid"});
+    };
+    const auto changeContact = [&](const QString &column, const QString &value) {
+        return simple(AA_Update1, {"aa_provideritemlinkman", column + QStringLiteral("='") + value + QLatin1Char('\''),
+                                   own, "provideritemlinkmanid<0", own, "0"});
+    };
+    const auto addBrand = [&](const QString &, const QString &value) {
+        return simple(AA_Insert1,
+                      {"aa_brandtype", "companyid,brandid,remark",
+                       QStringLiteral("%1,%2,'%3'").arg(maker).arg(brand).arg(value), "", "", "brandtypeid"});
+    };
+    const auto withRecord = [&](const QString &column, const QString &value) {
+        Save s;
+        s.updateFlag = 1;
+        s.updateMaster = 0;
+        s.update = {"aa_company",           "",          id("companyid", maker), "companyid<0",
+                    id("companyid", maker), "companyid", QString::number(maker)};
+        s.contactInserts = {"name," + column, QStringLiteral("'李工','%1'").arg(value), "provideritemlinkmanid=0", "",
+                            "provideritemlinkmanid"};
+        return save(s);
+    };
+    struct Case {
+        const char *what;
+        std::function<Answer(const QString &, const QString &)> run;
+        const char *column;
+        QString value;
+        const char *refusal; // empty: stored
+    };
+    const Case cases[] = {
+        {"a name of 25 Chinese characters", addContact, "name", han(25), ""},
+        {"a name of 26", addContact, "name", han(26), "联系人太长，请重新输入！"},
+        {"a department of 10 Chinese characters", addContact, "department", han(10), ""},
+        {"a department of 11", addContact, "department", han(11), "部门内容太长，请重新输入！"},
+        {"a department of 11 with the record", withRecord, "department", han(11), "部门内容太长，请重新输入！"},
+        {"a department changed to 11", changeContact, "department", han(11), "部门内容太长，请重新输入！"},
+        {"a phone of 50 Chinese characters", addContact, "phone", han(50), ""},
+        {"a phone of 51", changeContact, "phone", han(51), "联系方式内容太长，请重新输入！"},
+        {"a remark of 250 Chinese characters", addContact, "remark", han(250), ""},
+        {"a remark of 251", addContact, "remark", han(251), "备注内容太长，请重新输入！"},
+        {"a brand remark of 100 Chinese characters", addBrand, "remark", han(100), ""},
+        {"a brand remark of 101", addBrand, "remark", han(101), "备注太长，请重新输入！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 rows =
+            count("select count(*) from aa_provideritemlinkman") * 1000 + count("select count(*) from aa_brandtype");
+        const QString before =
+            text(QStringLiteral("select %1 from aa_provideritemlinkman where provideritemlinkmanid=?")
+                     .arg(QLatin1String(c.column)),
+                 {contact});
+        const int lines = logLines();
+        const Answer a = c.run(QString::fromLatin1(c.column), c.value);
+        if (!*c.refusal) {
+            EXPECT_EQ(a.status, S_OK_) << a.result.value(0).toStdString() << log().toStdString();
+            continue;
+        }
+        EXPECT_NE(a.status, S_OK_);
+        EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(logLines(), lines) << log().toStdString();
+        EXPECT_EQ(count("select count(*) from aa_provideritemlinkman") * 1000 +
+                      count("select count(*) from aa_brandtype"),
+                  rows);
+        EXPECT_EQ(text(QStringLiteral("select %1 from aa_provideritemlinkman where provideritemlinkmanid=?")
+                           .arg(QLatin1String(c.column)),
+                       {contact}),
+                  before);
+    }
+}
+
 // Every company plays a role: a shop that is no manufacturer keeps its shop flag through
 // the directory's flag update (one row or the marked rows at once), an insert names a
 // role, and a customer's or a logistics company's save keeps its own; a row that plays
