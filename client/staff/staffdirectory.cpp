@@ -287,7 +287,13 @@ QString birthdayCondition(int days)
 
 bool birthdayIsToday(const QDate &birthday, const QDate &today)
 {
-    return birthday.isValid() && today.isValid() && birthday.month() == today.month() && birthday.day() == today.day();
+    if (!birthday.isValid() || !today.isValid())
+        return false;
+    // In a year without 29 February that birthday falls on the 28th, as the reminder's
+    // window lists it.
+    const int day =
+        birthday.month() == 2 && birthday.day() == 29 && !QDate::isLeapYear(today.year()) ? 28 : birthday.day();
+    return birthday.month() == today.month() && day == today.day();
 }
 
 QString passwordResetLog(const QString &operatorName, const QString &memberName, bool ownRow)

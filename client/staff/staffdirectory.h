@@ -14,7 +14,8 @@ namespace vendrel::client::staff {
 // this year or into the year of the day `days` ahead, falls between today and that
 // day, both included; days below 0 count as 0, beyond a year as a year (every birthday).
 QString birthdayCondition(int days);
-// Whether a birthday has today's month and day (the reminder's red rows).
+// Whether a birthday falls on today (the reminder's red rows): its month and day, or the
+// 28th of February for one born on the 29th in a year without that day.
 bool birthdayIsToday(const QDate &birthday, const QDate &today);
 // The log text of a password reset: the operator's own row, or another member's.
 QString passwordResetLog(const QString &operatorName, const QString &memberName, bool ownRow);
