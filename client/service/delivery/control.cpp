@@ -39,7 +39,8 @@ void dispatchDone(PagedList &desk)
                          {{QStringLiteral("OrderKind"), 3}}, QStringLiteral("调度完成"));
 }
 
-// The question, the reason with its remark, the cancel step; the row leaves the list.
+// The question, the reason with its remark, the cancel step; the row leaves the list, or
+// after an answer that never came the list is read again.
 void cancelOrder(PagedList &desk)
 {
     if (!AskYesNo(&desk, kAskCancel))
@@ -51,8 +52,12 @@ void cancelOrder(PagedList &desk)
         return;
     const frames::WriteAnswer a =
         sendStep(kCancelStep, desks::currentOrder(desk), cancelSetText(reason, d->property("CancelRemark").toString()));
-    if (!frames::reportWrite(&desk, a, kCancelFailed))
+    if (!frames::reportWrite(&desk, a, kCancelFailed)) {
+        // An answer that never came may have been taken: the list shows what the server holds.
+        if (a.unanswered)
+            desk.refresh();
         return;
+    }
     desks::dropCurrent(desk);
     ShowMessage(&desk, kCancelled);
 }

@@ -37,7 +37,8 @@ AuditRow auditRow(PagedList &desk)
 }
 
 // An undo or the back step: right, question, the step; on success the row's flag is
-// cleared in the list (or the row dropped), nothing reloaded.
+// cleared in the list (or the row dropped), nothing reloaded; after an answer that never
+// came the list is read again.
 struct Undo {
     int kind;
     const char *right, *question, *failed, *flag;
@@ -67,8 +68,12 @@ void undo(PagedList &desk, int kind)
     if (!AskYesNo(&desk, QString::fromUtf8(u.question)))
         return;
     const frames::WriteAnswer a = sendStep(kind, desks::currentOrder(desk));
-    if (!frames::reportWrite(&desk, a, QString::fromUtf8(u.failed)))
+    if (!frames::reportWrite(&desk, a, QString::fromUtf8(u.failed))) {
+        // An answer that never came may have been taken: the list shows what the server holds.
+        if (a.unanswered)
+            desk.refresh();
         return;
+    }
     if (!u.flag) {
         desks::dropCurrent(desk);
         return;
@@ -241,8 +246,12 @@ frames::LowerTab visitTab()
                                   const frames::WriteAnswer a =
                                       sendStep(kVisitDelete, visits->fieldValue(u"visitid").toLongLong(), {},
                                                QStringLiteral("visitid"));
-                                  if (!frames::reportWrite(&desk, a, QStringLiteral("删除失败！")))
+                                  if (!frames::reportWrite(&desk, a, QStringLiteral("删除失败！"))) {
+                                      // Taken or not, the order and its visits as the server holds them.
+                                      if (a.unanswered)
+                                          desk.refresh();
                                       return;
+                                  }
                                   desk.loadLowerTab();
                                   // The last visit gone, the order is no longer visited.
                                   RowSet *left = desk.tabRows(1);
