@@ -85,14 +85,15 @@ void undo(PagedList &desk, int kind)
 }
 
 // A dialog of a step (sign-in, settlements, pass): its right, then the dialog; the desk
-// refreshes when it answers that it ran.
+// refreshes when it answers that it ran, or that a request of it got no answer.
 void stepDialog(PagedList &desk, const char *right, const QString &formClass, const QVariantMap &args,
                 const QString &caption)
 {
     if (!CheckRight(QString::fromLatin1(right), &desk))
         return;
     const std::unique_ptr<QWidget> d = desks::openForm(desk, formClass, args, caption);
-    if (d && (d->property("Processed").toBool() || d->property("Confirmed").toBool()))
+    if (d &&
+        (d->property("Processed").toBool() || d->property("Confirmed").toBool() || d->property("Unanswered").toBool()))
         desk.refresh();
 }
 

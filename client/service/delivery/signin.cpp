@@ -7,7 +7,8 @@
 // order still goes, with header mode 0) and the changed rows; an emptied arrival time
 // is sent as null. A proposed sign time (now, for an order without one) is sent only
 // when the clerk changes it (the server signs such an order at its own now). Answers Confirmed once the server took the
-// sign-in; a refusal keeps the dialog with its input. An order already signed for is shown read-only.
+// sign-in, and Unanswered once a request of it got no answer (it may have been taken); a
+// refusal keeps the dialog with its input. An order already signed for is shown read-only.
 #include "client/common/clock.h"
 #include "client/common/datagrid.h"
 #include "client/common/rowset.h"
@@ -177,6 +178,9 @@ BillDecl signIn()
             [](BillForm &f, bool, const frames::WriteAnswer &a) {
                 if (a.ok)
                     f.setProperty("Confirmed", true);
+                // The server may have signed it: the caller reads the order again.
+                if (a.unanswered)
+                    f.setProperty("Unanswered", true);
             },
         .auditCaption = "确定(&O)",
         .failedText = "回单签收失败！",

@@ -6,7 +6,9 @@
 // the server holds, the order's flags and the step's caption, its visits, or the order
 // gone from the desk. A step that never reached the server took nothing, and the row
 // stays as it was.
+#include "client/frames/billform.h"
 #include "client/frames/pagedlist.h"
+#include "client/frames/pickers.h"
 #include "client/service/repair/tests/repairtest.h"
 
 #include <QAction>
@@ -128,6 +130,51 @@ TEST_P(DeliveryLostAnswers, ADeskStepWhoseAnswerNeverCameShowsWhatTheServerHolds
                       written ? reason : 0);
             EXPECT_EQ(control->rows().locate(u"expressid", id), !written) << "the cancelled order is gone";
         }
+    }
+}
+
+// 回单签收 whose answer never came, the dialog then left: the audit desk reads its list
+// again and shows the order as the server holds it, signed (回单反签收, 返回调度 off) when
+// the sign-in was taken, still to sign when it never reached the server.
+TEST_P(DeliveryLostAnswers, ASignInWhoseAnswerNeverCameLeavesTheDeskShowingWhatTheServerHolds)
+{
+    const qint64 signer = server->insert(
+        "insert into aa_staff (tablecode, name, useflag, sign) values ('QS', '签收员', 0, 1)", {}, "staffid");
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const qint64 id = order(QStringLiteral("PS-S%1").arg(++n), 1);
+        auto finish = desk("TForm_EX_Finish");
+        ASSERT_TRUE(finish);
+        ASSERT_TRUE(finish->rows().locate(u"expressid", id));
+        QApplication::processEvents();
+        ASSERT_EQ(finish->command("N3")->text(), "回单签收");
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_EditBill, 1, l.loss);
+        h.clear();
+        bool shown = false;
+        h.drivers.push_back([&](QDialog *d) {
+            auto *f = qobject_cast<frames::BillForm *>(d);
+            if (!f) {
+                ADD_FAILURE() << "the sign-in is no bill form";
+                return int(QDialog::Rejected);
+            }
+            shown = true;
+            f->picker("signmanid")->setChosen(signer, QStringLiteral("签收员"));
+            trigger(f, "audit");
+            EXPECT_FALSE(f->property("Confirmed").toBool());
+            return int(QDialog::Rejected); // the clerk leaves it
+        });
+        trigger(finish.get(), "N3");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(h.texts(), QStringList{l.lost ? lostAnswerText() : QStringLiteral("回单签收失败！")});
+        EXPECT_EQ(count("select signflag from ex_express where expressid = ?", {id}), written ? 1 : 0);
+        ASSERT_TRUE(finish->rows().locate(u"expressid", id));
+        QApplication::processEvents();
+        EXPECT_EQ(finish->rows().fieldValue(u"signflag").toInt(), written ? 1 : 0);
+        EXPECT_EQ(finish->command("N3")->text(), written ? "回单反签收" : "回单签收");
+        EXPECT_EQ(enabled(finish.get(), "N11"), !written);
     }
 }
 
