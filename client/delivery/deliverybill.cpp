@@ -968,6 +968,9 @@ frames::BillDecl deliveryBill(const Variant &v)
             [](BillForm &f, bool, const frames::WriteAnswer &a) {
                 if (a.ok && stateOf(f).edit)
                     f.setProperty("Saved", 1);
+                // The server may have saved it: the desk reads the order again.
+                if (a.unanswered && stateOf(f).edit)
+                    f.setProperty("Unanswered", true);
             },
         // A refused save leaves the bill as it was, the clerk back at 联系人 to mend it.
         .refusalFocus = "linkman",

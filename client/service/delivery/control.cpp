@@ -29,7 +29,8 @@ void editOrder(PagedList &desk)
     const std::unique_ptr<QWidget> d =
         desks::openForm(desk, QStringLiteral("TForm_EX_BillEdit"), {{QStringLiteral("ExpressId"), desks::currentOrder(desk)}},
                         QStringLiteral("修改单据"));
-    if (d && d->property("Saved").toInt() == 1)
+    // Saved, or a save of it got no answer (the server may have taken it).
+    if (d && (d->property("Saved").toInt() == 1 || d->property("Unanswered").toBool()))
         desk.refresh();
 }
 
