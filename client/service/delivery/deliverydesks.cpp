@@ -220,8 +220,12 @@ void printNote(frames::PagedList &desk, const QString &right)
                                  QStringLiteral("expressid<0"), QStringLiteral("expressid<0"), own, QStringLiteral("0")});
         return disp.AA_Update1(in, result);
     });
-    if (!frames::reportWrite(&desk, a, frames::kSaveFailed))
+    if (!frames::reportWrite(&desk, a, frames::kSaveFailed)) {
+        // A count that got no answer may have been taken: the desk shows the count held.
+        if (a.unanswered)
+            desk.refresh();
         return;
+    }
     PrintReport(0, int(id), QString(), noteReport(rows.fieldValue(u"billtype").toInt()), &desk);
     desk.refresh();
 }

@@ -178,6 +178,31 @@ TEST_P(DeliveryLostAnswers, ASignInWhoseAnswerNeverCameLeavesTheDeskShowingWhatT
     }
 }
 
+// 打印 of a desk counts the print first: a count whose answer never came prints nothing,
+// and the desk shows the order's print count as the server holds it, so that the next
+// print asks for the reprint approval when the count was taken.
+TEST_P(DeliveryLostAnswers, APrintCountWhoseAnswerNeverCameShowsWhatTheServerHolds)
+{
+    int n = 0;
+    for (const auto &l : ScriptedCalls::kLosses) {
+        SCOPED_TRACE(l.what);
+        const bool written = l.loss == ScriptedCalls::Loss::AfterRun;
+        const qint64 id = order(QStringLiteral("PS-P%1").arg(++n), 0);
+        auto control = desk("TForm_EX_Control");
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(control->rows().locate(u"expressid", id));
+        ScriptedCalls calls(*session);
+        calls.breakOn(AA_Update1, 1, l.loss);
+        h.clear();
+        press(control.get(), "SpeedButton1");
+        EXPECT_EQ(h.texts().size(), 1) << h.texts().join('|').toStdString();
+        EXPECT_EQ(count("select printqty1 from ex_express where expressid = ?", {id}), written ? 1 : 0);
+        ASSERT_TRUE(control->rows().locate(u"expressid", id));
+        EXPECT_EQ(control->rows().fieldValue(u"printqty1").toInt(), written ? 1 : 0)
+            << "the print count as the server holds it";
+    }
+}
+
 VENDREL_LIVE_BACKENDS(DeliveryLostAnswers);
 
 } // namespace
