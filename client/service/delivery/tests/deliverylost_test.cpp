@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one-call steps of the delivery dispatch and audit desks whose answer never came,
-// through a real server on both backends: 回单反签收, 商场反结算, 物流反结算, 返回调度
-// and 删除回访单 of the audit desk, 取消配送 of the dispatch desk. The server may have
-// taken the step: the clerk is told so, and the desk reads its list again and shows what
-// the server holds, the order's flags and the step's caption, its visits, or the order
+// The steps of the delivery dispatch and audit desks whose answer never came, through a
+// real server on both backends: 回单反签收, 商场反结算, 物流反结算, 返回调度 and 删除回访单
+// of the audit desk, 取消配送 of the dispatch desk, 回单签收 whose dialog is left after
+// such an answer, and the print count of 打印. The server may have taken the step: the
+// clerk is told so, and the desk reads its list again and shows what the server holds,
+// the order's flags and the step's caption, its visits, its print count, or the order
 // gone from the desk. A step that never reached the server took nothing, and the row
 // stays as it was.
 #include "client/frames/billform.h"
