@@ -173,6 +173,7 @@ Assignments Gate::assignments(const QString &table, QStringView text, const QStr
         out.tooLongColumn = e.tooLongColumn;
         out.notNumberAt = e.notNumberAt;
         out.notDateAt = e.notDateAt;
+        out.unstorableAt = e.unstorableAt;
     } catch (const std::exception &e) {
         out = Assignments{};
         out.reason = QStringLiteral("internal error: %1").arg(QString::fromUtf8(e.what()).left(80));

@@ -295,6 +295,7 @@ struct Assignments {
     QString tooLongColumn;
     int notNumberAt = -1;
     int notDateAt = -1;
+    int unstorableAt = -1;
     QList<Assignment> items;
     explicit operator bool() const { return ok; }
 };

@@ -1100,7 +1100,7 @@ QString beyondColumn(Kind kind, const QString &column)
 }
 
 // Why a change text was refused: a value its column cannot take (a text too long, a
-// number beyond the column, no number, no day) is the clerk's to mend and says so.
+// number beyond the column, no number, no day, a NUL) is the clerk's to mend and says so.
 QString refusedList(Kind kind, const gate::Assignments &list)
 {
     if (list.tooLongAt >= 0)
@@ -1111,6 +1111,26 @@ QString refusedList(Kind kind, const gate::Assignments &list)
         return kNotANumber;
     if (list.notDateAt >= 0)
         return kNotADate;
+    if (list.unstorableAt >= 0)
+        return tables::kControlInText;
+    return kBadChange;
+}
+
+// Why a registration's row was refused: what its column cannot take, as for a change
+// text, and a character no column stores (a NUL); a list of no other fault the gate
+// refused (its form) kBadChange.
+QString refusedRow(Kind kind, const gate::Fragment &row)
+{
+    if (row.tooLongAt >= 0)
+        return beyondColumn(kind, row.tooLongColumn);
+    if (row.tooLargeAt >= 0)
+        return kNumberTooLarge;
+    if (row.notNumberAt >= 0)
+        return kNotANumber;
+    if (row.notDateAt >= 0)
+        return kNotADate;
+    if (row.unstorableAt >= 0)
+        return tables::kControlInText;
     return kBadChange;
 }
 
@@ -1984,7 +2004,7 @@ int createOrder(ProcCall &p, Kind kind, const char *right)
     const gate::Fragment row =
         g->insertRow(k.table, p.text(QStringLiteral("@strFldName")), p.text(QStringLiteral("@strFldContent")));
     if (!row)
-        return refuseWith(p, beyondColumn(kind, row.tooLongAt >= 0 ? row.tooLongColumn : QString()));
+        return refuseWith(p, refusedRow(kind, row));
     for (const QString &n : row.names)
         if (kServerKept.contains(n.toLower()) || n.toLower() == k.key)
             return refuseWith(p, kColumnRefused.arg(n.toLower()));

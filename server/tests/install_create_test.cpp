@@ -145,7 +145,7 @@ TEST_P(InstallCreateTest, RefusesWhatTheRegistrationNeverWrites)
         {"a negative time limit", "timelimit", "-1", "【时限】不能小于0！"},
         {"a negative performance point", "performancepoint", "-0.5", "【业绩点】不能小于0！"},
         {"a time limit that rounds beyond its column", "timelimit", "99999999999999.99995",
-         "修改内容不正确，请检查后重试！"},
+         "输入的数值太大，请重新输入！"},
         {"an installation class beyond 免费", "billtype", "3", "安装类别不正确！"},
         {"a mode that does not exist", "installmodeid", "9999", "【安装方式】所选的记录不存在，请刷新后重试！"},
         {"a customer that does not exist", "customerid", "9999", "【客户名称】所选的记录不存在，请刷新后重试！"},

@@ -403,6 +403,48 @@ TEST_P(RepairCreateTest, SerialNumbersKeepLeadingBlanksAndRefuseControlCharacter
     EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
 }
 
+// A value its column cannot take (a number beyond it, a text that is no number, no day,
+// a character no column stores) is the clerk's to mend: the registration says which,
+// as the order editor does, writes nothing and no error-log line.
+TEST_P(RepairCreateTest, AValueItsColumnCannotTakeSaysWhy)
+{
+    const int lines = logLines();
+    const struct {
+        const char *what;
+        QString columns, values, message;
+    } cases[] = {
+        {"a time limit beyond its column", "timelimit", "1000000000000000", "输入的数值太大，请重新输入！"},
+        {"performance points beyond their column", "performancepoint", "99999999999999999999",
+         "输入的数值太大，请重新输入！"},
+        {"a time limit that is no number", "timelimit", "'abc'", "输入的数值不正确，请重新输入！"},
+        {"a purchase date that is no day", "buydate", "'2026-02-30'", "输入的日期不正确，请重新输入！"},
+        {"an appointment that is no time", "ordertime", "'soon'", "输入的日期不正确，请重新输入！"},
+        {"a NUL in the remark", "remark", QStringLiteral("'a") + QChar(0) + QStringLiteral("b'"),
+         "输入内容含有非法字符，请重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a = create({row(), row(c.columns, c.values)});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message) << a.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select count(*) from rp_repair"), 0);
+    // The order editor says the same of the same values.
+    ASSERT_EQ(create({row()}).status, S_OK_);
+    const qint64 id = count("select repairid from rp_repair");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Answer a =
+            call(ISRP_EditBill, {texts({"1", "2", QString::number(id),
+                                        QStringLiteral("myno='mine',%1=%2").arg(c.columns, c.values), "1", "0"}),
+                                 QVariant()});
+        EXPECT_EQ(a.status, E_FAIL_);
+        EXPECT_EQ(a.result.value(0), c.message) << a.result.value(0).toStdString();
+        EXPECT_TRUE(acc().scalar("select myno from rp_repair").isNull());
+    }
+    EXPECT_EQ(logLines(), lines) << "a refusal writes no error-log line";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, RepairCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 
