@@ -68,6 +68,10 @@ const QString kManyMachinesAsk = QStringLiteral("该序列号有多个机器，�
 const QString kDeleteAsk = QStringLiteral("是否确定删除数据？");
 const QString kCopyNotWhole = QStringLiteral("复制份数应为整数！");
 const QString kCopyNotPositive = QStringLiteral("复制份数应为大于0整数！");
+// One press copies at most this many machines: a mistyped count (100000000) would
+// otherwise append rows until the workstation runs out of memory.
+constexpr int kMaxCopies = 9999;
+const QString kCopyTooMany = QStringLiteral("复制份数不能大于9999！");
 const QString kNothingToCopy = QStringLiteral("当前没有可以复制的信息！");
 // What tells the two registrations apart.
 struct FormKind {
@@ -770,6 +774,11 @@ private:
         if (copies <= 0) {
             edit("Edit13")->setFocus();
             ShowMessage(this, kCopyNotPositive);
+            return;
+        }
+        if (copies > kMaxCopies) {
+            edit("Edit13")->setFocus();
+            ShowMessage(this, kCopyTooMany);
             return;
         }
         if (m_rows->isEmpty()) {

@@ -615,6 +615,11 @@ TEST_P(RegistrationLive, CopyMachineChecksTheCountAndCopiesWithoutTheReference)
     EXPECT_EQ(count->text(), "0");
     press();
     EXPECT_EQ(h.last(), "复制份数应为大于0整数！");
+    // A mistyped count appends nothing (it would fill the workstation's memory).
+    count->setText("100000000");
+    press();
+    EXPECT_EQ(h.last(), "复制份数不能大于9999！");
+    EXPECT_EQ(rows->rowCount(), 1);
     count->setText("3");
     press();
     ASSERT_EQ(rows->rowCount(), 4);
