@@ -692,7 +692,16 @@ void RepairLookups::quickAddCompany(LookupBox b, PickerCombo &combo)
 
 void RepairLookups::createCatalogueRow(LookupBox b, PickerCombo &combo)
 {
-    const QString typed = combo.currentText();
+    // The catalogues keep a name without the blanks after it ("海尔 " is the brand
+    // 海尔), so the look-up and a new row take it so; blanks alone are no name.
+    QString typed = combo.currentText();
+    static const QString blanks = QStringLiteral(" \u3000");
+    while (!typed.isEmpty() && blanks.contains(typed.back()))
+        typed.chop(1);
+    if (typed.isEmpty()) {
+        combo.setChosen(0, QString());
+        return;
+    }
     const HeldIds ids = heldIds();
     RowSet &same = clientContext().cltCDS3;
     same.close();
