@@ -855,6 +855,9 @@ private:
         if (!contracts || contracts->isEmpty())
             return;
         const RowView c{*contracts};
+        // The contract's customer brings his kind, as a bill's does: never a formal
+        // customer greyed under 临时客户.
+        kindOfCustomer(c.id("customerid"));
         m_lookups->setHeld(LookupBox::Customer, c.id("customerid"), c.text("by_customer"));
         edit("Edit6")->setText(frames::numberText(c.number("by_balance")));
         edit("Edit7")->setText(c.text("linkman"));

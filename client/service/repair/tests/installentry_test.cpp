@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 安装登记 over a real server: a brand, category or model typed into its box and left
 // without a pick, as the catalogues keep their names (blanks after a name do not
-// count, blanks alone are no name).
+// count, blanks alone are no name); the customer kind after a contract is taken over.
+#include "client/common/rowset.h"
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace vendrel;
@@ -103,6 +108,77 @@ TEST_P(InstallEntryLive, ANameLeftUnpickedCountsWithoutTheBlanksAfterIt)
     ASSERT_GT(made, 0);
     EXPECT_EQ(box("BoxBrand")->currentText(), "美的");
     EXPECT_EQ(server->scalar("select name from aa_brand where brandid = ?", {made}).toString(), "美的");
+}
+
+namespace {
+
+// The contract picker answering one installation contract of the customer with one
+// machine, for as long as the object lives.
+class ContractPicked {
+public:
+    ContractPicked(Headless &h, qint64 contract, qint64 customer) : m_kept(FormRegistry::find(QString(), kClass))
+    {
+        FormRegistry::registerForm(kClass, [contract, customer](const FormRequest &, QWidget *owner) {
+            auto *d = new QDialog(owner);
+            auto *head = new RowSet(d);
+            head->setObjectName("ClientDataSet1");
+            head->setFields({{"draftcontractid", FieldType::Float, 0},
+                             {"customerid", FieldType::Float, 0},
+                             {"by_customer", FieldType::String, 100},
+                             {"linkman", FieldType::String, 50}});
+            const int r = head->appendRow();
+            head->setValue(r, u"draftcontractid", contract);
+            head->setValue(r, u"customerid", customer);
+            head->setValue(r, u"by_customer", QStringLiteral("王五家电"));
+            head->setValue(r, u"linkman", QStringLiteral("王五"));
+            auto *rows = new RowSet(d);
+            rows->setObjectName("ClientDataSet2");
+            rows->setFields({{"draftcontractid", FieldType::Float, 0}, {"by_sn1", FieldType::String, 100}});
+            const int m = rows->appendRow();
+            rows->setValue(m, u"draftcontractid", contract);
+            rows->setValue(m, u"by_sn1", QStringLiteral("HT-1"));
+            return d;
+        });
+        h.drivers.push_back([](QDialog *d) {
+            d->setProperty("RowPicked", true);
+            return int(QDialog::Accepted);
+        });
+    }
+    ~ContractPicked()
+    {
+        if (m_kept)
+            FormRegistry::registerForm(kClass, m_kept);
+        else
+            FormRegistry::unregisterForm(kClass);
+    }
+
+private:
+    inline static const QString kClass = QStringLiteral("TForm_OA_DraftContract_Select1");
+    FormFactory m_kept;
+};
+
+} // namespace
+
+// A contract taken over while 临时客户 is ticked brings its own customer: 正式客户 is
+// ticked and the customer box can be used again, as after a sale bill taken over,
+// rather than the contract's customer standing greyed under 临时客户.
+TEST_P(InstallEntryLive, AContractTakenOverTicksTheKindOfItsCustomer)
+{
+    const qint64 customer = server->insert("insert into aa_company (tablecode, name, namecode, customer) values "
+                                           "('C1', '王五家电', 'WWJD', 1)",
+                                           {}, "companyid");
+    form->findChild<QRadioButton *>("RadioButton2")->setChecked(true);
+    ASSERT_FALSE(box("BoxCustomer")->isEnabled());
+    ContractPicked picked(h, 77, customer);
+    form->findChild<QAction *>("N4")->trigger();
+    EXPECT_TRUE(form->findChild<QRadioButton *>("RadioButton1")->isChecked());
+    EXPECT_FALSE(form->findChild<QRadioButton *>("RadioButton2")->isChecked());
+    EXPECT_TRUE(box("BoxCustomer")->isEnabled());
+    EXPECT_EQ(box("BoxCustomer")->chosenId(), customer);
+    EXPECT_EQ(box("BoxCustomer")->currentText(), "王五家电");
+    EXPECT_EQ(form->findChild<QLineEdit *>("Edit7")->text(), "王五");
+    EXPECT_EQ(form->findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(form->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
 }
 
 VENDREL_LIVE_BACKENDS(InstallEntryLive);
