@@ -8,6 +8,7 @@
 #include "client/service/repair/lookups.h"
 #include "client/service/repair/machinerow.h"
 #include "client/session/appsrvdisp.h"
+#include "common/serialtext.h"
 
 #include <QHash>
 #include <QSet>
@@ -43,13 +44,16 @@ int rowsOf(const RowSet &grid, qint64 type, qint64 id)
     return n;
 }
 
+// Whether a row of the grid (of the bill row, where named) holds the machine of the
+// serial number, numbers compared as they are kept (blanks after them, full-width
+// forms and letter case aside).
 bool holdsSerial(const RowSet &grid, const QString &sn1, qint64 type = -1, qint64 id = -1)
 {
     for (int r = 0; r < grid.rowCount(); ++r) {
         if (type >= 0 &&
             (grid.value(r, u"referbilltype").toLongLong() != type || grid.value(r, u"referbillid").toLongLong() != id))
             continue;
-        if (grid.value(r, u"sn1").toString().compare(sn1, Qt::CaseInsensitive) == 0)
+        if (comparableSerial(grid.value(r, u"sn1").toString()) == comparableSerial(sn1))
             return true;
     }
     return false;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 安装登记 over a real server: a brand, category or model typed into its box and left
 // without a pick, as the catalogues keep their names (blanks after a name do not
-// count, blanks alone are no name); the customer kind after a contract is taken over.
+// count, blanks alone are no name); the customer kind after a contract is taken over;
+// and, fed picked rows, a contract's machine already in the grid under its serial
+// number as the server keeps it.
 #include "client/common/rowset.h"
 #include "client/frames/pickers.h"
 #include "client/main/formregistry.h"
+#include "client/service/repair/machinerow.h"
+#include "client/service/repair/takeover.h"
 #include "client/testing/headless.h"
 #include "client/testing/liveserver.h"
 
@@ -19,9 +23,34 @@
 
 using namespace vendrel;
 using namespace vendrel::client;
+using namespace vendrel::client::repair;
 using vendrel::client::frames::PickerCombo;
 using vendrel::client::testing::Headless;
 using vendrel::client::testing::LiveServerTest;
+
+// A contract's machine whose serial number a row of the grid holds as the server keeps
+// numbers (without the blanks after it, in half width, letter case aside) is that
+// machine: it is not added a second time; another number is.
+TEST(InstallEntryTakeOver, AContractsMachineInTheGridUnderItsKeptSerialIsNotAddedAgain)
+{
+    RowSet grid;
+    grid.setFields(machineRowFields(OrderKind::Installation));
+    MachineData typed;
+    typed.sn1 = QStringLiteral("HT-1 ");
+    writeMachineRow(grid, grid.appendRow(), typed);
+    typed.sn1 = QStringLiteral("ＨＴ-2");
+    writeMachineRow(grid, grid.appendRow(), typed);
+    RowSet contract;
+    contract.setFields({{"draftcontractid", FieldType::Float, 0}, {"by_sn1", FieldType::String, 100}});
+    for (const char *sn : {"ht-1", "HT-2 ", "HT-3"}) {
+        const int r = contract.appendRow();
+        contract.setValue(r, u"draftcontractid", 7);
+        contract.setValue(r, u"by_sn1", QString::fromUtf8(sn));
+    }
+    EXPECT_EQ(appendContractMachines(grid, contract, 0), 1);
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(machineOfRow(grid, 2).sn1, "HT-3");
+}
 
 namespace {
 
