@@ -879,7 +879,7 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
     const QString like = containsOperator(d);
     f.sql = found->where;
     // Each placeholder's parameters in the order the placeholders stand.
-    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial|number)\\}"));
+    static const QRegularExpression placeholder(QStringLiteral("\\{(like|text|serial|number|id)\\}"));
     for (auto it = placeholder.globalMatch(f.sql); it.hasNext();) {
         const QString kind = it.next().captured(1);
         if (kind == QLatin1String("like"))
@@ -888,11 +888,17 @@ gate::Fragment searchCondition(const Entry &e, const db::Dialect &d, const Searc
             f.params << containsPattern(typedNumberDigits(search.text));
         else if (kind == QLatin1String("text"))
             f.params << search.text;
-        else
+        else if (kind == QLatin1String("id")) {
+            // A key: a text that is no whole number names no row.
+            bool whole = false;
+            const qint64 id = search.text.trimmed().toLongLong(&whole);
+            f.params << (whole ? id : qint64(-1));
+        } else
             f.params << search.text << keptSerial(search.text);
     }
     f.sql.replace(QStringLiteral("{like}"), like);
     f.sql.replace(QStringLiteral("{number}"), like);
+    f.sql.replace(QStringLiteral("{id}"), QStringLiteral("= ?"));
     f.sql.replace(QStringLiteral("{text}"), d.isPostgres() ? QStringLiteral("= cast(? as text)") : QStringLiteral("= ?"));
     f.sql.replace(QStringLiteral("{serial}"), d.isPostgres() ? QStringLiteral("in (cast(? as text), cast(? as text))")
                                                              : QStringLiteral("in (?, ?)"));

@@ -163,7 +163,8 @@ MaskedColumns staffPay();
 // "{serial}" for "in" the text as typed and as serial numbers are kept (vendrel::keptSerial);
 // "{number}" for "like" and a telephone number as a contains pattern of its digits (the
 // text's full-width forms as plain ones, its blanks, dashes and brackets left out), for
-// a column read through numberDigits.
+// a column read through numberDigits; "{id}" for "=" and the text as a key (a text that
+// is no whole number names no row).
 //
 //       .searches = {{"brand", "exists (select 1 from aa_brandtype x join aa_brand j on j.brandid = x.brandid "
 //                              "where x.companyid = a.companyid and j.name {like})"}},

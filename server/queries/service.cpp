@@ -564,6 +564,23 @@ const Registrar reg({
      .columns = {"billcode"},
      .searches = {{"sn1", "a.sn1 {serial}"}},
      .searchOnly = true},
+    // The serial numbers of the live installation orders made from one quoted row, a
+    // sale row ("saleRow"), a delivery row ("deliveryRow") or a contract ("contract"),
+    // whatever the operator's scope, so that a bill taken over offers no machine that
+    // another clerk's order of the row carries, and no more rows than it has left; the
+    // serial and nothing else. The row's key is the search's text; no client condition.
+    {.number = 1076,
+     .select = "a.sn1",
+     .from = "is_install a",
+     .where = "coalesce(a.cancelid, 0) = 0 and a.billstate <> 20",
+     .aliases = {{"a", "is_install"}},
+     .orderBy = "a.installid",
+     .paged = false,
+     .columns = {"sn1"},
+     .searches = {{"saleRow", "a.referbilltype = 1 and a.referbillid {id}"},
+                  {"deliveryRow", "a.referbilltype = 4 and a.referbillid {id}"},
+                  {"contract", "a.referbilltype = 5 and a.referbillid {id}"}},
+     .searchOnly = true},
     // A work order's technicians (79), service lines (81) and parts (82), each as far as
     // the work-order lists show the work order (kOfTheirWorkOrder).
     {.number = 79,

@@ -797,6 +797,56 @@ TEST_P(InstallCreateTest, AnOrderWhoseSalesmanLostTheFlagStaysEditable)
     EXPECT_EQ(count("select count(*) from is_install"), 1);
 }
 
+// Query 1076 answers a clerk bound to his own orders the serial numbers of the live
+// orders made from a quoted row, whoever registered them, and nothing else of them: the
+// take-over of a bill then offers none of those machines again.
+TEST_P(InstallCreateTest, TheLiveOrdersOfAQuotedRowAreSeenPastTheClerksScope)
+{
+    const qint64 other = operatorWith({});
+    const qint64 clerk = operatorWith({"0900103", "2700202"});
+    auto order = [&](int type, qint64 row, const QString &sn, int state, int cancel) {
+        acc().exec("insert into is_install (billcode, billstate, customerid, billtype, billdate, opid, salesmanid, "
+                   "referbilltype, referbillid, sn1, cancelid) values ('AZ-1', ?, ?, 1, '2026-03-01 09:00:00', ?, ?, "
+                   "?, ?, ?, ?)",
+                   {state, customer, other, other, type, row, sn, cancel});
+    };
+    order(1, 41, "S-1", 0, 0);
+    order(1, 41, "S-2", 20, 0);
+    order(1, 41, "S-3", 0, 1);
+    order(1, 42, "S-4", 3, 0);
+    order(4, 41, "P-1", 1, 0);
+    order(5, 41, "H-1", 2, 0);
+    auto ask = [&](const QString &condition, const QStringList &search) {
+        return call(AA_Query, {texts(QStringList{"0", "0", "1076", "1", condition} + search), QVariant()});
+    };
+    auto serials = [&] {
+        QStringList out;
+        for (const auto &r : fx->session().queryClt.rows)
+            out << r.value(0).toString();
+        return out;
+    };
+    actAs(clerk);
+    const struct {
+        const char *search, *row;
+        QStringList serials;
+    } cases[] = {{"saleRow", "41", {"S-1"}},   {"saleRow", "42", {"S-4"}}, {"deliveryRow", "41", {"P-1"}},
+                 {"contract", "41", {"H-1"}},  {"contract", "42", {}},     {"saleRow", "41.5", {}},
+                 {"saleRow", "41 or 1=1", {}}, {"saleRow", "", {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " " + c.row);
+        ASSERT_EQ(ask(QString(), {c.search, c.row}).status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+        EXPECT_EQ(serials(), c.serials);
+        EXPECT_EQ(fx->session().queryClt.fields.size(), 1) << "the serial alone";
+    }
+    // The scoped list would not have told him.
+    call(AA_Query, {texts({"0", "0", "75", "1", " a.referbilltype=1 and a.referbillid=41"}), QVariant()});
+    EXPECT_EQ(fx->session().queryClt.rows.size(), 0);
+    // Neither a condition of his own nor no search.
+    EXPECT_EQ(ask(" a.customerid>0", {"saleRow", "41"}).status, E_FAIL_);
+    EXPECT_EQ(ask(QString(), {}).status, E_FAIL_);
+    actAs(1, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, InstallCreateTest, ::testing::Values(db::Backend::SQLite, db::Backend::PostgreSQL),
                          [](const auto &info) { return vendrel::server::testing::backendName(info.param); });
 

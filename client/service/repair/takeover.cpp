@@ -72,12 +72,7 @@ Registered registeredFrom(const TakeOverReads &reads, int type, qint64 rowId)
 {
     Registered found;
     RowSet orders;
-    if (!reads.query(75,
-                     QStringLiteral(" a.referbilltype=%1 and a.referbillid=%2 and a.billstate<>20 and "
-                                    "(a.cancelid is null or a.cancelid=0)")
-                         .arg(type)
-                         .arg(rowId),
-                     orders))
+    if (!reads.registered || !reads.registered(type, rowId, orders))
         return found;
     found.orders = orders.rowCount();
     for (int r = 0; r < orders.rowCount(); ++r)
@@ -156,6 +151,12 @@ TakeOverReads sessionReads()
     TakeOverReads r;
     r.query = [](int query, const QString &condition, RowSet &out) {
         return OpenQuery(out, queryRequest(0, 0, query, 1, condition));
+    };
+    r.registered = [](int type, qint64 row, RowSet &out) {
+        const QString search = type == 1   ? QStringLiteral("saleRow")
+                               : type == 4 ? QStringLiteral("deliveryRow")
+                                           : QStringLiteral("contract");
+        return OpenQuery(out, queryRequest(0, 0, 1076, 1, QString(), search, QString::number(row)));
     };
     r.makeModel = [](const QString &name, qint64 brandId) -> qint64 {
         const QVariantList request = catalogueInsertRequest(LookupBox::RepairModal, name, brandId, 0);

@@ -56,22 +56,26 @@ QString joinedRemark(const QString &own, const QString &bill);
 // The server reads of a take-over; a failed read answers no rows.
 struct TakeOverReads {
     std::function<bool(int query, const QString &condition, RowSet &out)> query;
+    // The live installation orders made from a quoted row (referbilltype and id), every
+    // clerk's, not only those the operator's lists show him: their serial numbers (sn1).
+    std::function<bool(int type, qint64 row, RowSet &out)> registered;
     // A machine model of the name (and the brand, 0: none); its id, 0 when refused.
     std::function<qint64(const QString &name, qint64 brandId)> makeModel;
 };
-// Reads through the session: OpenQuery and AA_Insert1.
+// Reads through the session: OpenQuery (the live orders of a row: query 1076) and
+// AA_Insert1.
 TakeOverReads sessionReads();
 
 // Appends the machines of the ticked rows of a picked bill (by_selectflag) to the
 // registration's rows; the quantity field is qty, or outinqty for a sale row while
 // the setting installrefersale is off. A recorded machine (query 74) whose serial
-// number a live order of the row carries (query 75) is registered already and left
+// number a live order of the row carries (registered) is registered already and left
 // out. Answers the number of rows added.
 int appendBillMachines(RowSet &grid, const RowSet &billRows, const BillSource &source, bool referSaleQty,
                        double timeLimit, const TakeOverReads &reads);
 // Appends the machines of a contract's rows (referbilltype 5, the contract's id). With
 // reads (an installation contract, whose machines are installed once each), a machine
-// whose serial number a live order of the contract carries (query 75) is registered
+// whose serial number a live order of the contract carries (registered) is registered
 // already and left out, and no more machines are added than the contract has left: its
 // machines less its live orders and its rows already in the grid.
 int appendContractMachines(RowSet &grid, const RowSet &contractRows, double timeLimit,

@@ -237,8 +237,8 @@ TEST(InstallTakeOver, AContractsRegisteredMachinesAreNotTakenAgain)
         SCOPED_TRACE(c.what);
         QStringList asked;
         TakeOverReads reads;
-        reads.query = [&](int query, const QString &condition, RowSet &out) {
-            asked << QString::number(query) + condition;
+        reads.registered = [&](int type, qint64 row, RowSet &out) {
+            asked << QStringLiteral("%1:%2").arg(type).arg(row);
             shape(out, {"sn1"});
             for (const QString &sn : c.liveSerials)
                 add(out, {{"sn1", sn}});
@@ -252,8 +252,7 @@ TEST(InstallTakeOver, AContractsRegisteredMachinesAreNotTakenAgain)
             serials << machineOfRow(grid, r).sn1;
         EXPECT_EQ(serials, c.added);
         ASSERT_EQ(asked.size(), 1);
-        EXPECT_TRUE(asked.first().startsWith(QLatin1String("75 a.referbilltype=5 and a.referbillid=7 ")))
-            << asked.first().toStdString();
+        EXPECT_EQ(asked.first(), "5:7");
         // Taken again in the same registration: nothing more.
         EXPECT_EQ(appendContractMachines(grid, contract, 4, &reads), 0);
     }
@@ -286,11 +285,6 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
             add(out, {{"sn1", "D-2"}, {"referbilltype", 1}, {"referbillid", 1}});
             return true;
         }
-        if (query == 75 && condition.startsWith(QLatin1String(" a.referbilltype=1 and a.referbillid=1 "))) {
-            shape(out, {"sn1"});
-            add(out, {{"sn1", registeredSn}});
-            return true;
-        }
         if (query == 150 && condition.endsWith(QLatin1String("saledetailid=2"))) {
             shape(out, {"by_brand", "by_brandid", "repairmodalid", "by_repairmodal", "by_registeredqty"});
             add(out, {{"by_brand", "格力"}, {"by_brandid", 9}, {"repairmodalid", 0}, {"by_registeredqty", 1}});
@@ -298,6 +292,12 @@ TEST(InstallTakeOver, BillRowsAddTheirRecordedMachinesElseTheirOpenQuantity)
         }
         out.setFields({});
         return query == 74 || query == 150;
+    };
+    reads.registered = [&](int type, qint64 row, RowSet &out) {
+        shape(out, {"sn1"});
+        if (type == 1 && row == 1)
+            add(out, {{"sn1", registeredSn}});
+        return true;
     };
     reads.makeModel = [&](const QString &name, qint64 brandId) -> qint64 {
         ++modelsMade;

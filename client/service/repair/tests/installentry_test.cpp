@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 安装登记 over a real server: a brand, category or model typed into its box and left
 // without a pick, as the catalogues keep their names (blanks after a name do not
-// count, blanks alone are no name); the customer kind after a contract is taken over;
+// count, blanks alone are no name); the customer kind after a contract is taken over,
+// and its machines another clerk registered;
 // and, fed picked rows, a contract's machine already in the grid under its serial
 // number as the server keeps it.
 #include "client/common/rowset.h"
@@ -208,6 +209,35 @@ TEST_P(InstallEntryLive, AContractTakenOverTicksTheKindOfItsCustomer)
     EXPECT_EQ(form->findChild<QLineEdit *>("Edit7")->text(), "王五");
     EXPECT_EQ(form->findChild<QTabWidget *>("PageControl1")->currentIndex(), 1);
     EXPECT_EQ(form->findChild<RowSet *>("ClientDataSet2")->rowCount(), 1);
+}
+
+// A clerk bound to his own orders takes over a contract whose machine another clerk
+// has registered: the machine is not offered again, though his lists never show him
+// that order; once the order is cancelled it is.
+TEST_P(InstallEntryLive, AMachineAnotherClerkRegisteredIsNotTakenOverAgain)
+{
+    const qint64 customer = server->insert("insert into aa_company (tablecode, name, namecode, customer) values "
+                                           "('C1', '王五家电', 'WWJD', 1)",
+                                           {}, "companyid");
+    const qint64 other =
+        server->insert("insert into aa_staff (tablecode, name) values ('Y9', '另一文员')", {}, "staffid");
+    const qint64 order = server->insert(
+        "insert into is_install (billcode, billstate, customerid, billtype, billdate, opid, referbilltype, "
+        "referbillid, sn1) values ('AZ-1', 0, ?, 1, '2026-12-17 09:00:00', ?, 5, 77, 'HT-1')",
+        {customer, other}, "installid");
+    loginOperator({"0900102", "0900103", "2700202"});
+    RowSet *grid = form->findChild<RowSet *>("ClientDataSet2");
+    {
+        ContractPicked picked(h, 77, customer);
+        form->findChild<QAction *>("N4")->trigger();
+    }
+    EXPECT_EQ(grid->rowCount(), 0);
+
+    server->exec("update is_install set billstate = 20 where installid = ?", {order});
+    ContractPicked picked(h, 77, customer);
+    form->findChild<QAction *>("N4")->trigger();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->value(0, u"sn1").toString(), "HT-1");
 }
 
 VENDREL_LIVE_BACKENDS(InstallEntryLive);
