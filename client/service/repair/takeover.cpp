@@ -141,8 +141,9 @@ PickedHeader pickedHeader(const RowSet &bill, const char *balanceField)
 
 QString joinedRemark(const QString &own, const QString &bill)
 {
-    if (own.isEmpty())
-        return bill;
+    // A bill without a remark adds nothing, not a separator with nothing after it.
+    if (own.isEmpty() || bill.isEmpty())
+        return own.isEmpty() ? bill : own;
     return own + QStringLiteral("、") + bill;
 }
 

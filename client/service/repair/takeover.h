@@ -50,7 +50,8 @@ struct PickedHeader {
     double balance = 0;
 };
 PickedHeader pickedHeader(const RowSet &bill, const char *balanceField);
-// 备注 after a take-over: the bill's remark, after "、" when there is one already.
+// 备注 after a take-over: the bill's remark, after "、" when there is one already (a
+// bill without a remark leaves it as it stands).
 QString joinedRemark(const QString &own, const QString &bill);
 
 // The server reads of a take-over; a failed read answers no rows.

@@ -53,6 +53,16 @@ TEST(InstallEntryTakeOver, AContractsMachineInTheGridUnderItsKeptSerialIsNotAdde
     EXPECT_EQ(machineOfRow(grid, 2).sn1, "HT-3");
 }
 
+// A bill without a remark leaves 备注 as it stands: no separator is added with nothing
+// after it, however many such bills are taken over.
+TEST(InstallEntryTakeOver, ABillWithoutARemarkLeavesTheRemarkAsItStands)
+{
+    EXPECT_EQ(joinedRemark(QStringLiteral("加急"), QString()), "加急");
+    EXPECT_EQ(joinedRemark(joinedRemark(QStringLiteral("加急"), QString()), QString()), "加急");
+    EXPECT_EQ(joinedRemark(QString(), QString()), "");
+    EXPECT_EQ(joinedRemark(QStringLiteral("加急"), QStringLiteral("周末送")), "加急、周末送");
+}
+
 namespace {
 
 class InstallEntryLive : public LiveServerTest {
