@@ -72,6 +72,7 @@ private:
     {
         ClientContext &ctx = clientContext();
         m_loaded = QStringList(companyFields().size(), QString());
+        m_read = false;
         if (!ctx.server)
             return;
         QVariantList args{QVariant(qint64(1))};
@@ -87,6 +88,7 @@ private:
             m_loaded[i] = v.isNull() ? QString() : v.toString();
             m_boxes[i]->setText(m_loaded[i]);
         }
+        m_read = true;
     }
 
     void save()
@@ -111,19 +113,26 @@ private:
             m_boxes.first()->setFocus();
             return;
         }
+        // The copies follow the boxes the record was read into; after a failed read the
+        // boxes were empty, not the record, so only those sent are the record's now.
+        const auto follow = [&](QString &copy, int box) {
+            if (m_read || now[box] != m_loaded[box])
+                copy = now[box];
+        };
         CompanyRecord &c = companyRecord();
-        c.username = now[0];
-        c.linkman = now[1];
-        c.phone = now[2];
-        c.fax = now[3];
-        c.zip = now[4];
-        c.adr = now[5];
+        follow(c.username, 0);
+        follow(c.linkman, 1);
+        follow(c.phone, 2);
+        follow(c.fax, 3);
+        follow(c.zip, 4);
+        follow(c.adr, 5);
         setProperty("saved", true);
         accept();
     }
 
     QList<QLineEdit *> m_boxes;
     QStringList m_loaded;
+    bool m_read = false; // the record was read into the boxes
 };
 
 const bool registered =
