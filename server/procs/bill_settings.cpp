@@ -1,5 +1,6 @@
 // The settings "bill" (the account set's settings row and its bill-number rules) and
 // the operation log of bills.
+#include "common/billcode.h"
 #include "common/text.h"
 #include "server/core/accountsettings.h"
 #include "server/core/billregistry.h"
@@ -41,6 +42,49 @@ const tables::TextLimit kRuleTexts[] = {{"billmark", 10, "单据代号太长，�
                                         {"separator", 1, "分隔符太长，请重新输入！"},
                                         {"startno", 10, "起始编号太长，请重新输入！"},
                                         {"example", 50, "例子太长，请重新输入！"}};
+
+// The code types and start numbers of a rule are the dialog's pick lists: the draw
+// takes nothing else, and a row that named another would show what no code is.
+const QString kUnknownCodeType = QStringLiteral("编号方式不正确，请重新选择！");
+const QString kUnknownStartNumber = QStringLiteral("起始编号不正确，请重新选择！");
+
+// Refuses (BillRefused) a code type or start number the SET list gives that is not one
+// of the pick list's, or not as a plain text.
+void checkRuleChoices(const gate::Fragment &set, const QHash<QString, QVariant> &bound)
+{
+    const struct {
+        const char *column;
+        const QStringList &choices;
+        const QString &why;
+    } choices[] = {{"codetype", kBillCodeTypes, kUnknownCodeType}, {"startno", kBillStartNumbers, kUnknownStartNumber}};
+    for (const auto &c : choices) {
+        const QString column = QString::fromLatin1(c.column);
+        if (!set.names.contains(column, Qt::CaseInsensitive))
+            continue;
+        const QVariant v = bound.value(column);
+        if (!v.isValid() || !c.choices.contains(v.toString().trimmed()))
+            throw bills::BillRefused(c.why);
+    }
+}
+
+// The rule's example is the first code it draws on the server's day, whatever the
+// client sent for it.
+void refreshExample(ProcCall &p, qint64 id)
+{
+    const RowPacket rule = p.db.query(
+        QStringLiteral("select billmark, codetype, separator, startno from xt_billconfig where billconfigid = ?"),
+        {id});
+    if (rule.rows.isEmpty())
+        return;
+    const QVector<QVariant> &r = rule.rows.first();
+    const BillCodeRule code = normalisedBillRule({.billconfigid = id,
+                                                  .mark = r.value(0).toString().trimmed(),
+                                                  .codetype = r.value(1).toString().trimmed(),
+                                                  .separator = r.value(2).toString().trimmed(),
+                                                  .startno = r.value(3).toString().trimmed()});
+    p.db.exec(QStringLiteral("update xt_billconfig set example = ? where billconfigid = ?"),
+              {billCodeExample(code, p.now().date()), id});
+}
 
 // The catalogue with no character widths on the limited texts of the table, so that
 // a text beyond its limit gets its message from checkTexts rather than the gate's
@@ -247,7 +291,9 @@ bool updateSettings(ProcCall &p)
 //   limits, refused with its messages. Refuses when there is no such row.
 // @iFlag2 2: the SET list on one bill-number rule of xt_billconfig, named by the
 //   row condition "billconfigid=<id>" in @strCondition; refuses an unknown rule, the
-//   kind's name and texts beyond their columns' bytes.
+//   kind's name, texts beyond their columns' bytes and a code type or start number
+//   outside the dialog's pick lists. The example is the server's: the rule's first
+//   code on the server's day.
 // Settings have no new or deleted rows: @iFlag2 1 and 3 are refused.
 VENDREL_PROCEDURE(xt_editbill)
 {
@@ -273,11 +319,14 @@ VENDREL_PROCEDURE(xt_editbill)
             if (n.compare(key, Qt::CaseInsensitive) == 0 ||
                 n.compare(QLatin1String("billtype"), Qt::CaseInsensitive) == 0)
                 throw FragmentRefused(QStringLiteral("rule SET list refused: it names the key or the kind's name"));
-        checkTexts(boundValues(set), kRuleTexts);
+        const QHash<QString, QVariant> bound = boundValues(set);
+        checkTexts(bound, kRuleTexts);
+        checkRuleChoices(set, bound);
         if (p.db.exec(QStringLiteral("update xt_billconfig set %1 where billconfigid = ?").arg(set.sql),
                       set.params + QVariantList{id}) == 0)
             throw bills::BillRefused(QStringLiteral("编号规则不存在！"));
         checkStoredTexts(p, table, key, id, set.names, kRuleTexts);
+        refreshExample(p, id);
         return 0;
     });
 }
