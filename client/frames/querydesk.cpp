@@ -21,7 +21,12 @@ namespace vendrel::client::frames {
 QString dateRangeCondition(const QString &dateField, const QDate &from, const QDate &to)
 {
     const QString f = QStringLiteral("yyyy-MM-dd");
-    return QStringLiteral(" %1>='%2' and %1<'%3'").arg(dateField, from.toString(f), to.addDays(1).toString(f));
+    // The day after 9999-12-31 has no date text the backends compare (a five-digit year):
+    // a range to the last day a date picker holds has no end.
+    const QDate after = to.addDays(1);
+    if (after.year() > 9999)
+        return QStringLiteral(" %1>='%2'").arg(dateField, from.toString(f));
+    return QStringLiteral(" %1>='%2' and %1<'%3'").arg(dateField, from.toString(f), after.toString(f));
 }
 
 QString todayCondition(const QString &dateField, const QDate &today)

@@ -20,7 +20,8 @@ class DataGrid;
 
 namespace vendrel::client::frames {
 
-// The conditions of the tabs over a date column and a state column.
+// The conditions of the tabs over a date column and a state column. A range holds whole
+// days: from the start of the first to before the day after the last.
 QString dateRangeCondition(const QString &dateField, const QDate &from, const QDate &to);
 QString todayCondition(const QString &dateField, const QDate &today);
 QString monthCondition(const QString &dateField, const QDate &today);
