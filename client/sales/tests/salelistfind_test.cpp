@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding sale bills in 销售查询 headless through a real server on both backends: the
-// periods of 高级查询 up to the last day its date pickers hold.
+// periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
+// and 打印.
+#include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
@@ -10,6 +12,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -90,6 +94,35 @@ TEST_P(SaleListFind, APeriodToThePickersLastDayFindsTheBillsFromItsFirstDay)
         QStringList codes = column(l->rows(), "billcode");
         codes.sort();
         EXPECT_EQ(codes, c.codes) << l->listCondition().toStdString() << " " << h.texts().join('|').toStdString();
+    }
+}
+
+// 导出Excel asks no right beyond the list's own, 打印 the print right (0400506): an
+// operator who may see the list but not print it writes it to a file, and one who may
+// print does so as well.
+TEST_P(SaleListFind, TheListExportsUnderItsOwnRightAndPrintsUnderThePrintRight)
+{
+    QTemporaryDir folder;
+    const QString savedFolder = exportFolder();
+    exportFolder() = folder.path();
+    const auto restore = qScopeGuard([savedFolder] { exportFolder() = savedFolder; });
+    sale("XS1", "2024-06-01 00:00:00", false);
+    const struct {
+        QStringList rights;
+        bool prints;
+    } cases[] = {{{"0400502"}, false}, {{"0400502", "0400506"}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights.join(',').toStdString());
+        loginOperator(c.rights, c.prints ? "乙" : "甲");
+        auto l = list();
+        ASSERT_TRUE(l);
+        ASSERT_EQ(l->rows().rowCount(), 1);
+        EXPECT_EQ(enabled(l.get(), "print"), c.prints);
+        ASSERT_TRUE(enabled(l.get(), "export"));
+        h.clear();
+        trigger(l.get(), "export");
+        EXPECT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
+        EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     }
 }
 
