@@ -35,12 +35,18 @@ int purposeOf(const QWidget &picker)
     return v >= 0 && v <= 2 ? v : 3;
 }
 
-// The bills a purpose offers (appended to every load of the list).
+// The bills a purpose offers (appended to every load of the list): to a return (0 retail,
+// 1 wholesale) the audited sale-outs of its kind with units left to return.
 QString saleOutClause(const QWidget &picker)
 {
+    // A return quotes a sale-out while one of its rows has units no return took back yet.
+    const QString leftToReturn =
+        QStringLiteral(" and exists(select 1 from ss_saledetail aa where aa.saleid=a.saleid and aa.qty>aa.referqty)");
     switch (purposeOf(picker)) {
-    case 0: return QStringLiteral(" and a.billstate=1 and a.typeflag=0 and a.billtype=0");
-    case 1: return QStringLiteral(" and a.billstate=1 and a.typeflag=1 and a.billtype=0");
+    case 0:
+        return QStringLiteral(" and a.billstate=1 and a.typeflag=0 and a.billtype=0") + leftToReturn;
+    case 1:
+        return QStringLiteral(" and a.billstate=1 and a.typeflag=1 and a.billtype=0") + leftToReturn;
     case 2:
         return QStringLiteral(" and a.billstate=1 and a.billtype=0 and exists(select 1 from ss_saledetail aa where "
                               "aa.saleid=a.saleid and aa.qty>aa.expressqty and aa.deliver=1)");

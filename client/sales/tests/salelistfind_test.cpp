@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding sale bills in 销售查询 headless through a real server on both backends: the
 // periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
-// and 打印.
+// and 打印, and the sale-outs 引用销售出库单 offers a return.
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
+#include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
 
@@ -123,6 +124,51 @@ TEST_P(SaleListFind, TheListExportsUnderItsOwnRightAndPrintsUnderThePrintRight)
         trigger(l.get(), "export");
         EXPECT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
         EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+    }
+}
+
+// 引用销售出库单 for a return (retail 0, wholesale 1) offers the audited sale-outs of the
+// return's kind that have units left to return: not one a return took back in full, nor
+// one still open; a sale-out returned in part is offered with all its rows.
+TEST_P(SaleListFind, AReturnIsOfferedTheSaleOutsWithUnitsLeftToReturn)
+{
+    const qint64 goods = add("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
+    auto saleOut = [&](const char *code, int typeflag, int state, const QList<std::pair<int, int>> &rows) {
+        const qint64 id = add("insert into ss_sale (billcode, billdate, billtype, saletype, typeflag, billstate, "
+                              "customerid) values (?, '2024-06-01 00:00:00', 0, 0, ?, ?, ?)",
+                              {QString::fromLatin1(code), typeflag, state, customer}, "saleid");
+        for (const auto &[qty, returned] : rows)
+            server->exec("insert into ss_saledetail (saleid, goodsid, qty, referqty, typeflag) values (?, ?, ?, ?, 0)",
+                         {id, goods, qty, returned});
+        return id;
+    };
+    saleOut("LS-ALL", 0, 1, {{2, 2}, {1, 1}});
+    const qint64 part = saleOut("LS-PART", 0, 1, {{2, 2}, {3, 1}});
+    saleOut("LS-NONE", 0, 1, {{1, 0}});
+    saleOut("LS-OPEN", 0, 0, {{1, 0}});
+    saleOut("PF-ALL", 1, 1, {{4, 4}});
+    saleOut("PF-PART", 1, 1, {{4, 3}});
+    const struct {
+        int purpose;
+        QStringList codes;
+    } cases[] = {{0, {"LS-NONE", "LS-PART"}}, {1, {"PF-PART"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.purpose);
+        auto p = open<frames::FrameWindow>("TForm_SS_Sale_Select1", {{"QuotePurpose", c.purpose}});
+        ASSERT_TRUE(p);
+        auto *range = p->findChild<QComboBox *>("ComboBox2");
+        ASSERT_NE(range, nullptr);
+        range->setCurrentIndex(2); // 全部业务
+        emit range->activated(2);
+        RowSet *bills = p->findChild<RowSet *>("ClientDataSet1");
+        ASSERT_NE(bills, nullptr);
+        QStringList codes = column(*bills, "billcode");
+        codes.sort();
+        EXPECT_EQ(codes, c.codes) << h.texts().join('|').toStdString();
+        if (c.purpose == 0) {
+            ASSERT_TRUE(bills->locate(u"saleid", part));
+            EXPECT_EQ(p->findChild<RowSet *>("ClientDataSet2")->rowCount(), 2);
+        }
     }
 }
 
