@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding sale bills in 销售查询 headless through a real server on both backends: the
 // periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
-// and 打印, and the sale-outs 引用销售出库单 offers a return.
+// and 打印, the report a print takes, and the sale-outs 引用销售出库单 offers a return.
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
 #include "client/frames/pagedlist.h"
 #include "client/frames/tests/frametest.h"
+#include "client/service/steps/tests/printfolder.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -169,6 +171,35 @@ TEST_P(SaleListFind, AReturnIsOfferedTheSaleOutsWithUnitsLeftToReturn)
             ASSERT_TRUE(bills->locate(u"saleid", part));
             EXPECT_EQ(p->findChild<RowSet *>("ClientDataSet2")->rowCount(), 2);
         }
+    }
+}
+
+// 打印 prints a sale-out on report 201 and a return on 202, and counts the done print on
+// the server and in the row.
+TEST_P(SaleListFind, APrintTakesTheReportOfTheBillsKindAndCounts)
+{
+    const qint64 out = sale("XS1", "2024-06-01 00:00:00", true);
+    const qint64 back = sale("XS2", "2024-06-01 00:00:00", true);
+    server->exec("update ss_sale set billtype = 1 where saleid = ?", {back});
+    auto l = list();
+    ASSERT_TRUE(l);
+    const struct {
+        qint64 id;
+        int report;
+    } cases[] = {{out, 201}, {back, 202}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.report);
+        ASSERT_TRUE(l->rows().locate(u"saleid", c.id));
+        {
+            steptest::PrintFolder printer(session.get(), 1, c.report);
+            h.clear();
+            trigger(l.get(), "print");
+            EXPECT_GT(QFileInfo(printer.pdf()).size(), 0) << h.texts().join('|').toStdString();
+            EXPECT_TRUE(printer.requests().join(' ').contains(QStringLiteral(":%1:").arg(c.id)))
+                << printer.requests().join(' ').toStdString();
+        }
+        EXPECT_EQ(count("select printqty from ss_sale where saleid = ?", {c.id}), 1);
+        EXPECT_EQ(l->rows().fieldValue(u"printqty").toInt(), 1);
     }
 }
 
