@@ -636,6 +636,10 @@ void PagedList::showEvent(QShowEvent *e)
     if (m_loaded)
         return;
     m_loaded = true;
+    // A list inside another window (a picker's bills) is never closed itself: it keeps its
+    // search mode when that window closes.
+    if (auto *host = qobject_cast<QDialog *>(window()); host && host != this)
+        connect(host, &QDialog::finished, this, [this] { closing(); });
     // What was read ahead serves this opening alone.
     const std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
     if (m_tree && m_decl.treeKind > 0)

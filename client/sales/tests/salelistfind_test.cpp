@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Finding sale bills in 销售查询 headless through a real server on both backends: the
 // periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
-// and 打印, the report a print takes, and the sale-outs 引用销售出库单 offers a return.
+// and 打印, the report a print takes, the sale-outs 引用销售出库单 offers a return, and
+// the search mode each sale picker keeps.
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -10,6 +11,7 @@
 #include "client/service/steps/tests/printfolder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -201,6 +204,46 @@ TEST_P(SaleListFind, APrintTakesTheReportOfTheBillsKindAndCounts)
         EXPECT_EQ(count("select printqty from ss_sale where saleid = ?", {c.id}), 1);
         EXPECT_EQ(l->rows().fieldValue(u"printqty").toInt(), 1);
     }
+}
+
+// The sale pickers keep the operator's search mode, each under its own caption: chosen
+// and left by 取消, Esc or 确定, it is the mode the picker opens on next time.
+TEST_P(SaleListFind, ThePickersKeepTheSearchModeEachUnderItsCaption)
+{
+    auto opened = [&](const char *form) {
+        auto p = open<frames::FrameWindow>(form, {{"QuotePurpose", 0}});
+        if (p)
+            QApplication::processEvents();
+        return p;
+    };
+    auto mode = [](QWidget *p) { return p->findChild<QComboBox *>("ComboBox1"); };
+    const struct {
+        const char *form, *leave;
+        int mode;
+    } cases[] = {{"TForm_SS_Sale_Select1", "cancel", 5},
+                 {"TForm_SS_Sale_Select3", "esc", 7},
+                 {"TForm_SS_Sale_Select1", "confirm", 12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.form << " " << c.leave);
+        {
+            auto p = opened(c.form);
+            ASSERT_TRUE(p);
+            ASSERT_NE(mode(p.get()), nullptr);
+            mode(p.get())->setCurrentIndex(c.mode);
+            if (qstrcmp(c.leave, "cancel") == 0)
+                press(p.get(), "SpeedButton9");
+            else if (qstrcmp(c.leave, "esc") == 0)
+                QTest::keyClick(p.get(), Qt::Key_Escape);
+            else
+                press(p.get(), "SpeedButton8");
+            EXPECT_FALSE(p->isVisible());
+        }
+        auto again = opened(c.form);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(mode(again.get())->currentIndex(), c.mode);
+    }
+    // Each caption keeps its own.
+    EXPECT_EQ(mode(opened("TForm_SS_Sale_Select3").get())->currentIndex(), 7);
 }
 
 } // namespace
