@@ -173,7 +173,7 @@ private:
         m_grid->setObjectName(QStringLiteral("DBGridEh2"));
         m_grid->setRowSet(m_rows);
         m_grid->setColumns(gridColumns(m_decl.rowColumns));
-        m_grid->setFrozenColumns(3);
+        m_grid->setFrozenColumns(m_decl.rowsFrozen);
         lay->addWidget(m_grid, 1);
         // A click on the tick column flips the row's tick, and so does Space on the current
         // row; a double click takes the rows.

@@ -51,6 +51,7 @@ struct QuotePickerDecl {
     std::function<QString(const QWidget &picker)> rowsPart;
     QString rowsCaption;   // the tab over the rows
     QVector<Column> rowColumns; // the tick column first
+    int rowsFrozen = 3;         // the first columns of the rows that stay when scrolling
     QVector<RowsButton> buttons;        // after 全选 全清 反选 确定 取消
     QString reachedFrom;
     QVariantMap walkerArgs;

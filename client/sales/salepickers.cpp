@@ -187,6 +187,7 @@ QuotePickerDecl salePicker(bool returns)
             .rowsPart = rowsPart,
             .rowsCaption = "销售明细",
             .rowColumns = rowColumns(!returns),
+            .rowsFrozen = 4, // 选中 业务员 仓库 编号
             .reachedFrom = returns ? "TForm_EX_Reg, TForm_EX_BillEdit"
                                    : "TForm_SS_Sale1, TForm_SS_Sale2 and their editors, TForm_IS_Reg",
             .walkerArgs = {{"QuotePurpose", 0}},

@@ -2,7 +2,8 @@
 // Finding sale bills in 销售查询 headless through a real server on both backends: the
 // periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
 // and 打印, the report a print takes, the sale-outs 引用销售出库单 offers a return, and
-// the search mode each sale picker keeps.
+// the search mode each sale picker keeps and the columns of its rows.
+#include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
 #include "client/frames/framecore.h"
@@ -244,6 +245,30 @@ TEST_P(SaleListFind, ThePickersKeepTheSearchModeEachUnderItsCaption)
     }
     // Each caption keeps its own.
     EXPECT_EQ(mode(opened("TForm_SS_Sale_Select3").get())->currentIndex(), 7);
+}
+
+// The rows of a sale picker keep 选中, 业务员, 仓库 and 编号 in place when scrolling; the
+// sale-out picker shows the goods' 颜色, the return picker does not.
+TEST_P(SaleListFind, ThePickersRowsKeepFourColumnsAndOnlyTheSaleOutsShowTheColour)
+{
+    const struct {
+        const char *form;
+        bool colour;
+    } cases[] = {{"TForm_SS_Sale_Select1", true}, {"TForm_SS_Sale_Select3", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto p = open<frames::FrameWindow>(c.form, {{"QuotePurpose", 2}});
+        ASSERT_TRUE(p);
+        auto *grid = p->findChild<DataGrid *>("DBGridEh2");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->frozenColumns(), 4);
+        QStringList first;
+        for (int k = 0; k < 4; ++k)
+            first << grid->column(k).field;
+        EXPECT_EQ(first, (QStringList{"by_selectflag", "by_salesman", "by_goodsstore", "by_goodsno"}));
+        EXPECT_EQ(grid->findColumn("by_goodscolor") >= 0, c.colour);
+        EXPECT_EQ(grid->columnCount(), c.colour ? 27 : 26);
+    }
 }
 
 } // namespace
