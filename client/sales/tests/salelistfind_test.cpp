@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Finding sale bills in 销售查询 headless through a real server on both backends: the
-// periods of 高级查询 up to the last day its date pickers hold, and the rights of 导出Excel
-// and 打印, the report a print takes, the sale-outs 引用销售出库单 offers a return, and
-// the search mode each sale picker keeps and the columns of its rows.
+// Finding sale bills in 销售查询 headless through a real server on both backends: each
+// criterion of 高级查询 and its periods up to the last day its date pickers hold; the
+// rights of 导出Excel and 打印 and the report a print takes; the sale-outs 引用销售出库单
+// offers a return, and the search mode each sale picker keeps and the columns of its rows.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,6 +269,83 @@ TEST_P(SaleListFind, ThePickersRowsKeepFourColumnsAndOnlyTheSaleOutsShowTheColou
         EXPECT_EQ(first, (QStringList{"by_selectflag", "by_salesman", "by_goodsstore", "by_goodsno"}));
         EXPECT_EQ(grid->findColumn("by_goodscolor") >= 0, c.colour);
         EXPECT_EQ(grid->columnCount(), c.colour ? 27 : 26);
+    }
+}
+
+// Each criterion of 高级查询 alone, through the server, finds the one bill that meets it and
+// not the other: its header's kind, sale type, contact, phone, maker, auditor, shop,
+// department, salesman, remark, audit day and state, and its row's store, goods code,
+// name initials, model, salesman and flags.
+TEST_P(SaleListFind, EachCriterionOfTheAdvancedFilterFindsItsBill)
+{
+    const qint64 staff =
+        add("insert into aa_staff (name, loginflag, salesman, useflag) values ('张三', 1, 1, 0)", {}, "staffid");
+    const qint64 dept = add("insert into aa_department (name) values ('一部')", {}, "departmentid");
+    const qint64 shop = add("insert into aa_company (name, namecode, shop) values ('国美', 'GM', 1)", {}, "companyid");
+    const qint64 depot = store("东仓");
+    const qint64 goods = add("insert into aa_goods (tablecode, name, namecode, goodsmodal) values "
+                             "('K9', '冰箱', 'BX', 'BCD-1')",
+                             {}, "goodsid");
+    const qint64 met = sale("XS1", "2024-06-01 00:00:00", true);
+    sale("XS2", "2024-06-01 00:00:00", false);
+    server->exec("update ss_sale set opid=?, empid=?, departmentid=?, shopid=?, typeflag=1, saletype=5, "
+                 "linkman='李四', phone='13912345678', remark='备注A' where saleid=?",
+                 {staff, staff, dept, shop, met});
+    server->exec("insert into ss_saledetail (saleid, goodsid, storeid, qty, deliver, install, qift, salesmanid, "
+                 "typeflag) values (?, ?, ?, 1, 1, 1, 1, ?, 0)",
+                 {met, goods, depot, staff});
+    auto l = list();
+    ASSERT_TRUE(l);
+    auto *advanced = l->findChild<QAbstractButton *>("SpeedButton4");
+    ASSERT_NE(advanced, nullptr);
+    const struct {
+        const char *box, *input;
+        QString value;
+    } cases[] = {{"CheckBox15", "BoxTypeflag", "批发"},
+                 {"CheckBox17", "BoxSaleType", "节能补贴"},
+                 {"CheckBox18", "Edit4", "李"},
+                 {"CheckBox19", "Edit5", "1391"},
+                 {"CheckBox5", "BoxStore", "东仓"},
+                 {"CheckBox12", "Edit7", "K9"},
+                 {"CheckBox13", "Edit8", "BX"},
+                 {"CheckBox9", "Edit3", "BCD"},
+                 {"CheckBox16", "BoxOP", "张三"},
+                 {"CheckBox23", "BoxEMP", "张三"},
+                 {"CheckBox24", "BoxShop", "GM"},
+                 {"CheckBox11", "BoxDepartment", "一部"},
+                 {"CheckBox14", "BoxSalesman", "张三"},
+                 {"CheckBox8", "Edit6", "备注"},
+                 {"CheckBox10", "", ""},
+                 {"CheckBox20", "", ""},
+                 {"CheckBox21", "", ""},
+                 {"CheckBox2", "", ""},
+                 {"CheckBox4", "BoxBillState", "已审核"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        h.clear();
+        h.drivers.push_back([&c](QDialog *d) {
+            for (QCheckBox *box : d->findChildren<QCheckBox *>())
+                box->setChecked(false);
+            d->findChild<QCheckBox *>(c.box)->setChecked(true);
+            // 审核日期: the day of the audit.
+            d->findChild<QDateEdit *>("DateTimePicker3")->setDate(QDate(2024, 6, 1));
+            d->findChild<QDateEdit *>("DateTimePicker4")->setDate(QDate(2024, 6, 1));
+            if (auto *e = d->findChild<QLineEdit *>(c.input)) {
+                e->setText(c.value);
+            } else if (auto *b = d->findChild<QComboBox *>(c.input)) {
+                const int at = b->findText(c.value);
+                if (b->isEditable() && at < 0)
+                    b->setEditText(c.value);
+                else
+                    b->setCurrentIndex(at);
+                EXPECT_EQ(b->currentText(), c.value);
+            }
+            d->findChild<QAbstractButton *>("BitBtn2")->click();
+            return int(QDialog::Accepted);
+        });
+        advanced->click();
+        EXPECT_EQ(column(l->rows(), "billcode"), QStringList{"XS1"})
+            << l->listCondition().toStdString() << " " << h.texts().join('|').toStdString();
     }
 }
 
