@@ -473,6 +473,7 @@ struct LowerTab {
     QString contentField{};
     QString contentCaption{};
     QString contentName{};
+    int frozen = 0; // the first columns of the grid that stay when scrolling
 };
 
 // A paged directory (首页 上一页 下一页 尾页 全部, search modes, class tree, marks).

@@ -1046,6 +1046,8 @@ void PagedList::buildLowerTabs(QWidget *parent)
         t.grid->setRowSet(t.rows);
         t.grid->setColumns(gridColumns(d.columns));
         t.grid->setTitleClickSort(false);
+        if (d.frozen > 0)
+            t.grid->setFrozenColumns(qMin(d.frozen, int(d.columns.size())));
         if (!d.hint.isEmpty())
             t.grid->setToolTip(d.hint);
         if (d.painter.painted())

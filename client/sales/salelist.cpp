@@ -279,7 +279,8 @@ frames::BillListDecl saleList()
                  .query = kRowsQuery,
                  .condition = " a.typeflag=0 and a.saleid=%1",
                  .link = "saleid",
-                 .columns = saleRows()},
+                 .columns = saleRows(),
+                 .frozen = 4}, // 业务员 仓库 编号 名称
         .reloadTabAfterAudit = true,
         .auditRight = "0400507",
         .unauditRight = "0400508",

@@ -2,7 +2,8 @@
 // Finding sale bills in 销售查询 headless through a real server on both backends: each
 // criterion of 高级查询 and its periods up to the last day its date pickers hold; the
 // rights of 导出Excel and 打印 and the report a print takes; the sale-outs 引用销售出库单
-// offers a return, and the search mode each sale picker keeps and the columns of its rows.
+// offers a return, the search mode each sale picker keeps, and the columns of the rows
+// that stay in place.
 #include "client/common/datagrid.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
@@ -347,6 +348,17 @@ TEST_P(SaleListFind, EachCriterionOfTheAdvancedFilterFindsItsBill)
         EXPECT_EQ(column(l->rows(), "billcode"), QStringList{"XS1"})
             << l->listCondition().toStdString() << " " << h.texts().join('|').toStdString();
     }
+}
+
+// 销售明细 of 销售查询 keeps 业务员, 仓库, 编号 and 名称 in place when scrolling.
+TEST_P(SaleListFind, TheListsSaleRowsKeepFourColumns)
+{
+    auto l = list();
+    ASSERT_TRUE(l);
+    auto *grid = l->findChild<DataGrid *>("DBGridEh2");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->frozenColumns(), 4);
+    EXPECT_EQ(grid->column(3).field, "by_goodsname");
 }
 
 } // namespace
