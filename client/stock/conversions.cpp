@@ -357,8 +357,9 @@ BillPicker headBox()
                     p.textField = QStringLiteral("tablecode");
                     p.condition = [](const QString &typed, qint64 chosen) {
                         if (!typed.isEmpty()) {
-                            return likeFilled(QStringLiteral(" (a.tablecode like '%%1%' or a.name like "
-                                                             "'%%1%' or a.namecode like '%%1%')"),
+                            // The model too: a storekeeper often knows a set by it alone.
+                            return likeFilled(QStringLiteral(" (a.name like '%%1%' or a.namecode like '%%1%' or "
+                                                             "a.goodsmodal like '%%1%' or a.tablecode like '%%1%')"),
                                               typed);
                         }
                         if (chosen != 0)
