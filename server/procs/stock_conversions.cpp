@@ -5,7 +5,7 @@
 // - Scrap (billtype 0) moves the rows from the good-goods store (outstoreid) into the
 //   waste store (instoreid); refurbish (1) the other way; at the source store's cost.
 // - Dismantle (billtype 0) takes the head goods out of the bill's store at its cost and
-//   spreads that value over the components by their row amounts (by quantity when the
+//   spreads that value over the components by their row amounts, quantity × price (by quantity when the
 //   amounts add up to nothing, or one is below 0), each entering its row's store;
 //   assemble (1) takes the components out at their stores' costs and brings the head
 //   in at their total, refused when that is no value a store holds (10^14 or more).
@@ -44,7 +44,6 @@ const QString kNoGoods = QStringLiteral("产品不存在！");
 const QString kGoodsStopped = QStringLiteral("产品【%1】已停用！");
 const QString kNotDismountable = QStringLiteral("产品【%1】不是可拆卸组装的产品！");
 const QString kBadQty = QStringLiteral("产品【%1】的数量必须大于零！");
-const QString kBadAmount = QStringLiteral("产品【%1】的金额不能小于零！");
 const QString kValueTooLarge = QStringLiteral("【%1】库存金额太大！");
 const QString kTypeFixed = QStringLiteral("单据类型不能修改！");
 const QString kPartIsHead = QStringLiteral("配件【%1】不能是产品本身！");
@@ -301,27 +300,29 @@ void combineHeader(ProcCall &p, qint64 id)
               {amount.toVariant(), id});
 }
 
-// A component row: goods in use other than the head, in a quantity above 0, a store of the operator's, and
-// a price and amount of at least 0 (a dismantle spreads the head's value by the
-// amounts, so that one below 0 would bring a component in at a cost below 0).
+// A component row: goods in use other than the head, in a quantity above 0, a store of
+// the operator's, and a price of at least 0. Its amount is the server's, quantity × price
+// until the audit writes the ledger's: a dismantle spreads the head's value by the rows'
+// amounts, which thus follow what the rows show, never a figure a client sends beside them.
 void combineRow(ProcCall &p, qint64, qint64 rowId)
 {
-    const RowPacket r =
-        p.db.query(QStringLiteral("select d.goodsid, d.qty, d.storeid, d.price, d.goodsamount, h.goodsid "
-                                  "from st_discombindetail d join st_discombin h on h.discombinid = "
-                                  "d.discombinid where d.discombindetailid = ?"),
-                   {rowId});
+    const RowPacket r = p.db.query(QStringLiteral("select d.goodsid, d.qty, d.storeid, d.price, h.goodsid "
+                                                  "from st_discombindetail d join st_discombin h on h.discombinid = "
+                                                  "d.discombinid where d.discombindetailid = ?"),
+                                   {rowId});
     if (r.rows.isEmpty())
         throw bills::BillRefused(kNoGoods);
     const auto &row = r.rows.first();
     const QString name = checkGoods(p, row.value(0).toLongLong(), row.value(1));
-    if (row.value(0).toLongLong() == row.value(5).toLongLong())
+    if (row.value(0).toLongLong() == row.value(4).toLongLong())
         throw bills::BillRefused(kPartIsHead.arg(name));
     stockbills::checkStore(p, row.value(2).toLongLong(), -1, kNoStore);
-    if (stockbills::rowFigure(row.value(3), name).isNegative())
+    const Decimal price = stockbills::rowFigure(row.value(3), name);
+    if (price.isNegative())
         throw bills::BillRefused(stock::kNegativePrice.arg(name));
-    if (stockbills::rowFigure(row.value(4), name).isNegative())
-        throw bills::BillRefused(kBadAmount.arg(name));
+    const Decimal amount = stockbills::rowProduct(stockbills::rowFigure(row.value(1), name), price, name);
+    p.db.exec(QStringLiteral("update st_discombindetail set goodsamount = ? where discombindetailid = ?"),
+              {amount.toVariant(), rowId});
 }
 
 // The sum of figures in 128 bits: a bill's many amounts, each below 10^14, may add up
@@ -491,8 +492,9 @@ struct Registration {
              .undo = broughtInIsThere(kRecondition),
              .remarkBytes = kRemarkBytes,
              .lookups = {bills::lookups::kDepartment, bills::lookups::kSalesman}});
-        // The head's price, like the rows' prices and amounts, comes from the client until the
-        // audit writes the ledger's; a dismantle spreads the head's value by the rows' amounts.
+        // The head's price, like the rows' prices, comes from the client until the audit
+        // writes the ledger's (the amounts are quantity × price); a dismantle spreads the
+        // head's value by the rows' amounts.
         const bills::BillTables combine =
             stockbills::ownTables("st_discombin", "discombinid", "st_discombindetail", "discombindetailid");
         stockbills::registerOwnKind(

@@ -340,8 +340,8 @@ protected:
               stockBill(3, "discombinid", "discombindetailid", "billdate,opid,billtype,storeid,goodsid,qty",
                         QStringLiteral("%1,57,0,%2,%3,1").arg(dayOf(6, 18)).arg(storeA).arg(set),
                         "goodsid,storeid,qty,price,goodsamount",
-                        {QStringLiteral("%1,%2,1,0,180").arg(indoor).arg(storeA),
-                         QStringLiteral("%1,%2,1,0,120").arg(outdoor).arg(storeA)}),
+                        {QStringLiteral("%1,%2,1,180,180").arg(indoor).arg(storeA),
+                         QStringLiteral("%1,%2,1,120,120").arg(outdoor).arg(storeA)}),
               When::June);
 
         // The count of 乙仓 finds 4 冰箱 of 5 and 4 空调 of 3; 冰箱 then cost 60.

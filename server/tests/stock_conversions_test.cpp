@@ -82,12 +82,16 @@ protected:
             QStringLiteral("'2024-06-01',57,%1,%2,%3,%4").arg(type).arg(good).arg(head).arg(QString::fromLatin1(qty)),
             QStringLiteral("goodsid,storeid,qty,price,goodsamount"), rows, audit);
     }
+    // A component row worth amount, at the price that makes it (amount ÷ qty).
     QString part(qint64 goodsId, qint64 storeId, const char *qty, const char *amount)
     {
-        return QStringLiteral("%1,%2,%3,0,%4")
+        const Decimal price = Decimal::parse(QString::fromLatin1(amount))
+                                  .divided(Decimal::parse(QString::fromLatin1(qty)), Decimal::kPricePlaces)
+                                  .value_or(Decimal());
+        return QStringLiteral("%1,%2,%3,%4,%5")
             .arg(goodsId)
             .arg(storeId)
-            .arg(QString::fromLatin1(qty), QString::fromLatin1(amount));
+            .arg(QString::fromLatin1(qty), price.toString(), QString::fromLatin1(amount));
     }
     double figure(const QString &sql, const QVariantList &params = {}) { return acc().scalar(sql, params).toDouble(); }
     double stock(qint64 goodsId, qint64 storeId)
@@ -295,9 +299,10 @@ TEST_P(StockConversionsTest, APrintCountsOnTheBillUnderThePrintRight)
     }
 }
 
-// A dismantle never brings a component in below 0: a row's negative price or amount is
-// refused at the save, and a bill whose stored amounts cannot weigh (one below 0) is
-// spread by quantity at its audit, the value in equal to the value out.
+// A dismantle never brings a component in below 0: a row's negative price is refused at
+// the save, a negative amount sent beside its price is none of the row's (it is quantity
+// × price), and a bill whose stored amounts cannot weigh (one below 0) is spread by
+// quantity at its audit, the value in equal to the value out.
 TEST_P(StockConversionsTest, DismantleNeverBringsAComponentInBelowZero)
 {
     stockIn(set, good, "1", "100");
@@ -307,8 +312,9 @@ TEST_P(StockConversionsTest, DismantleNeverBringsAComponentInBelowZero)
         QString refusal;
     };
     const Case cases[] = {
-        {"a negative amount", part(outdoor, good2, "1", "-50"), QStringLiteral("产品【外机】的金额不能小于零！")},
         {"a negative price", QStringLiteral("%1,%2,1,-10,-10").arg(outdoor).arg(good2),
+         QStringLiteral("产品【外机】的单价不能小于零！")},
+        {"a negative price with an amount of 0", QStringLiteral("%1,%2,1,-10,0").arg(outdoor).arg(good2),
          QStringLiteral("产品【外机】的单价不能小于零！")},
     };
     for (const Case &k : cases) {
@@ -319,6 +325,12 @@ TEST_P(StockConversionsTest, DismantleNeverBringsAComponentInBelowZero)
         EXPECT_EQ(figure("select count(*) from st_discombin"), 0);
         EXPECT_EQ(figure("select count(*) from st_discombindetail"), 0);
     }
+    const Answer negative = combine(
+        0, set, "1", {part(indoor, good, "1", "100"), QStringLiteral("%1,%2,1,0,-50").arg(outdoor).arg(good2)}, 0);
+    ASSERT_EQ(negative.status, S_OK_) << negative.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(figure("select goodsamount from st_discombindetail where goodsid = ?", {outdoor}), 0);
+    ASSERT_EQ(simple(AA_NoPassDelBill, {"2", "1", "3", negative.result.value(2), "57"}).status, S_OK_)
+        << log().toStdString();
 
     const Answer saved = combine(0, set, "1", {part(indoor, good, "1", "100"), part(outdoor, good2, "1", "50")}, 0);
     ASSERT_EQ(saved.status, S_OK_) << log().toStdString();
@@ -1105,6 +1117,44 @@ TEST_P(StockConversionsTest, AConversionTakesOutOnlyWhatTheStoreHolds)
     EXPECT_DOUBLE_EQ(stock(set, good), 1);
     EXPECT_EQ(count("select count(*) from aa_partstore where stock < 0"), 0);
     EXPECT_EQ(stock::check(acc()), QStringList());
+}
+
+// A component row's amount on an open bill is its quantity times its price, whatever a
+// client sends, at the save and at each change of the row, so that the dismantle's audit
+// shares the set's value by what the rows show: a row of 1 at 30 sent as worth 1 beside
+// 2 at 35 sent as worth 999 took 0.1 of the set's 100 and gave the other 99.9.
+TEST_P(StockConversionsTest, AComponentRowsAmountIsItsQuantityTimesItsPrice)
+{
+    stockIn(set, good, "1", "100");
+    const Answer saved = combine(0, set, "1",
+                                 {QStringLiteral("%1,%2,1,30,1").arg(indoor).arg(good),
+                                  QStringLiteral("%1,%2,2,35,999").arg(outdoor).arg(good2)},
+                                 0);
+    ASSERT_EQ(saved.status, S_OK_) << saved.result.value(0).toStdString() << log().toStdString();
+    const QString id = saved.result.value(2);
+    const auto amount = [&](qint64 goods) {
+        return figure("select goodsamount from st_discombindetail where discombinid = ? and goodsid = ?", {id, goods});
+    };
+    EXPECT_DOUBLE_EQ(amount(indoor), 30);
+    EXPECT_DOUBLE_EQ(amount(outdoor), 70);
+
+    const QString row =
+        acc()
+            .scalar("select discombindetailid from st_discombindetail where discombinid = ? and goodsid = ?",
+                    {id, outdoor})
+            .toString();
+    const Answer changed =
+        call(AA_EditBill,
+             {texts({"2", "3", "0", id, "discombinid", "", "", "0", "1", "0", "57", "1", ""}), texts({QString()}),
+              texts({"goodsamount=5000", "", "", QStringLiteral("discombindetailid=%1").arg(row), ""}),
+              texts({QString()}), QVariant()},
+             4);
+    ASSERT_EQ(changed.status, S_OK_) << changed.result.value(0).toStdString() << log().toStdString();
+    EXPECT_DOUBLE_EQ(cost(indoor, good), 30);
+    EXPECT_DOUBLE_EQ(cost(outdoor, good2), 35);
+    EXPECT_DOUBLE_EQ(amount(outdoor), 70);
+    EXPECT_EQ(stock::check(acc()), QStringList());
+    EXPECT_EQ(log(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StockConversionsTest,
