@@ -66,4 +66,60 @@ TEST_P(ConversionBoxes, TheHeadProductBoxFindsByCodeNameInitialsAndModel)
     }
 }
 
+namespace {
+
+// Enter from the focus on, box after box, until the rows' grid has it: the fields passed,
+// by the header field each control edits.
+QStringList enterPath(BillForm &f, const QStringList &fields)
+{
+    QStringList passed;
+    QWidget *grid = f.detail().grid();
+    for (int i = 0; i < 2 * fields.size() + 2; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        if (!at)
+            break;
+        if (at == grid || grid->isAncestorOf(at)) {
+            passed << QStringLiteral("grid");
+            break;
+        }
+        QString name = at->objectName();
+        for (const QString &field : fields)
+            if (QWidget *c = f.control(field); c && (c == at || c->isAncestorOf(at)))
+                name = field;
+        passed << name;
+        QTest::keyClick(at, Qt::Key_Return);
+        for (int k = 0; k < 3; ++k)
+            QApplication::processEvents();
+    }
+    return passed;
+}
+
+} // namespace
+
+// Enter walks the header of both conversion entries in their order, from the bill type
+// to the rows, passing over the boxes that only show (the head's name, model, unit and
+// amount, the maker).
+TEST_P(ConversionBoxes, EnterWalksTheHeaderInItsOrder)
+{
+    OtherAreas areas;
+    struct Case {
+        const char *formClass;
+        QStringList path;
+    } const cases[] = {
+        {"TForm_ST_Discombin",
+         {"billtype", "storeid", "goodsid", "qty", "price", "departmentid", "salesmanid", "remark", "grid"}},
+        {"TForm_ST_Disrecondition",
+         {"billtype", "outstoreid", "instoreid", "departmentid", "salesmanid", "remark", "grid"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.formClass);
+        auto entry = open<BillForm>(QString::fromLatin1(c.formClass));
+        ASSERT_TRUE(entry);
+        entry->show();
+        QApplication::setActiveWindow(entry.get());
+        QApplication::processEvents();
+        EXPECT_EQ(enterPath(*entry, c.path), c.path);
+    }
+}
+
 VENDREL_LIVE_BACKENDS(ConversionBoxes);
