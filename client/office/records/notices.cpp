@@ -19,25 +19,27 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QProcess>
-#include <QSettings>
-#include <QTimer>
-#include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vendrel::client::office {
 
@@ -422,6 +424,17 @@ void NoticePromptWindow::acknowledge(bool reply)
     dialog->setModal(false);
     dialog->show();
     g_reply = dialog;
+}
+
+bool NoticePromptWindow::event(QEvent *e)
+{
+    // A modal dialog of the program (the notepad, an editor) would hold the prompt's
+    // buttons until it closes, and the prompt would go by its timer unread: the prompt
+    // stands beside the dialog that blocks it, which leaves it free.
+    if (e->type() == QEvent::WindowBlocked)
+        if (QWindow *modal = QGuiApplication::modalWindow(); modal && windowHandle() && modal != windowHandle())
+            windowHandle()->setTransientParent(modal);
+    return QWidget::event(e);
 }
 
 bool NoticePromptWindow::eventFilter(QObject *o, QEvent *e)

@@ -63,7 +63,8 @@ namespace vendrel::client::office {
 // player), greets the operator and shows the message. 我知道啦 and 回复 act once: they
 // close the prompt and mark the message read; 回复, once the server has marked it,
 // opens the send dialog for a reply, modeless and without owner. Left alone it closes
-// after closeDelayMs and the message stays unread. Arguments: title, content,
+// after closeDelayMs and the message stays unread. Its buttons take clicks also while a
+// modal dialog of the program is open. Arguments: title, content,
 // senderId, senderName, sendTime and noticeId.
 class NoticePromptWindow : public QWidget {
     Q_OBJECT
@@ -78,6 +79,7 @@ public:
     static QWidget *lastReply();
 
 protected:
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
