@@ -51,6 +51,14 @@ const QString kNoticeTable = QStringLiteral("oa_notice");
 
 QString me() { return QString::number(clientContext().currentStaffId()); }
 
+// A window of its own (the prompt, a reply opened from it) that a modal dialog of the
+// program blocks stands beside that dialog, which leaves it free to take input.
+void standBesideModal(QWidget *w)
+{
+    if (QWindow *modal = QGuiApplication::modalWindow(); modal && w->windowHandle() && modal != w->windowHandle())
+        w->windowHandle()->setTransientParent(modal);
+}
+
 // The request of OA_OPnotice: mode, operator, title, content, count and id.
 QVariantList noticeRequest(const QString &mode, const QString &title, const QString &content, const QString &count,
                            const QString &id)
@@ -206,6 +214,15 @@ void NoticeSendDialog::loadRecipients()
         const bool tick = (m_mode == 0 || m_mode == 1) && id == m_replyTo && id > 0;
         item->setCheckState(0, tick ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+bool NoticeSendDialog::event(QEvent *e)
+{
+    // A reply opened from the prompt has no owner: a modal dialog open meanwhile would
+    // hold it until it closes.
+    if (e->type() == QEvent::WindowBlocked && !parentWidget())
+        standBesideModal(this);
+    return QDialog::event(e);
 }
 
 void NoticeSendDialog::tickAll(bool on)
@@ -429,11 +446,9 @@ void NoticePromptWindow::acknowledge(bool reply)
 bool NoticePromptWindow::event(QEvent *e)
 {
     // A modal dialog of the program (the notepad, an editor) would hold the prompt's
-    // buttons until it closes, and the prompt would go by its timer unread: the prompt
-    // stands beside the dialog that blocks it, which leaves it free.
+    // buttons until it closes, and the prompt would go by its timer unread.
     if (e->type() == QEvent::WindowBlocked)
-        if (QWindow *modal = QGuiApplication::modalWindow(); modal && windowHandle() && modal != windowHandle())
-            windowHandle()->setTransientParent(modal);
+        standBesideModal(this);
     return QWidget::event(e);
 }
 

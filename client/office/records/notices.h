@@ -43,6 +43,9 @@ public:
     void loadRecipients();
     void tickAll(bool on);
 
+protected:
+    bool event(QEvent *e) override;
+
 private:
     QTreeWidget *m_list;
     QLineEdit *m_title;

@@ -105,4 +105,51 @@ TEST_P(NoticePrompts, APromptTakesItsClickWhileAModalDialogIsOpen)
     }
 }
 
+// 回复 of a prompt over a modal dialog opens the reply, which takes its clicks while the
+// dialog is still open: 确定(&O) sends the reply to the sender.
+TEST_P(NoticePrompts, AReplyFromAPromptOverAModalDialogIsSent)
+{
+    vendrel::client::testing::Headless h;
+    loginOperator({"2402202"}, QStringLiteral("收信人"));
+    const qint64 me = clientContext().currentStaffId();
+    const qint64 other =
+        add("insert into aa_staff (tablecode, name, loginpwd, loginflag) values ('B', '别人', 'x', 1)", {}, "staffid");
+    const qint64 id = add("insert into oa_notice (flag, senderid, recerid, title, content, state) "
+                          "values (1, ?, ?, '开会', '下午三点', 0)",
+                          {other, me}, "noticeid");
+    const QVariantMap args{{"title", "开会"},
+                           {"content", "下午三点"},
+                           {"senderId", other},
+                           {"senderName", "别人"},
+                           {"sendTime", "2027-01-15 09:00:00"},
+                           {"noticeId", id}};
+    QWidget main;
+    main.show();
+    QDialog modal(&main);
+    modal.setWindowTitle(QStringLiteral("记事本"));
+    bool sent = false;
+    QTimer::singleShot(0, &modal, [&] {
+        auto *prompt = new NoticePromptWindow(args, nullptr);
+        prompt->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(prompt));
+        clickOn(prompt->findChild<QPushButton *>(QStringLiteral("SpeedButton1")));
+        QPointer<QWidget> reply;
+        if (QTest::qWaitFor([&] { return (reply = NoticePromptWindow::lastReply()) != nullptr; }, 5000)) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(reply.data()));
+            clickOn(reply->findChild<QPushButton *>(QStringLiteral("BitBtn1")));
+            sent = QTest::qWaitFor([&] { return reply.isNull() || !reply->isVisible(); }, 5000);
+            if (reply)
+                reply->close();
+        }
+        modal.reject();
+    });
+    modal.exec();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(count("select state from oa_notice where noticeid = ?", {id}), 1);
+    EXPECT_EQ(count("select count(*) from oa_notice where flag = 1 and senderid = ? and recerid = ? and "
+                    "title = '回复---开会'",
+                    {me, other}),
+              1);
+}
+
 VENDREL_LIVE_BACKENDS(NoticePrompts);
