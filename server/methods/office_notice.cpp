@@ -68,8 +68,8 @@ void recoverConnections(CallContext &c)
 // notice), [1] operator (the sender, or the reader; the session's operator acts),
 // [2] title and [3] content (quotes doubled by the client), [4] number n of vDetail
 // elements, [5] notice id; vDetail the receivers (for 1 and 2 the operator himself,
-// whom the session decides, once whatever n says). The first refused receiver rolls the
-// whole call back.
+// whom the session decides, once whatever n says; for a send each receiver once, however
+// often he is named). The first refused receiver rolls the whole call back.
 // Result 0..7: for action 2 [0] title, [1] content, [2] sender id, [3] sender name,
 // [4] time of sending, [5] notice id; [6] the message (for a failed send the refusal's,
 // "收件人不存在，请重新选择！" for a receiver who is not an operator,
@@ -95,8 +95,13 @@ VENDREL_METHOD(OA_OPnotice)
             const Request receivers = optionalArray(c, 1);
             // A read or a fetch is the operator's own, once; a send goes to each receiver.
             const int times = action == 0 ? n : 1;
+            QSet<qint64> sentTo;
             for (int i = 0; i < times; ++i) {
                 const qint64 receiver = action == 0 ? qint64(receivers.integer(i)) : op;
+                // A receiver named twice gets one copy: two would pop up twice.
+                if (action == 0 && sentTo.contains(receiver))
+                    continue;
+                sentTo.insert(receiver);
                 const ProcResult r = tx.run(QStringLiteral("oa_opnotice"),
                                             ProcArgs()
                                                 .integer(QStringLiteral("@iFlag"), action)

@@ -134,6 +134,21 @@ TEST_P(OfficeTest, ARefusedReceiverSendsToNobody)
     EXPECT_TRUE(fx->errorLogLines().last().contains(QStringLiteral("错误代码：10022")));
 }
 
+// A receiver named more than once in one send (a list ticked twice, a request made by
+// hand) gets the message once, and the sender keeps one copy of it per receiver: two
+// unread copies would pop up twice and stay twice in his inbox.
+TEST_P(OfficeTest, AReceiverNamedTwiceGetsTheMessageOnce)
+{
+    const Answer a = notice(0, "t", "c", {"2", "3", "2", "2", "3"});
+    ASSERT_EQ(a.status, S_OK_) << fx->errorLogLines().join('\n').toStdString();
+    for (const int receiver : {2, 3}) {
+        SCOPED_TRACE(receiver);
+        EXPECT_EQ(count("select count(*) from oa_notice where flag = 1 and recerid = ?", {receiver}), 1);
+        EXPECT_EQ(count("select count(*) from oa_notice where flag = 0 and senderid = 1 and recerid = ?", {receiver}),
+                  1);
+    }
+}
+
 // A read or a fetch is the session's operator's own, once, whatever count of receivers
 // the request gives: with none it marked nothing (or fetched nothing) and answered
 // success, and with more than it sends it failed as a broken request.
