@@ -18,6 +18,7 @@
 #include "client/frames/cataloguelist.h"
 #include "client/frames/recordeditor.h"
 
+#include <QEvent>
 #include <QTreeWidget>
 
 namespace vendrel::client::lookups {
@@ -128,7 +129,10 @@ CatalogueDecl listDecl(const LookupList &l)
     return d;
 }
 
-// The window: the catalogue list of the chosen node, switched by the tree.
+// The window: the catalogue list of the chosen node, switched by the tree. The node
+// reached by the arrow keys (or a press of the mouse) is the list shown at once, so
+// that the grid and its commands are never those of another node than the one chosen;
+// a click on the node already shown loads its list again.
 class LookupWindow : public CatalogueList {
 public:
     explicit LookupWindow(QWidget *owner) : CatalogueList(listDecl(lookupLists().first()), owner)
@@ -141,13 +145,41 @@ public:
         for (const LookupList &l : lookupLists())
             new QTreeWidgetItem(tree, {l.caption});
         tree->setCurrentItem(tree->topLevelItem(0));
+        tree->viewport()->installEventFilter(this);
+        m_viewport = tree->viewport();
+        connect(tree, &QTreeWidget::currentItemChanged, this, [this, tree](QTreeWidgetItem *item) {
+            const int i = tree->indexOfTopLevelItem(item);
+            if (i >= 0 && i != m_shown)
+                showList(i);
+        });
         connect(tree, &QTreeWidget::itemClicked, this, [this, tree](QTreeWidgetItem *item) {
             const int i = tree->indexOfTopLevelItem(item);
-            if (i >= 0)
-                switchTo(listDecl(lookupLists()[i]));
+            const bool wasShown = i >= 0 && i == m_shownAtPress;
+            m_shownAtPress = -1;
+            if (wasShown)
+                showList(i);
         });
         setSidePanel(tree);
     }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_viewport && e->type() == QEvent::MouseButtonPress)
+            m_shownAtPress = m_shown;
+        return CatalogueList::eventFilter(o, e);
+    }
+
+private:
+    void showList(int i)
+    {
+        m_shown = i;
+        switchTo(listDecl(lookupLists()[i]));
+    }
+
+    QObject *m_viewport = nullptr;
+    int m_shown = 0;         // the node whose list the grid holds
+    int m_shownAtPress = -1; // the node shown when the mouse was last pressed on the tree
 };
 
 const struct LookupRegistrar {
