@@ -1109,8 +1109,10 @@ void RecordEditor::writeBack(int mode, const QStringList &now, const QString &co
         rows->setValue(row, m_list.key, m_id);
     for (int i = 0; i < m_decl.fields.size(); ++i) {
         const EditorField &f = m_decl.fields[i];
-        if (f.local || (isPick(f.kind) && now.value(i).isEmpty()))
-            continue; // a list without the row's item leaves the row's value
+        // A list without the row's item leaves the row's value: a picker's, and a fixed
+        // list's that a save leaves out when it shows no item (the server keeps it).
+        if (f.local || ((isPick(f.kind) || (f.kind == FieldKind::Choice && f.omitWhenEmpty)) && now.value(i).isEmpty()))
+            continue;
         // A read-only field is never sent: a new record holds what the server starts it
         // with (the initial value), not what the dialog showed of another record.
         rows->setValue(row, f.field, rowValueOf(f, mode == 0 && f.readOnly ? f.initial : now.value(i)));
