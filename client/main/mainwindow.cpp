@@ -1116,11 +1116,23 @@ void TForm_main::lockClient()
     const QList<QPointer<QWidget>> replies = m_notices->hideReplies();
     m_notices->reset(false);
     for (;;) {
+        const OperatorState before = m_s.state().op;
         ++m_replacingLogin;
         m_confirmOnClose = LockClient(m_s, m_files, this);
         --m_replacingLogin;
         if (m_confirmOnClose) {
             syncContext();
+            // The unlock read his rights again: what the menus, the tool bar and the
+            // navigation page offer follows what they say now (the administrator may
+            // have changed his group meanwhile).
+            const OperatorState &now = m_s.state().op;
+            if (now.administrator != before.administrator || now.rightCodes != before.rightCodes) {
+                ApplyMenuRights();
+                BuildToolbar();
+                if (m_navigationPage)
+                    m_navigationPage->applyRights();
+            }
+            setStatusPanels();
             for (const QPointer<QWidget> &w : replies)
                 if (w)
                     w->show();

@@ -167,8 +167,6 @@ TForm_Welcome::TForm_Welcome(TForm_main *main, QWidget *parent) : QWidget(parent
     auto *group = new QButtonGroup(this);
     group->setExclusive(true);
 
-    // Section hiding follows the rights of the operator logged in now.
-    const bool admin = clientContext().op().administrator;
     for (const SectionInfo &s : kSections) {
         auto *b = new QToolButton(left);
         b->setObjectName(QStringLiteral("a%1").arg(s.number));
@@ -178,8 +176,6 @@ TForm_Welcome::TForm_Welcome(TForm_main *main, QWidget *parent) : QWidget(parent
         b->setStyleSheet(QStringLiteral("QToolButton { color: white; font-size: 14px; border: none; }"
                                         "QToolButton:checked { background: rgb(206,219,239); color: rgb(13,114,146); }"));
         group->addButton(b);
-        const bool hidden = !admin && s.hideCode && HasRight(QString::fromLatin1(s.hideCode));
-        b->setVisible(!hidden);
         m_navButtons[s.number - 1] = b;
         const int n = s.number;
         connect(b, &QToolButton::clicked, this, [this, n] { showSection(n); });
@@ -188,6 +184,7 @@ TForm_Welcome::TForm_Welcome(TForm_main *main, QWidget *parent) : QWidget(parent
     col->addStretch(1);
     for (int n = 1; n <= 8; ++n)
         m_stack->addWidget(n == 1 ? buildReminders() : buildSection(n));
+    showSectionsByRights();
     row->addWidget(left);
     row->addWidget(m_stack, 1);
     m_tabs->addTab(sheet1, TForm_main::kNavigationCaption);
@@ -206,6 +203,30 @@ TForm_Welcome::TForm_Welcome(TForm_main *main, QWidget *parent) : QWidget(parent
     m_tabs->addTab(sheet2, officeName);
 
     showSection(1);
+}
+
+// Section hiding follows the rights of the operator logged in now.
+void TForm_Welcome::showSectionsByRights()
+{
+    const bool admin = clientContext().op().administrator;
+    for (const SectionInfo &s : kSections)
+        m_navButtons[s.number - 1]->setVisible(!(!admin && s.hideCode && HasRight(QString::fromLatin1(s.hideCode))));
+}
+
+void TForm_Welcome::applyRights()
+{
+    showSectionsByRights();
+    // The steps of each section are those the menus show now.
+    for (int n = 2; n <= 8; ++n) {
+        QWidget *old = m_stack->widget(n - 1);
+        m_stack->insertWidget(n - 1, buildSection(n));
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    if (m_current >= 1 && sectionShown(m_current))
+        m_stack->setCurrentIndex(m_current - 1);
+    else
+        showSection(1);
 }
 
 QWidget *TForm_Welcome::buildReminders()

@@ -35,6 +35,8 @@ public:
     bool sectionShown(int section) const;
     void showSection(int section);
     int currentSection() const { return m_current; }
+    // The sections and their steps again by the rights read anew (an unlock's).
+    void applyRights();
 
     // An anchor of a section ("#WXDJ") or of the reminders ("#jryywx"): runs its command
     // when the menu item is visible, opens a reminder list, or does nothing.
@@ -68,6 +70,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void showSectionsByRights();
     QWidget *buildReminders();
     QWidget *buildSection(int section);
     void openReminder(const QString &code);
