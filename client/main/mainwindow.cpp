@@ -605,12 +605,31 @@ void TForm_main::connectionBroken()
 
 bool TForm_main::loginAgain()
 {
+    const OperatorState before = m_s.state().op;
     ++m_replacingLogin;
     UserLoginDialog d(m_s, m_files, UserLoginDialog::Unlock, this);
     d.exec();
     --m_replacingLogin;
     syncContext();
-    return d.result() == QDialog::Accepted;
+    const bool in = d.result() == QDialog::Accepted;
+    if (in)
+        followRights(before);
+    return in;
+}
+
+// The operator's rights were read again (an unlock, a login again after a reconnect):
+// what the menus, the tool bar and the navigation page offer follows what they say now,
+// the administrator may have changed his group meanwhile.
+void TForm_main::followRights(const OperatorState &before)
+{
+    const OperatorState &now = m_s.state().op;
+    if (now.administrator != before.administrator || now.rightCodes != before.rightCodes) {
+        ApplyMenuRights();
+        BuildToolbar();
+        if (m_navigationPage)
+            m_navigationPage->applyRights();
+    }
+    setStatusPanels();
 }
 
 void TForm_main::closeEvent(QCloseEvent *e)
@@ -1122,17 +1141,7 @@ void TForm_main::lockClient()
         --m_replacingLogin;
         if (m_confirmOnClose) {
             syncContext();
-            // The unlock read his rights again: what the menus, the tool bar and the
-            // navigation page offer follows what they say now (the administrator may
-            // have changed his group meanwhile).
-            const OperatorState &now = m_s.state().op;
-            if (now.administrator != before.administrator || now.rightCodes != before.rightCodes) {
-                ApplyMenuRights();
-                BuildToolbar();
-                if (m_navigationPage)
-                    m_navigationPage->applyRights();
-            }
-            setStatusPanels();
+            followRights(before);
             for (const QPointer<QWidget> &w : replies)
                 if (w)
                     w->show();

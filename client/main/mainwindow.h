@@ -30,6 +30,7 @@ class QToolButton;
 namespace vendrel::client {
 
 class ClientSession;
+struct OperatorState;
 class IdleWatcher;
 class LocalFiles;
 class MessagesWithheld;
@@ -151,6 +152,7 @@ private:
     void keepLoginWindow(QWidget *w);
     void connectionBroken();
     bool loginAgain();
+    void followRights(const OperatorState &before);
     bool onlyNavigationOpen();
     bool checkCommand(const MenuEntry &e);
     void runPattern(const MenuEntry &e);

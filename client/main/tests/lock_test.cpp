@@ -1,6 +1,7 @@
 // The lock of the main window over a real login: the unlock reads the operator's
 // rights again, and what the window offers him follows them.
 #include "client/login/dialogs.h"
+#include "client/login/shell.h"
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
 #include "client/session/clientsession.h"
@@ -43,42 +44,80 @@ protected:
 
 } // namespace
 
-// While the operator was away the administrator gave his group the codes that hide
-// 基础信息 (0100107) and the navigation page's 维修管理 (2600702), and took back the one
-// that hid 结算项目 (0100207); after the unlock the menu and the page show what his
-// rights now say, and the status bar his group's role text.
-TEST_P(MainWindowLock, TheUnlockShowsTheMenusTheOperatorsRightsNowAllow)
+// While the operator was away (locked, or cut off by a restart of the server) the
+// administrator gave his group the codes that hide 基础信息 (0100107) and the
+// navigation page's 维修管理 (2600702), and took back the one that hid 结算项目
+// (0100207); once he is in again the menu and the page show what his rights now say,
+// and the status bar his group's role text.
+TEST_P(MainWindowLock, OnceInAgainTheWindowShowsWhatTheOperatorsRightsNowAllow)
 {
-    loginOperator({QStringLiteral("0100207")}, QStringLiteral("王五"), QStringLiteral("前台"));
-    ClientState &st = session->state();
-    st.programFolder = dir.path();
-    st.serverConnected = true;
-    st.mainWindowUp = true;
-    vendrel::client::testing::Messages msgs;
-    auto w = open();
-    ASSERT_TRUE(w->itemVisible(QStringLiteral("N7")));
-    ASSERT_FALSE(w->itemVisible(QStringLiteral("N25")));
-    ASSERT_NE(w->navigationPage(), nullptr);
-    ASSERT_TRUE(w->navigationPage()->sectionShown(2));
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "logged in again after a reconnect" : "unlocked");
+        loginOperator({QStringLiteral("0100207")}, restart ? QStringLiteral("赵六") : QStringLiteral("王五"),
+                      restart ? QStringLiteral("售后") : QStringLiteral("前台"));
+        ClientState &st = session->state();
+        st.programFolder = dir.path();
+        st.serverConnected = true;
+        st.mainWindowUp = true;
+        vendrel::client::testing::Messages msgs;
+        auto w = open();
+        ASSERT_TRUE(w->itemVisible(QStringLiteral("N7")));
+        ASSERT_FALSE(w->itemVisible(QStringLiteral("N25")));
+        ASSERT_NE(w->navigationPage(), nullptr);
+        ASSERT_TRUE(w->navigationPage()->sectionShown(2));
 
-    db::Connection &db = server->account();
-    const QVariant group =
-        db.scalar(QStringLiteral("select authorityid from aa_staffauthority where staffid=?"), {st.op.staffId});
-    ASSERT_TRUE(group.isValid());
-    db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, '0100107')"), {group});
-    db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2600702')"), {group});
-    db.exec(QStringLiteral("delete from xt_authoritydetail where authorityid=? and tablecode='0100207'"), {group});
-    db.exec(QStringLiteral("update xt_authority set name='仓管' where authorityid=?"), {group});
+        db::Connection &db = server->account();
+        const QVariant group =
+            db.scalar(QStringLiteral("select authorityid from aa_staffauthority where staffid=?"), {st.op.staffId});
+        ASSERT_TRUE(group.isValid());
+        db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, '0100107')"),
+                {group});
+        db.exec(QStringLiteral("insert into xt_authoritydetail (authorityid, tablecode) values (?, '2600702')"),
+                {group});
+        db.exec(QStringLiteral("delete from xt_authoritydetail where authorityid=? and tablecode='0100207'"), {group});
+        db.exec(QStringLiteral("update xt_authority set name=? where authorityid=?"),
+                {restart ? QStringLiteral("库管") : QStringLiteral("仓管"), group});
 
-    lockAndUnlock(*w, QStringLiteral("op-pw"));
-    EXPECT_FALSE(w->itemVisible(QStringLiteral("N7"))) << "hidden by the code given meanwhile";
-    EXPECT_TRUE(w->itemVisible(QStringLiteral("N25"))) << "shown again, its code taken back";
-    ASSERT_NE(w->navigationPage(), nullptr);
-    EXPECT_FALSE(w->navigationPage()->sectionShown(2)) << "维修管理 hidden by its code";
-    EXPECT_TRUE(w->navigationPage()->sectionShown(1));
-    EXPECT_EQ(w->statusText(3), QStringLiteral("权限：") + st.op.roleText);
-    EXPECT_TRUE(st.op.roleText.contains(QStringLiteral("仓管"))) << st.op.roleText.toStdString();
-    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+        if (restart) {
+            server->restart();
+            st.serverPort = server->port();
+            // The login cannot be continued: he logs in again with his password.
+            server->system().exec(QStringLiteral("update xt_log set resumekey=null"));
+            bool loggedIn = false;
+            QTimer poll;
+            poll.setInterval(5);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget *m = QApplication::activeModalWidget();
+                if (auto *d = qobject_cast<ReconnectDialog *>(m); d && d->isVisible()) {
+                    QMetaObject::invokeMethod(
+                        d,
+                        [d] {
+                            for (int i = 0; i < 66 && d->isVisible(); ++i)
+                                d->tick();
+                        },
+                        Qt::QueuedConnection);
+                } else if (auto *u = qobject_cast<UserLoginDialog *>(m); u && u->isVisible() && !loggedIn) {
+                    loggedIn = true;
+                    u->passwordEdit()->setText(QStringLiteral("op-pw"));
+                    u->okButton()->click();
+                }
+            });
+            poll.start();
+            EXPECT_TRUE(CheckServerConnection(*session, true, w.get()));
+            EXPECT_TRUE(loggedIn);
+        } else {
+            lockAndUnlock(*w, QStringLiteral("op-pw"));
+        }
+        EXPECT_FALSE(w->itemVisible(QStringLiteral("N7"))) << "hidden by the code given meanwhile";
+        EXPECT_TRUE(w->itemVisible(QStringLiteral("N25"))) << "shown again, its code taken back";
+        ASSERT_NE(w->navigationPage(), nullptr);
+        EXPECT_FALSE(w->navigationPage()->sectionShown(2)) << "维修管理 hidden by its code";
+        EXPECT_TRUE(w->navigationPage()->sectionShown(1));
+        EXPECT_EQ(w->statusText(3), QStringLiteral("权限：") + st.op.roleText);
+        EXPECT_TRUE(st.op.roleText.contains(restart ? QStringLiteral("库管") : QStringLiteral("仓管")))
+            << st.op.roleText.toStdString();
+        EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 VENDREL_LIVE_BACKENDS(MainWindowLock);
