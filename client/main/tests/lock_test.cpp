@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using namespace vendrel;
@@ -21,6 +22,14 @@ namespace {
 
 class MainWindowLock : public RealMainTest {
 protected:
+    static QStringList toolButtons(TForm_main &w)
+    {
+        QStringList out;
+        for (QAction *a : toolBar(w)->actions())
+            if (!a->objectName().isEmpty())
+                out << a->objectName();
+        return out;
+    }
     // Runs the lock command and unlocks with the password as soon as the dialog shows.
     void lockAndUnlock(TForm_main &w, const QString &password)
     {
@@ -59,14 +68,19 @@ TEST_P(MainWindowLock, OnceInAgainTheWindowShowsWhatTheOperatorsRightsNowAllow)
         st.programFolder = dir.path();
         st.serverConnected = true;
         st.mainWindowUp = true;
+        db::Connection &db = server->account();
+        for (const auto &[slot, item] : {std::pair{0, "N7"}, std::pair{1, "N25"}})
+            db.exec(QStringLiteral("insert into xt_toolsbar (opid, btnno, imageno, menuitem, btnflag) "
+                                   "values (?, ?, 0, ?, 0)"),
+                    {st.op.staffId, slot, QString::fromLatin1(item)});
         vendrel::client::testing::Messages msgs;
         auto w = open();
+        EXPECT_EQ(toolButtons(*w), QStringList{QStringLiteral("ToolButton_N7")});
         ASSERT_TRUE(w->itemVisible(QStringLiteral("N7")));
         ASSERT_FALSE(w->itemVisible(QStringLiteral("N25")));
         ASSERT_NE(w->navigationPage(), nullptr);
         ASSERT_TRUE(w->navigationPage()->sectionShown(2));
 
-        db::Connection &db = server->account();
         const QVariant group =
             db.scalar(QStringLiteral("select authorityid from aa_staffauthority where staffid=?"), {st.op.staffId});
         ASSERT_TRUE(group.isValid());
@@ -110,6 +124,7 @@ TEST_P(MainWindowLock, OnceInAgainTheWindowShowsWhatTheOperatorsRightsNowAllow)
         }
         EXPECT_FALSE(w->itemVisible(QStringLiteral("N7"))) << "hidden by the code given meanwhile";
         EXPECT_TRUE(w->itemVisible(QStringLiteral("N25"))) << "shown again, its code taken back";
+        EXPECT_EQ(toolButtons(*w), QStringList{QStringLiteral("ToolButton_N25")}) << "the tool bar as the menus";
         ASSERT_NE(w->navigationPage(), nullptr);
         EXPECT_FALSE(w->navigationPage()->sectionShown(2)) << "维修管理 hidden by its code";
         EXPECT_TRUE(w->navigationPage()->sectionShown(1));
