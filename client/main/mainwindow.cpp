@@ -926,6 +926,14 @@ QTimer *TForm_main::lockTimer() { return m_idle->lockTimer(); }
 
 void TForm_main::startTimers(bool withShow)
 {
+    // An import wizard keeps the idle lock, the notice poll and the device poll stopped
+    // until it closes, also across a reconnect within its run: a lock would replace the
+    // connection under the rows it sends.
+    if (m_timersPaused > 0) {
+        if (withShow)
+            m_showTM.start();
+        return;
+    }
     m_idle->lockTimer()->start();
     m_mailTM.start();
     if (m_device.enabled && m_poller && m_poller->started())
@@ -1322,7 +1330,9 @@ void TForm_main::importWizard(const MenuEntry &e)
     if (!checkCommand(e))
         return;
     stopTimers(false);
+    ++m_timersPaused;
     runModal(e.name, e.form, e.caption, e.args);
+    --m_timersPaused;
     startTimers(false);
 }
 

@@ -219,6 +219,7 @@ private:
     // Set while a login is being replaced or the window closes: a call that finds the
     // connection broken then offers no reconnect (those flows connect anew themselves).
     int m_replacingLogin = 0;
+    int m_timersPaused = 0; // import wizards running
     // Held once the lock's exit has closed the window: what the dialogs it ended still
     // run on their way out asks and shows nothing.
     std::unique_ptr<MessagesWithheld> m_ending;

@@ -2,12 +2,14 @@
 // rights again, and what the window offers him follows them.
 #include "client/login/dialogs.h"
 #include "client/login/shell.h"
+#include "client/main/formregistry.h"
 #include "client/main/mainwindow.h"
 #include "client/main/navigationpage.h"
 #include "client/session/clientsession.h"
 #include "mainfixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -133,6 +135,69 @@ TEST_P(MainWindowLock, OnceInAgainTheWindowShowsWhatTheOperatorsRightsNowAllow)
             << st.op.roleText.toStdString();
         EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
     }
+}
+
+namespace {
+// An import wizard whose run meets a connection that broke (the server started again)
+// and reconnects, as a main-thread call of the wizard does; it notes the timers then.
+class ReconnectingWizard : public QDialog {
+public:
+    ReconnectingWizard(ClientSession &s, LiveServer &server, QWidget *owner) : QDialog(owner), m_s(s), m_server(server)
+    {
+    }
+    int exec() override
+    {
+        m_server.restart();
+        m_s.state().serverPort = m_server.port();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [] {
+            if (auto *d = qobject_cast<ReconnectDialog *>(QApplication::activeModalWidget()); d && d->isVisible())
+                QMetaObject::invokeMethod(
+                    d,
+                    [d] {
+                        for (int i = 0; i < 66 && d->isVisible(); ++i)
+                            d->tick();
+                    },
+                    Qt::QueuedConnection);
+        });
+        poll.start();
+        reconnected = CheckServerConnection(m_s, true, parentWidget());
+        if (auto *w = qobject_cast<TForm_main *>(parentWidget())) {
+            lockRanAfter = w->lockTimer()->isActive();
+            mailRanAfter = w->mailTimer()->isActive();
+            clockRanAfter = w->showTimer()->isActive();
+        }
+        return QDialog::Accepted;
+    }
+    static inline bool reconnected = false, lockRanAfter = false, mailRanAfter = false, clockRanAfter = false;
+
+private:
+    ClientSession &m_s;
+    LiveServer &m_server;
+};
+} // namespace
+
+// The import wizard keeps the idle lock and the notice poll stopped while it runs (an
+// idle lock would replace the connection under its rows); a reconnect within its run
+// starts the clock again but leaves them stopped until the wizard has closed.
+TEST_P(MainWindowLock, AReconnectWithinTheImportWizardLeavesTheIdleLockStopped)
+{
+    vendrel::client::testing::Messages msgs;
+    auto w = open();
+    FormRegistry::registerCommand(QStringLiteral("N128"), [this](const FormRequest &, QWidget *owner) -> QWidget * {
+        return new ReconnectingWizard(*session, *server, owner);
+    });
+    w->runCommand(QStringLiteral("N128")); // 基础数据导入
+    FormRegistry::unregisterCommand(QStringLiteral("N128"));
+    EXPECT_TRUE(ReconnectingWizard::reconnected);
+    EXPECT_FALSE(ReconnectingWizard::lockRanAfter) << "the idle lock waits for the wizard";
+    EXPECT_FALSE(ReconnectingWizard::mailRanAfter) << "so does the notice poll";
+    EXPECT_TRUE(ReconnectingWizard::clockRanAfter);
+    EXPECT_TRUE(w->lockTimer()->isActive()) << "back once the wizard closed";
+    EXPECT_TRUE(w->mailTimer()->isActive());
+    EXPECT_TRUE(session->checkConnection());
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(QLatin1Char('|')).toStdString();
 }
 
 VENDREL_LIVE_BACKENDS(MainWindowLock);
