@@ -166,13 +166,19 @@ QString storeHolds(const RowWrite &w)
 
 // A machine type's brand and a model's brand and type are rows on file: a model made
 // on the fly under a brand or type that is gone would hand its ids to the orders. A
-// model's warranty days and information fee are not below 0.
+// model's warranty days and information fee are not below 0, and neither are a machine
+// type's performance points, which the orders of its devices take over and refuse
+// below 0.
 QString typeNamesHold(const RowWrite &w)
 {
     if (holdsNoName(w))
         return QStringLiteral("类别内容不能为空！");
     if (const QString why = textsHold<kRepairTypeTexts>(w); !why.isEmpty())
         return why;
+    // The editor makes negative points 0 when they are left, not when they are saved
+    // by a short-cut key with the focus still in their box.
+    if (holdsA(w, "performancepoint", "%1 < 0"))
+        return QStringLiteral("业绩点不能小于0！");
     return namesAMissingRow(w, "aa_repairtype", "brandid", "aa_brand")
                ? QStringLiteral("该机器品牌不存在，请重新选择！")
                : QString();

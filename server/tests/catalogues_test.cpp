@@ -630,9 +630,9 @@ TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
 
 // What the editors check is checked again on the server, whoever sends the row: a name
 // (a code for troubles and service items) that is none or the empty text, an attribute
-// that is not one of its list's items, a model's warranty or fee below 0, and a machine type or service-item class that
-// no row holds are refused with a message, added or changed, and nothing is written;
-// a name of blanks is the operator's.
+// that is not one of its list's items, a model's warranty or fee or a machine type's points below 0, and a machine type
+// or service-item class that no row holds are refused with a message, added or changed, and nothing is written; a name
+// of blanks is the operator's.
 TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
 {
     // The columns, a row refused, a row its editor saves and a change of it refused.
@@ -657,6 +657,10 @@ TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
          "该机器类别不存在，请重新选择！"},
         {"aa_repairtype", "repairtypeid", "name,performancepoint,namecode,brandid,useflag", "'',1,'',null,0",
          "'空调',1,'KT',null,0", "name=''", "类别内容不能为空！"},
+        // A machine type's performance points are never below 0 either: the orders of its
+        // devices take them over.
+        {"aa_repairtype", "repairtypeid", "name,performancepoint,namecode,brandid,useflag", "'空调',-3,'KT',null,0",
+         "'空调',1.5,'KT',null,0", "performancepoint=-0.5", "业绩点不能小于0！"},
         {"aa_repairmodal", "repairmodalid", "name,brandid,repairtypeid,namecode,useflag", "'',null,null,'',0",
          "'KFR-35',null,null,'KFR-35',0", "name=''", "型号不能为空！"},
         // A model's warranty and information fee are never below 0 (the editor makes a
