@@ -152,6 +152,12 @@ QString serviceHolds(const RowWrite &w)
         return QStringLiteral("业务类型错误，请重新选择！");
     if (namesAMissingRow(w, "aa_service", "servicetypeid", "aa_servicetype"))
         return QStringLiteral("该类别不存在，请重新选择！");
+    // An item's charges become the amounts of the work-order lines it is ticked for,
+    // which are never below 0.
+    if (holdsA(w, "customeramount", "%1 < 0"))
+        return QStringLiteral("对客户收费不能小于0！");
+    if (holdsA(w, "provideramount", "%1 < 0"))
+        return QStringLiteral("对厂商收费不能小于0！");
     return textsHold<kServiceTexts>(w);
 }
 QString storeHolds(const RowWrite &w)

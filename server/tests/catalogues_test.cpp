@@ -630,9 +630,9 @@ TEST_P(CataloguesTest, ALongModelNameIsAddedWithItsInitials)
 
 // What the editors check is checked again on the server, whoever sends the row: a name
 // (a code for troubles and service items) that is none or the empty text, an attribute
-// that is not one of its list's items, a model's warranty or fee or a machine type's points below 0, and a machine type
-// or service-item class that no row holds are refused with a message, added or changed, and nothing is written; a name
-// of blanks is the operator's.
+// that is not one of its list's items, a model's warranty or fee, a machine type's points or a service item's charges
+// below 0, and a machine type or service-item class that no row holds are refused with a message, added or changed, and
+// nothing is written; a name of blanks is the operator's.
 TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
 {
     // The columns, a row refused, a row its editor saves and a change of it refused.
@@ -681,6 +681,12 @@ TEST_P(CataloguesTest, RowsTheEditorsWouldRefuseAreRefusedByTheServer)
          "typeflag=-1", "业务类型错误，请重新选择！"},
         {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,servicetypeid", "'清洗','QX','FW1',0,999",
          "'清洗','QX','FW1',0,0", "servicetypeid=999", "该类别不存在，请重新选择！"},
+        // An item's charges are never below 0: the work-order lines it is ticked for take
+        // them over.
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,customeramount", "'清洗','QX','FW1',0,-5",
+         "'清洗','QX','FW1',0,50", "customeramount=-0.01", "对客户收费不能小于0！"},
+        {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,provideramount", "'清洗','QX','FW1',0,-5",
+         "'清洗','QX','FW1',0,0", "provideramount=-20", "对厂商收费不能小于0！"},
         // An id below 0 names no row on file either.
         {"aa_service", "serviceid", "name,namecode,tablecode,typeflag,servicetypeid", "'清洗','QX','FW1',0,-5",
          "'清洗','QX','FW1',0,null", "servicetypeid=-1", "该类别不存在，请重新选择！"},
