@@ -508,6 +508,12 @@ QString storeRefusal(ProcCall &p, qint64 storeId)
     return l.storeAllowed(storeId) ? QString() : kNotAssigned;
 }
 
+bool storeAllowed(db::Connection &db, Session *s, qint64 storeId)
+{
+    Ledger l(db, actorOf(s, db, QDateTime()));
+    return l.storeAllowed(storeId);
+}
+
 LockedStock::LockedStock() : m_outer(t_locked) { t_locked = this; }
 
 LockedStock::~LockedStock() { t_locked = m_outer; }

@@ -56,6 +56,7 @@
 namespace vendrel::server {
 class WriteTx;
 class ProcCall;
+class Session;
 } // namespace vendrel::server
 
 namespace vendrel::server::stock {
@@ -154,6 +155,9 @@ QString revalue(ProcCall &p, const Revaluation &r, Decimal *change = nullptr);
 // The refusal of a store outside the acting operator's assignment
 // ("您没有该仓库的操作权限！"), empty when he may use it.
 QString storeRefusal(ProcCall &p, qint64 storeId);
+// The same rule for the session's operator from a method's transaction: whether he may
+// use the store.
+bool storeAllowed(db::Connection &db, Session *s, qint64 storeId);
 
 // A guard an area registers against the reversal of its bills (serial numbers already
 // sold out of an incoming bill): the refusal text, empty when the reversal may go on.

@@ -6,7 +6,8 @@
 //
 // One save, in one transaction: the header (create or change), the deleted, the
 // inserted and the changed detail rows (stock serial-number bills with their serial
-// rows), the kind's check of the written bill, the change-log entry of a changed bill,
+// rows), the stores the save put on rows the operator picks them for, the kind's check
+// of the written bill, the change-log entry of a changed bill,
 // the entry of a sales discount authoriser, the audit, and for a contract its document.
 // The first refusal or error rolls back everything; a document file is put in place only
 // after the commit.
@@ -17,9 +18,15 @@
 #include "common/text.h"
 #include "server/core/admission.h"
 #include "server/core/billregistry.h"
+#include "server/core/stockledger.h"
 #include "server/core/storage.h"
 #include "server/core/tableregistry.h"
 #include "server/procs/bill_versions.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 using namespace vendrel;
 using namespace vendrel::server;
@@ -34,6 +41,7 @@ const QString kAccredit = QStringLiteral("E_Accredit");
 const QString kBadDocumentName = QStringLiteral("文档名称不正确，请重新选择文档！");
 const QString kDocumentNameTooLong = QStringLiteral("文件名称太长，请修改文件名称！");
 const QString kNoDocument = QStringLiteral("文档内容不能为空，请重新选择文档！");
+const QString kStoreNotOperators = QStringLiteral("您没有仓库【%1】的操作权限！");
 
 // A document above the largest file the server keeps (storage::maxFileBytes), with the
 // limit in whole megabytes or kilobytes where it is one ("64M", "512K"), else in bytes.
@@ -97,6 +105,74 @@ void keepToVersion(CallContext &c, WriteTx &tx, const bills::VersionedHeader *he
     }
     if (const QString why = bills::staleRefusal(tx.db(), *header, id, read); !why.isEmpty()) {
         c.message = why;
+        throw Refusal();
+    }
+}
+
+// The rows of the bills whose store their writer picks row by row in the entry form,
+// from a chooser that offers only the stores he is bound to (aa_staffstore): sale and
+// sale-return bills and delivery orders (every step kind of the family). The purchase
+// and stock bills' row procedures ask each row's store themselves. A row quoting another bill's row (referbilltype not
+// 0) names the store it took over with the quote and is not asked. kAnyKind: every kind of the family.
+constexpr int kAnyKind = -1;
+struct ChosenStores {
+    int family;
+    int kind;
+    const char *table, *key, *bill;
+};
+const ChosenStores kChosenStores[] = {
+    {bills::Sales, 1, "ss_saledetail", "saledetailid", "saleid"},
+    {bills::Delivery, kAnyKind, "ex_expressdetail", "expressdetailid", "expressid"},
+};
+
+const ChosenStores *chosenStores(int family, int kind)
+{
+    for (const ChosenStores &s : kChosenStores)
+        if (s.family == family && (s.kind == kAnyKind || s.kind == kind))
+            return &s;
+    return nullptr;
+}
+
+// The store of each asked row of the bill, by row id.
+QHash<qint64, qint64> rowStores(db::Connection &db, const ChosenStores *s, qint64 billId)
+{
+    QHash<qint64, qint64> out;
+    if (!s || billId <= 0)
+        return out;
+    const RowPacket rows =
+        db.query(QStringLiteral("select %1, storeid from %2 where %3 = ? and coalesce(referbilltype, 0) = 0")
+                     .arg(QString::fromLatin1(s->key), QString::fromLatin1(s->table), QString::fromLatin1(s->bill)),
+                 {billId});
+    for (const auto &r : rows.rows)
+        out.insert(r.value(0).toLongLong(), r.value(1).toLongLong());
+    return out;
+}
+
+// A store the save puts on an asked row (a new row, or a row whose store it changed) is
+// one the operator may use; refused otherwise, naming the store of the first such row.
+// Rows the save left keep their store, so that a bill whose store was taken from its
+// writer since is still saved. A store not on file is left to the kind's own checks.
+void keepToOperatorStores(CallContext &c, WriteTx &tx, const ChosenStores *s, qint64 billId,
+                          const QHash<qint64, qint64> &before)
+{
+    if (!s)
+        return;
+    const QHash<qint64, qint64> after = rowStores(tx.db(), s, billId);
+    QList<qint64> ids = after.keys();
+    std::sort(ids.begin(), ids.end());
+    QSet<qint64> asked;
+    for (const qint64 id : ids) {
+        const qint64 store = after.value(id);
+        const auto was = before.constFind(id);
+        if (store <= 0 || (was != before.constEnd() && *was == store) || asked.contains(store))
+            continue;
+        asked.insert(store);
+        if (stock::storeAllowed(tx.db(), &c.session, store))
+            continue;
+        const QVariant name = tx.db().scalar(QStringLiteral("select name from aa_store where storeid = ?"), {store});
+        if (name.isNull())
+            continue;
+        c.message = kStoreNotOperators.arg(name.toString());
         throw Refusal();
     }
 }
@@ -297,12 +373,15 @@ qint32 saveBill(CallContext &c, bool document)
     spec.keepMessage = true;
     const tables::BillRule *rule = tables::Registry::instance().findBill(family, h.kind);
     const bills::VersionedHeader *versioned = bills::versionedHeader(family, h.kind);
+    const ChosenStores *stores = document ? nullptr : chosenStores(family, h.kind);
     const qint32 st = runWrite(c, spec, data::naming(c, [&](WriteTx &tx) {
         const bills::CallScope scope(tx.db());
         if (h.mode != 1) {
             keepToScope(c, tx, rule, billId);
             keepToVersion(c, tx, versioned, billId, h.version);
         }
+        const QHash<qint64, qint64> storesBefore =
+            h.mode == 1 ? QHash<qint64, qint64>() : rowStores(tx.db(), stores, billId);
         QString changes;
         if (h.mode == 1) {
             const ProcResult out = tx.run(createProc, ProcArgs()
@@ -379,6 +458,7 @@ qint32 saveBill(CallContext &c, bool document)
                 changes += settings ? QStringLiteral("【修改】自定义编号、") : QStringLiteral("【修改】明细、");
         }
 
+        keepToOperatorStores(c, tx, stores, billId, storesBefore);
         // The check step may check the rows the save wrote, so it may ask for an
         // authoriser as a row step does.
         if (!checkProc.isEmpty() && (h.mode != 0 || h.inserted > 0 || h.updated > 0 || h.deleted > 0)) {

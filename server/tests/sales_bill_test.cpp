@@ -2425,10 +2425,13 @@ TEST_P(SaleBills, WithSaleInOutTheLedgerRefusesTheWholeAuditOrUnaudit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        actAs(c.who);
+        // Written by the clerk bound to no store (one kept to other stores does not put
+        // this store on a row), audited by the case's operator.
+        actAs(clerk);
         const Answer made = create({.typeflag = 1}, {Row{.qty = c.qty}});
         ASSERT_EQ(made.status, S_OK_) << made.result.join(' ').toStdString() << log().toStdString();
         const qint64 id = made.result[2].toLongLong();
+        actAs(c.who);
         const int lines = logLines();
         const Answer a = audit(id);
         EXPECT_NE(a.status, S_OK_);
