@@ -111,7 +111,8 @@ void keepToVersion(CallContext &c, WriteTx &tx, const bills::VersionedHeader *he
 
 // The rows of the bills whose store their writer picks row by row in the entry form,
 // from a chooser that offers only the stores he is bound to (aa_staffstore): sale and
-// sale-return bills and delivery orders (every step kind of the family). The purchase
+// sale-return bills, delivery orders (every step kind of the family) and engineering
+// orders. The purchase
 // and stock bills' row procedures ask each row's store themselves. A row quoting another bill's row (referbilltype not
 // 0) names the store it took over with the quote and is not asked. kAnyKind: every kind of the family.
 constexpr int kAnyKind = -1;
@@ -119,10 +120,12 @@ struct ChosenStores {
     int family;
     int kind;
     const char *table, *key, *bill;
+    bool quotes = true; // whether the rows hold referbilltype
 };
 const ChosenStores kChosenStores[] = {
     {bills::Sales, 1, "ss_saledetail", "saledetailid", "saleid"},
     {bills::Delivery, kAnyKind, "ex_expressdetail", "expressdetailid", "expressid"},
+    {bills::Engineering, 0, "ep_engineeringdetail", "engineeringdetailid", "engineeringid", false},
 };
 
 const ChosenStores *chosenStores(int family, int kind)
@@ -140,8 +143,9 @@ QHash<qint64, qint64> rowStores(db::Connection &db, const ChosenStores *s, qint6
     if (!s || billId <= 0)
         return out;
     const RowPacket rows =
-        db.query(QStringLiteral("select %1, storeid from %2 where %3 = ? and coalesce(referbilltype, 0) = 0")
-                     .arg(QString::fromLatin1(s->key), QString::fromLatin1(s->table), QString::fromLatin1(s->bill)),
+        db.query(QStringLiteral("select %1, storeid from %2 where %3 = ?%4")
+                     .arg(QString::fromLatin1(s->key), QString::fromLatin1(s->table), QString::fromLatin1(s->bill),
+                          s->quotes ? QStringLiteral(" and coalesce(referbilltype, 0) = 0") : QString()),
                  {billId});
     for (const auto &r : rows.rows)
         out.insert(r.value(0).toLongLong(), r.value(1).toLongLong());

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stores a clerk bound to stores (aa_staffstore) puts on the rows of the bills whose
-// store he picks row by row: sale bills and delivery orders, saved
+// store he picks row by row: sale bills, delivery orders and engineering orders, saved
 // through AA_EditBill on both backends (purchase and stock bills ask their rows' stores
 // in their own row procedures, with their own tests). A store of his passes; another is refused by
 // name with nothing written and no error-log line; operators bound to no store and
 // administrators are not kept to stores; rows a save leaves keep the store they had, and
 // a row quoting another bill's row keeps the store taken over with the quote.
+#include "engineering_columns.h"
 #include "lives.h"
 
 #include "common/protocol.h"
@@ -88,6 +89,33 @@ protected:
                      0, upd);
              },
              QStringLiteral("0,%1,%2,%3,'张三'").arg(customer).arg(shop).arg(logistics)},
+            {"engineering order",
+             {"2800103", "2900105"},
+             "ep_engineeringdetail",
+             "engineeringdetailid",
+             "engineeringid",
+             [g](qint64 store, int, qint64) {
+                 return livestest::row("engineeringdetailid", engineeringtest::kRowColumns,
+                                       QStringLiteral("%1,%2,1,200,200,0.17,0,200,0,0,0").arg(store).arg(g));
+             },
+             [](int mode, qint64 id, const QString &vals, int ins, int upd) {
+                 return QStringList{"7",
+                                    "0",
+                                    QString::number(mode),
+                                    QString::number(id),
+                                    "engineeringid",
+                                    mode == 1 ? engineeringtest::kHeaderColumns : QString(),
+                                    vals,
+                                    QString::number(ins),
+                                    QString::number(upd),
+                                    "0",
+                                    "1",
+                                    "0",
+                                    ""};
+             },
+             QStringLiteral("'2026-03-01',%1,'HT-1','',0,0,0,0,null,null,'张三','123','工地',null,null,'',"
+                            "'2026-03-01','2026-06-30'")
+                 .arg(customer)},
         };
     }
 
