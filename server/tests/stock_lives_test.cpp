@@ -275,6 +275,8 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
     livestest::Tally tally;
     QSet<QString> dropped; // "goods store" of the rows that dropped value
     const QList<qint64> companyStores{storeA, storeB}, stores{storeA, storeB, staffStore};
+    // The company store of the clerk's: the only one his sale entry offers him.
+    const QList<qint64> clerksCompanyStores{storeA};
     // What transfers and requisitions move: the goods and the set, which a draw may take
     // to the staff store for a dismantle there.
     const QList<qint64> moving = goods + QList<qint64>{set};
@@ -331,7 +333,7 @@ TEST_P(StockLives, EveryStepKeepsTheLedgersWhereStockBillsMeetAndUndoingEverythi
             for (int i = 0, n = 1 + dice.below(2); i < n; ++i)
                 rows << QStringLiteral("%1,%2,%3,%4,1,%4,0,0,0,0,0,0,0")
                             .arg(dice.pick(goods))
-                            .arg(dice.pick(companyStores))
+                            .arg(dice.pick(asClerk ? clerksCompanyStores : companyStores))
                             .arg(qtyOf(back ? 6 : 15), priceOf());
             a = newBill(*made, "billtype,saletype,billdate,typeflag,opid,customerid",
                         QStringLiteral("%1,0,'2026-06-01',1,57,%2").arg(back ? 1 : 0).arg(dice.pick(customers)),
