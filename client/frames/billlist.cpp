@@ -18,6 +18,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <memory>
 
@@ -154,12 +155,25 @@ QList<QVariant> stepKeys(const RowSet &rows, const BillListDecl &d, int row, int
     return keys;
 }
 
+// A refusal that says the bill (or the other bill of its pair) is no longer as its row
+// shows it: another clerk audited, un-audited, changed or deleted it meanwhile ("单据已审核！",
+// "单据未审核！", "单据已审核，不能删除！", "对应的单据已审核，不能删除！", "单据不存在，请刷新后重试！",
+// "该销售单不存在，请刷新后重试！", "单据已被修改，请刷新后重试！"). A refusal for a right, the
+// operator's scope or a rule of the bill says nothing of the row.
+bool refusedAsChanged(const WriteAnswer &a)
+{
+    static const QRegularExpression changed(
+        QStringLiteral("^(单据|对应的单据|该[^，！【]{0,8}单据?)(已审核|未审核|不存在|已被修改)"));
+    return !a.ok && !a.raised && changed.match(a.message).hasMatch();
+}
+
 // A step whose answer never came may have been taken: the bill's row (and its pair's)
 // shows what the server holds, where it kept its old state and a second try was refused
-// as that state had changed. One that never reached the server leaves the rows.
+// as that state had changed. So does a step refused as the bill changed behind the list.
+// One that never reached the server, or was refused for another reason, leaves the rows.
 void showWhatTheServerHolds(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row)
 {
-    if (!a.unanswered || row < 0 || row >= list.rows().rowCount())
+    if ((!a.unanswered && !refusedAsChanged(a)) || row < 0 || row >= list.rows().rowCount())
         return;
     rereadRows(list, d, stepKeys(list.rows(), d, row, pairRowOf(list.rows(), d, row)), true);
     applyActions(list, d);

@@ -7,7 +7,9 @@
 // changes only the local row (auditor, state, print count, a deleted row removed); after
 // 审核 and 反审核 that row alone is read again by key through the list's own query, so
 // that the state's text and the auditor read as 刷新 shows them; so is it after a step
-// whose answer never came (a bill the server no longer lists leaves the list). The whole
+// whose answer never came, and after a step refused as the bill changed behind the list
+// (another clerk audited, un-audited or deleted it): a bill the server no longer lists
+// leaves the list. The whole
 // list is read again only after the editor reports a change, and 刷新 keeps the bill.
 //
 // Rules: each action is enabled by its right code and the current row's state; an
@@ -109,8 +111,10 @@ PagedListDecl billListDeclaration(const BillListDecl &d);
 void applyBillListActions(PagedList &list, const BillListDecl &d);
 
 // After a step of the list's own on the bill of the given row failed: when its answer
-// never came (it may have been taken), that row shows what the server holds, read again
-// by key (a bill the server no longer lists leaves the list), and the actions follow it.
+// never came (it may have been taken), or the server refused it as the bill had changed
+// behind the list ("单据已审核！", "单据不存在，请刷新后重试！" ...), that row shows what the
+// server holds, read again by key (a bill the server no longer lists leaves the list),
+// and the actions follow it. Any other refusal reads nothing.
 void showStepOutcome(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row);
 
 // Opens the bill of the list's current row in the editor (viewOnly for an audited
