@@ -1616,7 +1616,10 @@ TEST_P(CashForms, TheCashListShowsEachBillOnceWithTheStoredFigures)
     h.answers.push_back(QMessageBox::Yes);
     trigger(list.get(), "unaudit");
     EXPECT_EQ(h.texts().size(), 2) << h.texts().join('|').toStdString(); // the question, then the refusal
-    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 1) << "a refused step changes nothing shown";
+    EXPECT_EQ(h.last(), "单据未审核！");
+    EXPECT_EQ(rows.fieldValue(u"cashid").toLongLong(), p1);
+    EXPECT_EQ(rows.fieldValue(u"billstate").toInt(), 0) << "a step refused as the bill changed shows it as it is";
+    EXPECT_TRUE(enabled(list.get(), "audit"));
     trigger(list.get(), "refresh");
     EXPECT_EQ(column(rows, "billcode"), (QStringList{"P1", "R1"}));
     EXPECT_EQ(rows.fieldValue(u"cashid").toLongLong(), p1) << "the current bill stays current";
