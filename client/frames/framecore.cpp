@@ -35,12 +35,27 @@
 
 namespace vendrel::client::frames {
 
+namespace {
+
+// The areas of the rights table that have no 导出 of their own (purchases, sales, and the
+// delivery, installation, repair and engineering steps): their "06" is 打印 or another
+// step, so that a list of theirs exports under its own browse right.
+bool areaWithoutExport(const QString &item)
+{
+    static const QStringList areas{"03", "04", "05", "06", "07", "09", "10", "11", "12", "14",
+                                   "15", "16", "17", "18", "26", "27", "28", "29", "30", "31"};
+    return areas.contains(item.left(2));
+}
+
+} // namespace
+
 Rights Rights::item(const QString &item)
 {
     if (item.isEmpty())
         return {};
-    return {item + QStringLiteral("02"), item + QStringLiteral("03"), item + QStringLiteral("04"),
-            item + QStringLiteral("05"), item + QStringLiteral("06")};
+    const QString browse = item + QStringLiteral("02");
+    return {browse, item + QStringLiteral("03"), item + QStringLiteral("04"), item + QStringLiteral("05"),
+            areaWithoutExport(item) ? browse : item + QStringLiteral("06")};
 }
 
 RowTest flagSet(const QString &field)

@@ -292,8 +292,6 @@ frames::BillListDecl saleList()
         .actionsApplied = applyOwnActions,
     };
     d.list.opening = [](PagedList &list) { ConfigureGridColumns(0, kCaption, list.grid()); };
-    // 导出Excel asks no right beyond the list's own: the item's 06 is the print right.
-    d.list.exportRight = QStringLiteral("0400502");
     return d;
 }
 

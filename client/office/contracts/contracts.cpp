@@ -883,6 +883,7 @@ const frames::BillListRegistrar query({
              .commands = {{.name = "N7",
                            .caption = "打开文档",
                            .run = [](frames::FrameWindow &w) { openDocument(static_cast<PagedList &>(w)); }}},
+             .exportRight = "2402902", // 导出Excel asks no right beyond the list's own (06 is 打印)
              .extendTop = addOtherActions,
              .painter = contractPainter()},
     .family = 9,
