@@ -539,6 +539,7 @@ PagedListDecl noticeList()
     d.key = QStringLiteral("noticeid");
     d.codeField = QStringLiteral("title");
     d.rightItem = QStringLiteral("24022");
+    d.exportRight = QStringLiteral("2402202"); // 导出Excel asks no right beyond the list's own (06 is 打印)
     d.readOnly = true;
     d.markField = QString();
     d.modeBox = false;
