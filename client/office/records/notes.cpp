@@ -280,6 +280,7 @@ const CatalogueDecl &notesDeclaration()
                    .newRowStamp = {.opField = "opid", .nameField = "by_op", .timeField = "opdate"}},
         // The server stamps a note's author and time: the list reads a saved note back.
         .reloadAfterEditor = true,
+        .exportRight = "2402309", // the office area's 06 is 打印, 09 导出
         .calculated = {namedValues("by_flag", "flag", {"私有", "共享"})},
     };
     return d;

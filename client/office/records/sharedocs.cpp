@@ -349,6 +349,7 @@ PagedListDecl sharedocList()
     d.key = QStringLiteral("sharedocid");
     d.codeField = QStringLiteral("filename");
     d.rightItem = QStringLiteral("24021");
+    d.exportRight = QStringLiteral("2402109"); // the office area's 06 is 打印, 09 导出
     d.readOnly = true;
     d.markField = QString();
     d.modeBox = false;

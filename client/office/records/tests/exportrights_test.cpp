@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 内部消息's 导出Excel asks no right beyond the list's own (2402202): the office area's
-// 06 is 打印, which an operator who may read his messages need not hold. Headless through
-// a real server on both backends.
+// The right of 导出Excel on the office records, whose area's 06 is 打印: 内部消息 asks no
+// right beyond the list's own (2402202), which an operator who may read his messages
+// need not hold; 记事本 and 共享文档 the area's 导出 (09). Headless through a real server on
+// both backends.
 #include "client/common/clientcontext.h"
 #include "client/common/gridexport.h"
 #include "client/common/rowset.h"
@@ -11,6 +12,8 @@
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <utility>
 
 using namespace vendrel;
 using namespace vendrel::client;
@@ -46,6 +49,30 @@ TEST_P(NoticeExportRight, TheMessagesExportUnderTheListsOwnRight)
         EXPECT_EQ(h.opened.size(), 1) << h.texts().join('|').toStdString();
         EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
     }
+}
+
+// 记事本 and 共享文档 export under their 09, not under the print right (06).
+TEST_P(NoticeExportRight, NotesAndSharedDocumentsExportUnderTheAreasExportRight)
+{
+    const struct {
+        const char *form, *browse, *print, *exportRight;
+    } cases[] = {{"TForm_OA_Note", "2402302", "2402306", "2402309"},
+                 {"TForm_OA_Sharedoc", "2402102", "2402106", "2402109"}};
+    int n = 0;
+    for (const auto &c : cases)
+        for (const auto &[extra, exports] : {std::pair{c.print, false}, std::pair{c.exportRight, true}}) {
+            SCOPED_TRACE(std::string(c.form) + " " + extra);
+            loginOperator({QString::fromLatin1(c.browse), QString::fromLatin1(extra)},
+                          QStringLiteral("操作员%1").arg(++n));
+            auto l = open<QWidget>(QString::fromLatin1(c.form));
+            ASSERT_TRUE(l);
+            EXPECT_EQ(enabled(l.get(), "export"), exports);
+            if (!exports)
+                continue;
+            h.clear();
+            trigger(l.get(), "export");
+            EXPECT_TRUE(h.shown.isEmpty()) << h.texts().join('|').toStdString();
+        }
 }
 
 } // namespace
