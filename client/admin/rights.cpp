@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -349,13 +350,42 @@ public:
         lay->addLayout(bar);
         lay->addWidget(split, 1);
 
-        connect(m_groups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { loadGroup(item); });
+        // The group and the area the trees show chosen are the ones the grid holds: a
+        // node reached by the arrow keys (or a press of the mouse) is loaded at once, as
+        // a click loads it; a click on a node that was already chosen loads it again.
+        m_groups->viewport()->installEventFilter(this);
+        m_areas->viewport()->installEventFilter(this);
+        connect(m_groups, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+            if (m_switching)
+                return;
+            m_groupChosen = item;
+            if (item && groupOf(item) != m_group)
+                loadGroup(item);
+        });
+        connect(m_groups, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+            const bool justChosen = item == m_groupChosen;
+            m_groupChosen = nullptr;
+            if (!justChosen)
+                loadGroup(item);
+        });
         connect(m_groups, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &p) { m_groupMenu->popup(m_groups->viewport()->mapToGlobal(p)); });
         connect(m_grid, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &p) { m_batchMenu->popup(m_grid->viewport()->mapToGlobal(p)); });
-        connect(m_areas, &QTreeWidget::itemClicked, this,
-                [this](QTreeWidgetItem *item) { showArea(m_areas->indexOfTopLevelItem(item) + 1); });
+        // The first area is current without being shown, so that a focus on the tree
+        // moves nothing; the overview stays until an area is chosen.
+        m_areas->selectionModel()->setCurrentIndex(m_areas->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        connect(m_areas, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+            m_areaChosen = item;
+            if (item)
+                showArea(m_areas->indexOfTopLevelItem(item) + 1);
+        });
+        connect(m_areas, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+            const bool justChosen = item == m_areaChosen;
+            m_areaChosen = nullptr;
+            if (!justChosen)
+                showArea(m_areas->indexOfTopLevelItem(item) + 1);
+        });
 
         loadGroups();
         resetGrid();
@@ -373,6 +403,10 @@ protected:
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
+        if (e->type() == QEvent::MouseButtonPress && o == m_groups->viewport())
+            m_groupChosen = nullptr;
+        if (e->type() == QEvent::MouseButtonPress && o == m_areas->viewport())
+            m_areaChosen = nullptr;
         if (o == m_grid->viewport() && e->type() == QEvent::MouseButtonPress) {
             auto *me = static_cast<QMouseEvent *>(e);
             const QModelIndex i = m_grid->indexAt(me->position().toPoint());
@@ -536,7 +570,8 @@ private:
         if (!item)
             return;
         if (m_marks.hasChanges() && AskYesNo(this, kAskSaveRights) && !save()) {
-            // The previous group stays loaded.
+            // The previous group stays loaded, and chosen.
+            const QScopedValueRollback quiet(m_switching, true);
             for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
                 if (groupOf(m_groups->topLevelItem(i)) == m_group)
                     m_groups->setCurrentItem(m_groups->topLevelItem(i));
@@ -588,6 +623,7 @@ private:
         if (!AskYesNo(this, frames::kAskDelete))
             return;
         const qint64 id = groupOf(item);
+        const QScopedValueRollback quiet(m_switching, true); // the reload below, once
         const WriteAnswer a = callServer([&](AppSrvDisp &d, QVariant &res) {
             QVariant in =
                 requestOf({QStringLiteral("xt_authority"), QStringLiteral("authorityid=") + QString::number(id)});
@@ -596,6 +632,7 @@ private:
         if (!frames::reportWrite(this, a, frames::kDeleteFailed))
             return;
         delete item;
+        m_groupChosen = nullptr;
         if (id == m_group) {
             m_marks.clear();
             m_group = 0;
@@ -621,6 +658,11 @@ private:
     RightsMarks m_marks;
     int m_area = 0;     // the area shown; 0 the overview
     qint64 m_group = 0; // the group whose marks are loaded
+    bool m_switching = false; // the group tree's current is set by the editor itself
+    // The node each tree made current since the mouse was last pressed on it: the click
+    // that follows has loaded it already.
+    QTreeWidgetItem *m_groupChosen = nullptr;
+    QTreeWidgetItem *m_areaChosen = nullptr;
 };
 
 const bool registered =
