@@ -9,6 +9,7 @@
 #include "client/common/helplink.h"
 #include "client/common/loadingwindow.h"
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
 #include "client/common/rowset.h"
@@ -523,7 +524,7 @@ QWidget *PagedList::buildTree()
     l->addWidget(m_tree);
     pages->addTab(sheet, m_decl.listTree.shown() && !m_decl.listTree.caption.isEmpty() ? m_decl.listTree.caption
                                                                                        : m_decl.treeCaption);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
+    chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *) { treeClicked(); });
     return pages;
 }
 
@@ -642,6 +643,8 @@ void PagedList::showEvent(QShowEvent *e)
         connect(host, &QDialog::finished, this, [this] { closing(); });
     // What was read ahead serves this opening alone.
     const std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
+    // The tree's fill and the opening's node are no choice: the opening reads the list.
+    const QSignalBlocker quiet(m_tree);
     if (m_tree && m_decl.treeKind > 0)
         FillCategoryTree(true, m_tree, m_decl.treeKind, m_decl.treeKey);
     else if (m_tree)

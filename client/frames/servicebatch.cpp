@@ -5,6 +5,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridlayout.h"
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
 #include "client/common/rowset.h"
@@ -219,7 +220,7 @@ QWidget *ServiceBatchDialog::buildTree()
     pages->addTab(m_tree, m_decl.tree.title);
     pages->widget(0)->setProperty("tabSheet", QStringLiteral("TabSheet1"));
     sideLay->addWidget(pages, 1);
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { nodeChosen(item); });
+    chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *item) { nodeChosen(item); });
     if (!m_decl.tree.hintCaption.isEmpty()) {
         auto *hint = new QLabel(m_decl.tree.hintCaption, side);
         hint->setObjectName(QStringLiteral("Panel_HintCustomer"));
@@ -397,6 +398,7 @@ void ServiceBatchDialog::reloadTree()
     if (!m_tree)
         return;
     const qint64 current = m_rows->isEmpty() ? -1 : m_rows->fieldValue(m_decl.tree.idField).toLongLong();
+    const QSignalBlocker quiet(m_tree); // the refill chooses no node
     m_tree->clear();
     // The node shown as selected is the choice that searches and 确定 go by: the current
     // row's partner, or none when the tree no longer carries it.
@@ -435,6 +437,7 @@ bool ServiceBatchDialog::chooseNode(qint64 id)
 {
     if (!m_tree)
         return false;
+    const QSignalBlocker quiet(m_tree);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
             m_tree->setCurrentItem(*it);
@@ -450,8 +453,10 @@ void ServiceBatchDialog::nodeChosen(QTreeWidgetItem *item)
         return;
     if (!typedValuesMayGo()) {
         // The list stays that of the node chosen before: so does the tree's selection.
-        if (!chooseNode(m_node))
+        if (!chooseNode(m_node)) {
+            const QSignalBlocker quiet(m_tree);
             m_tree->setCurrentItem(nullptr);
+        }
         return;
     }
     m_node = item->data(0, Qt::UserRole).toLongLong();
@@ -467,6 +472,7 @@ void ServiceBatchDialog::preselectNode()
     const qint64 id = property(m_decl.tree.preselect.toLatin1().constData()).toLongLong();
     if (id <= 0)
         return;
+    const QSignalBlocker quiet(m_tree);
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         if ((*it)->data(0, Qt::UserRole).toLongLong() == id) {
             m_tree->setCurrentItem(*it);

@@ -213,7 +213,11 @@ TEST_P(ServiceBatch, AmountsTypedIntoTheListAreDroppedOnlyWhenTheOperatorSaysSo)
         std::function<void()> run;
     };
     QVector<Step> steps{
-        {"tree node", [&] { tree->itemClicked(node(*d, "客户乙"), 0); }},
+        {"tree node",
+         [&] {
+             tree->setCurrentItem(node(*d, "客户乙")); // as the click's press selects it
+             tree->itemClicked(node(*d, "客户乙"), 0);
+         }},
         {"search", [&] { press(d.get(), "BitBtn1"); }},
         {"refresh", [&] { trigger(d.get(), "refresh"); }},
     };
@@ -222,8 +226,6 @@ TEST_P(ServiceBatch, AmountsTypedIntoTheListAreDroppedOnlyWhenTheOperatorSaysSo)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.step);
         typeInCell(*d->grid(), 0, QStringLiteral("customerotheramount"), QStringLiteral("6"));
-        if (std::string(s.step) == "tree node")
-            tree->setCurrentItem(node(*d, "客户乙")); // as the click selects it
         h.clear();
         h.answers = {QMessageBox::No};
         s.run();
