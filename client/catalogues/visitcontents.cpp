@@ -12,6 +12,7 @@
 //   the contents are not (their editor writes its saves into the list);
 // - 全部删除 of the contents empties the whole catalogue's contents, whichever title shows.
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/cataloguelist.h"
@@ -153,8 +154,7 @@ public:
         m_tree->setHeaderHidden(true);
         tabs->addTab(m_tree, QStringLiteral("回访标题"));
         lay->addWidget(tabs, 1);
-        connect(m_tree, &QTreeWidget::itemClicked, this,
-                [this](QTreeWidgetItem *item) { switchTo(contents(listTreeNodeId(item))); });
+        chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *item) { switchTo(contents(listTreeNodeId(item))); });
         setSidePanel(panel);
         fillListTree(m_tree, kTitles);
     }
