@@ -16,6 +16,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/detaillists.h"
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -199,7 +200,7 @@ private:
         });
         InstallHintBalloon(hint, QStringLiteral("点击刷新已结算客户"), this);
         sideLay->addWidget(hint);
-        connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *item) {
             m_node = item->data(0, Qt::UserRole).toLongLong();
             m_listCondition = nodeCondition();
             loadOrders();
@@ -226,6 +227,7 @@ private:
 
     void reloadTree(qint64 select)
     {
+        const QSignalBlocker quiet(m_tree); // the refill lists nothing
         m_tree->clear();
         RowSet nodes;
         if (OpenQuery(nodes, queryRequest(0, 0, 196, 1, kSettled)))
