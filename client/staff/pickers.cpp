@@ -8,6 +8,7 @@
 #include "client/common/datagrid.h"
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/frames/chooser.h"
@@ -162,7 +163,7 @@ public:
             frames::keepSideTreeNarrow(split);
             lay->addWidget(split, 1);
             frames::fillListTree(m_tree, decl.tree);
-            connect(m_tree, &QTreeWidget::itemClicked, this, [this] { treeClicked(); });
+            chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *) { treeClicked(); });
         } else {
             lay->addWidget(m_grid, 1);
         }
