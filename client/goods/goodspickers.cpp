@@ -30,6 +30,7 @@
 #include "client/common/gridlayout.h"
 #include "client/common/gridsort.h"
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/readahead.h"
 #include "client/common/rowset.h"
@@ -336,7 +337,7 @@ private:
         m_tree->setHeaderHidden(true);
         treePages->addTab(m_tree, QStringLiteral("类别"));
         FillCategoryTree(true, m_tree, 28, QStringLiteral("goodstypeid"));
-        connect(m_tree, &QTreeWidget::itemClicked, this, [this] { classClicked(); });
+        chooseByCurrentNode(m_tree, [this](QTreeWidgetItem *) { classClicked(); });
         split->addWidget(treePages);
         // Made after the class tree, which stands left of it and comes first in Tab.
         m_grid = new DataGrid(this);
