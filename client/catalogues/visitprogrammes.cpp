@@ -13,6 +13,7 @@
 // - a step whose number of days the programme already has is not added, silently;
 // - a programme is saved only with at least one step.
 #include "client/common/messages.h"
+#include "client/common/nodechoice.h"
 #include "client/common/queryhelpers.h"
 #include "client/common/rowset.h"
 #include "client/common/textutil.h"
@@ -243,8 +244,8 @@ public:
         m_tree->setObjectName(QStringLiteral("TreeView1"));
         m_tree->setHeaderHidden(true);
         tabs->addTab(m_tree, QStringLiteral("名称"));
-        connect(m_tree, &QTreeWidget::itemClicked, this,
-                [this](QTreeWidgetItem *item) { listSteps(programmeCondition(listTreeNodeId(item), {}, false)); });
+        chooseByCurrentNode(
+            m_tree, [this](QTreeWidgetItem *item) { listSteps(programmeCondition(listTreeNodeId(item), {}, false)); });
         setSidePanel(tabs);
 
         if (auto *bar = qobject_cast<QHBoxLayout *>(findChild<QWidget *>(QStringLiteral("Panel1"))->layout())) {

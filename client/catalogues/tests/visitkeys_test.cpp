@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// 回访内容 driven by the arrow keys through a real server: the title reached in the tree
-// is the one whose contents are listed and the one a new content is proposed.
+// 回访内容 and 回访方案 driven by the arrow keys through a real server: the title reached
+// in the tree is the one whose contents are listed and the one a new content is
+// proposed; the programme reached is the one whose steps are listed and 全部删除 ends.
 #include "cataloguetest.h"
 
+#include <QMessageBox>
 #include <QTest>
 
 using namespace cattest;
@@ -53,6 +55,32 @@ TEST_P(VisitKeys, TheTitleReachedByTheArrowKeysIsListedAndProposed)
     });
     trigger(list.get(), frames::cmd::add);
     EXPECT_EQ(proposed, "时效");
+}
+
+TEST_P(VisitKeys, TheProgrammeReachedByTheArrowKeysIsListedAndDeleted)
+{
+    const auto programme = [&](const QString &name, const QString &code) {
+        return add("insert into aa_visitprogramme (name, billcode, namecode, useflag) values (?, ?, ?, 0)",
+                   {name, code, code}, "visitprogrammeid");
+    };
+    const qint64 fridge = programme("冰箱回访", "FA01"), cooler = programme("空调回访", "KT02");
+    for (const qint64 p : {fridge, cooler})
+        server->exec("insert into aa_visitprogrammedetail (visitprogrammeid, reminderdate, remark) values (?, 7, '')",
+                     {p});
+    auto list = open("TForm_AA_VisitProgramme");
+    ASSERT_TRUE(list);
+    auto *tree = list->findChild<QTreeWidget *>("TreeView1");
+    ASSERT_NE(tree, nullptr);
+    for (const char *node : {"全部", "冰箱回访", "空调回访"}) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->text(0), QString::fromUtf8(node));
+    }
+    EXPECT_EQ(column(list.get(), "billcode"), QStringList{"KT02"});
+    h.answers.push_back(QMessageBox::Yes);
+    trigger(list.get(), frames::cmd::removeAll);
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme where billcode = 'KT02'"), 0) << "the programme shown";
+    EXPECT_EQ(count("select count(*) from aa_visitprogramme where billcode = 'FA01'"), 1);
 }
 
 VENDREL_LIVE_BACKENDS(VisitKeys);
