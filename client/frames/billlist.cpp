@@ -431,6 +431,13 @@ QString billServerPeriodCondition(int period, const QString &key, const QString 
     }
 }
 
+QStringList billListPopupOrder()
+{
+    return {kAudit,    kUnaudit, kPopupSeparator,        kDelete,      kPopupSeparator,
+            kEdit,     kLog,     QStringLiteral("help"), cmd::refresh, kPopupSeparator,
+            cmd::close};
+}
+
 void applyBillListActions(PagedList &list, const BillListDecl &d) { applyActions(list, d); }
 
 void showStepOutcome(PagedList &list, const BillListDecl &d, const WriteAnswer &a, int row)

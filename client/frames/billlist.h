@@ -103,6 +103,10 @@ struct BillListDecl {
     std::function<void(PagedList &list)> actionsApplied;
 };
 
+// The popup order most bill lists declare (popupOrder): 审核 反审核 | 删除 | 修改单据
+// 操作日志 在线帮助 刷新 | 退出; an entry the list lacks is left out.
+QStringList billListPopupOrder();
+
 // The paged list declaration a bill list stands on (for tests and other frames).
 PagedListDecl billListDeclaration(const BillListDecl &d);
 

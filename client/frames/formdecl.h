@@ -310,6 +310,9 @@ struct EditorDecl {
 
 // ---------------------------------------------------------------- commands
 
+// A separator between two groups of a declared popup order.
+inline const QString kPopupSeparator = QStringLiteral("-");
+
 // A command the declaration adds to a frame's popup menu (and tool bar).
 struct Command {
     QString name;    // object name of its action
@@ -586,6 +589,10 @@ struct PagedListDecl {
     QString sideHelpLink{};
     // 退出 (Esc) also as the popup's last item, after 刷新.
     bool exitInPopup = false;
+    // The popup's entries in this order, by command name, kPopupSeparator between groups
+    // (cmd::close: 退出, Esc); a command not named stays off the popup, its button and key
+    // still working. Empty: every command of the popup in the order the frame adds them.
+    QStringList popupOrder{};
     // A column of the current row shown read-only under the list, on a tab "内容"
     // (the text of a message or an entry); empty: none.
     QString contentField{};

@@ -430,6 +430,8 @@ PagedList::PagedList(const PagedListDecl &decl, QWidget *owner)
     // buttons. The grid, made first, led the way before.
     chainFocusAsLaidOut(this, lay);
     resize(decl.minimumSize);
+    if (!decl.popupOrder.isEmpty())
+        arrangePopup(*this, decl.popupOrder);
 }
 
 void PagedList::buildSearchBox(QWidget *parent, QBoxLayout *bar)
@@ -1447,6 +1449,38 @@ Command helpCommand()
             .needsRow = false,
             .run = [](FrameWindow &form) { ShowKnowledgeRetrieval(form.windowTitle()); },
             .afterExport = true};
+}
+
+void arrangePopup(FrameWindow &window, const QStringList &order)
+{
+    QMenu *menu = window.popup();
+    menu->clear(); // the actions stay the window's; only the separators go
+    for (const QString &name : order) {
+        if (name == kPopupSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = window.command(name);
+        if (!a)
+            continue;
+        if (name != cmd::close) {
+            menu->addAction(a);
+            continue;
+        }
+        // Esc stays the window's key (a cell editor, an open menu take it first): the entry
+        // only shows it.
+        auto *exit = new QAction(a->text() + QStringLiteral("\tEsc"), menu);
+        exit->setObjectName(QStringLiteral("closeEntry"));
+        exit->setProperty("bound", true);
+        QObject::connect(exit, &QAction::triggered, a, &QAction::trigger);
+        const auto follow = [exit, a] {
+            exit->setEnabled(a->isEnabled());
+            exit->setVisible(a->isVisible());
+        };
+        QObject::connect(a, &QAction::changed, exit, follow);
+        follow();
+        menu->addAction(exit);
+    }
 }
 
 // ---------------------------------------------------------------- registration

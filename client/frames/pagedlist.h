@@ -283,4 +283,10 @@ struct PagedListRegistrar {
 // 在线帮助: the knowledge base searched for the window's caption, between 导出Excel and 刷新.
 Command helpCommand();
 
+// The window's popup laid out anew in the given order of command names, separators
+// (kPopupSeparator) between groups; commands not named leave the popup only. 退出
+// (cmd::close) is an entry of its own that closes the window as its button does and
+// shows Esc, following the command's enabling and visibility.
+void arrangePopup(FrameWindow &window, const QStringList &order);
+
 } // namespace vendrel::client::frames

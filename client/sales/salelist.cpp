@@ -271,7 +271,12 @@ frames::BillListDecl saleList()
                      },
                  .lowerTabs = {linesTab(kCommissionTab, "提成明细", 0), linesTab(kRewardTab, "奖惩明细", 1),
                                couponTab()},
-                 .sideButtons = {{QStringLiteral("editCommission"), QStringLiteral("BitBtn4")}}},
+                 .sideButtons = {{QStringLiteral("editCommission"), QStringLiteral("BitBtn4")}},
+                 // 打印 is the top bar's only.
+                 .popupOrder = {"audit", "unaudit", frames::kPopupSeparator, "deleteBill", frames::kPopupSeparator,
+                                "editCommission", "editCoupons", frames::kPopupSeparator, "editBill", "operationLog",
+                                "sendSms", "help", "refresh", "export", "configureColumns", frames::kPopupSeparator,
+                                "close"}},
         .family = 1,
         .kind = 1,
         .noun = "销售单",
