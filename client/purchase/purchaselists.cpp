@@ -274,6 +274,14 @@ bool printAndCount(PagedList &list, const QString &table, const QString &key, qi
     return true;
 }
 
+// The order list's popup: the bill lists' with 导出Excel after 刷新.
+QStringList orderPopup()
+{
+    QStringList order = billListPopupOrder();
+    order.insert(order.indexOf(cmd::refresh) + 1, cmd::exportRows);
+    return order;
+}
+
 const BillListRegistrar orderList({
     .list = {.formClass = "TForm_PP_Order_Query1",
              .caption = "采购订单查询",
@@ -281,7 +289,10 @@ const BillListRegistrar orderList({
              .key = "orderid",
              .rightItem = "03002",
              .columns = orderColumns(false),
-             .searchModes = orderSearches()},
+             .searchModes = orderSearches(),
+             .commands = {helpCommand()},
+             .sideHelpLink = "Label3",
+             .popupOrder = orderPopup()},
     .family = 0,
     .kind = 0,
     .noun = "采购订单",
@@ -345,7 +356,10 @@ const BillListRegistrar billList({
              .rightItem = "03004",
              .columns = billColumns(false),
              .searchModes = billSearches(),
-             .extendTop = [](PagedList &list, QBoxLayout *bar) { addAdvancedSearch(list, bar, kBillFilter); }},
+             .commands = {helpCommand()},
+             .extendTop = [](PagedList &list, QBoxLayout *bar) { addAdvancedSearch(list, bar, kBillFilter); },
+             .sideHelpLink = "Label3",
+             .popupOrder = billListPopupOrder()},
     .family = 0,
     .kind = 1,
     .noun = "采购单", // a receipt and a return alike
