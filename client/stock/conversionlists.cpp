@@ -90,6 +90,7 @@ BillListDecl combineList()
         .logKind = 13,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.exportRight = QStringLiteral("2201209"); // the area's 06 is 打印, 09 导出
     return d;
 }
@@ -137,6 +138,7 @@ BillListDecl reconditionList()
         .logKind = 14,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.exportRight = QStringLiteral("2201409"); // the area's 06 is 打印, 09 导出
     return d;
 }

@@ -58,6 +58,7 @@ void focus(BillForm &f, const QString &field) { stock::focusField(f, field); }
 BillListDecl finished(BillListDecl d)
 {
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     for (Column &c : d.rows.columns)
         c.editable = false;
     return d;

@@ -462,6 +462,8 @@ BillListDecl makeDrawList()
                                .run = [](FrameWindow &w) { scrap(static_cast<PagedList &>(w)); }}
                     << helpCommand();
     d.list.sideButtons = {{kScrap, QStringLiteral("BitBtn4")}};
+    d.list.popupOrder = billListPopupOrder(); // 折废 beside 删除
+    d.list.popupOrder.insert(d.list.popupOrder.indexOf(QStringLiteral("deleteBill")) + 1, kScrap);
     d.list.exportRight = QStringLiteral("2202209"); // the area's 06 is 打印, 09 导出
     d.actionsApplied = applyScrap;
     // Open bills in red, scrapped ones on magenta, selected too.

@@ -347,6 +347,7 @@ BillListDecl inoutList()
         .logKind = 8,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.exportRight = QStringLiteral("2200609"); // the area's 06 is 打印, 09 导出
     d.rows.columns[0].footer = FooterKind::Text; // "合计" under the store column
     for (Column &c : d.rows.columns)

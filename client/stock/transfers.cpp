@@ -358,6 +358,7 @@ BillListDecl transferList()
         .logKind = 9,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.sideHelpLink = "Label3";
     d.list.exportRight = QStringLiteral("2200809"); // the area's 06 is 打印, 09 导出
     return d;
@@ -491,7 +492,8 @@ const BillListRegistrar applicationQuery({
              .rightItem = "22032",
              .columns = applicationColumns(),
              .searchModes = applicationSearches(),
-             .exportRight = "2203209"}, // the area's 06 is 打印, 09 导出
+             .exportRight = "2203209", // the area's 06 is 打印, 09 导出
+             .popupOrder = billListPopupOrder()},
     .family = 2,
     .kind = 12,
     .unauditKind = 14,
@@ -686,6 +688,7 @@ BillListDecl shortageList()
         .logKind = 18,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.exportRight = QStringLiteral("2202009"); // the area's 06 is 打印, 09 导出
     return d;
 }

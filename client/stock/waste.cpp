@@ -235,6 +235,7 @@ BillListDecl wasteList()
         .logKind = 33,
     };
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.exportRight = QStringLiteral("2201809"); // the area's 06 is 打印, 09 导出
     for (Column &c : d.rows.columns)
         c.editable = false;

@@ -439,6 +439,7 @@ BillListDecl receiptList()
     };
     // 在线帮助 in the menu and as the link under the side buttons.
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.sideHelpLink = "Label3";
     d.list.exportRight = QStringLiteral("2202809"); // the area's 06 is 打印, 09 导出
     return d;
@@ -480,6 +481,7 @@ BillListDecl borrowList()
     };
     // 在线帮助 in the menu and as the link under the side buttons.
     d.list.commands << helpCommand();
+    d.list.popupOrder = billListPopupOrder();
     d.list.sideHelpLink = "Label3";
     d.list.exportRight = QStringLiteral("2203009"); // the area's 06 is 打印, 09 导出
     return d;
