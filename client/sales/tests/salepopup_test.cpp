@@ -60,4 +60,33 @@ TEST_P(SalePopup, TheListsPopupHoldsItsEntriesInTheirGroups)
     EXPECT_FALSE(l->isVisible()) << "退出 closed the list";
 }
 
+// The order, reconciliation and promotion plan lists: their entries in their groups,
+// 在线帮助 also as the link under the side buttons where the list has it.
+TEST_P(SalePopup, TheOtherBillListsPopupsHoldTheirEntriesInTheirGroups)
+{
+    const QStringList plain{"审核",     "反审核",   "-", "删除",     "-", "修改单据\tCtrl+E", "操作日志\tCtrl+L",
+                            "在线帮助", "刷新\tF5", "-", "退出\tEsc"};
+    const struct {
+        const char *form;
+        QStringList popup;
+        bool helpLink;
+    } cases[] = {
+        {"TForm_SS_Order_Query1", plain, true},
+        {"TForm_SS_Checkaccount_Query1", plain, true},
+        {"TForm_SP_PromotionPlan_Query",
+         {"审核", "反审核", "-", "停用", "删除", "-", "导出Excel\tCtrl+O", "-", "修改单据\tCtrl+E", "操作日志\tCtrl+L",
+          "刷新\tF5", "-", "退出\tEsc"},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form);
+        auto l = open<frames::PagedList>(c.form);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(entries(l->popup()).join(' ').toStdString(), c.popup.join(' ').toStdString());
+        EXPECT_EQ(l->findChild<QWidget *>("Label3") != nullptr, c.helpLink) << "the link 在线帮助？";
+        l->popup()->actions().last()->trigger();
+        EXPECT_FALSE(l->isVisible()) << "退出 closed the list";
+    }
+}
+
 VENDREL_LIVE_BACKENDS(SalePopup);
