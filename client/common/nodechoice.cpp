@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace vendrel::client {
@@ -16,9 +17,13 @@ public:
     NodeChoice(QTreeWidget *tree, std::function<void(QTreeWidgetItem *)> choose)
         : QObject(tree), m_choose(std::move(choose))
     {
+        tree->installEventFilter(this);
         tree->viewport()->installEventFilter(this);
-        connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-            if (!item)
+        // A tree taking the focus with no current node makes its first node current:
+        // that chooses nothing (a picker opened on its search keeps what it found); a
+        // move by the keys or the mouse, or the window's own, does.
+        connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item, QTreeWidgetItem *previous) {
+            if (!item || (!previous && m_focusing))
                 return;
             m_justChosen = item;
             m_choose(item);
@@ -36,12 +41,17 @@ protected:
     {
         if (e->type() == QEvent::MouseButtonPress)
             m_justChosen = nullptr;
+        if (e->type() == QEvent::FocusIn && qobject_cast<QTreeWidget *>(o)) {
+            m_focusing = true;
+            QTimer::singleShot(0, this, [this] { m_focusing = false; });
+        }
         return QObject::eventFilter(o, e);
     }
 
 private:
     std::function<void(QTreeWidgetItem *)> m_choose;
     QTreeWidgetItem *m_justChosen = nullptr; // compared, never followed
+    bool m_focusing = false;                 // the tree is taking the focus
 };
 
 } // namespace
