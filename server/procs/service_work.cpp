@@ -28,7 +28,10 @@
 //   are asked: a stored line keeps its member when other columns change. A dispatch and a
 //   change leave the work order with at least one technician.
 // - A work order's work type and cancel reason, and its lines' service items, goods and
-//   stores, are on file (an empty one passes); its dispatch time is never emptied.
+//   stores, are on file (an empty one passes); its dispatch time is never emptied. A
+//   service line added or changed to another item takes one in use of the work order's
+//   business (repair items for repairs, installation items for installation and
+//   engineering work, or items of both), as the item chooser offers them.
 // - A work order's lines change only while its order is in dispatch (engineering: in
 //   construction), its header until the order goes to audit; later only the completion
 //   time and the cancel reason are written. Lines are written only to an open work
@@ -142,6 +145,8 @@ const QString kNoTechnician = QStringLiteral("技术员不能为空，请新增�
 const QString kNoWorkType = QStringLiteral("该工单类别不存在，请重新选择！");
 const QString kNoBillDate = QStringLiteral("派工时间不能为空，请填写！");
 const QString kNoServiceRow = QStringLiteral("该服务项目不存在，请重新选择！");
+const QString kServiceStopped = QStringLiteral("服务项目【%1】已停用，请重新选择！");
+const QString kServiceOtherKind = QStringLiteral("服务项目【%1】不是%2项目，请重新选择！");
 const QString kNoGoods = QStringLiteral("该配件不存在，请重新选择！");
 const QString kNoStore = QStringLiteral("该仓库不存在，请重新选择！");
 const QString kNoServiceItem = QStringLiteral("派工单【%1】没有服务项目，不能完工！");
@@ -445,11 +450,42 @@ QString lockPrices(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId
 // to his own business himself.
 bool pickerOffers(ProcCall &p, qint64 staff) { return bills::listShows(p, 80, QStringLiteral("c.staffid"), staff); }
 
-// What a service or goods line names: its service item, its goods and its store.
-QString lineReferences(ProcCall &p, const LineTable &t, qint64 lineId, const QStringList &named)
+// The service item a line takes when it is added or changed to another one: an item in
+// use that serves the work order's business (typeflag 0 installation, 1 repair, 2 both;
+// engineering work takes the installation items), as the item chooser offers them. A line
+// that keeps the item it had passes, stopped since or not, so an old work order stays
+// editable.
+QString serviceItemOffered(ProcCall &p, const Work &w, qint64 lineId, const std::optional<QVariant> &itemBefore)
+{
+    const QVariant item =
+        p.db.scalar(QStringLiteral("select serviceid from aa_servicedetail where servicedetailid = ?"), {lineId});
+    if (item.isNull() || item.toLongLong() == 0)
+        return QString();
+    if (itemBefore && !itemBefore->isNull() && itemBefore->toLongLong() == item.toLongLong())
+        return QString();
+    const RowPacket r =
+        p.db.query(QStringLiteral("select name, useflag, typeflag from aa_service where serviceid = ?"), {item}, 1);
+    if (r.rows.isEmpty())
+        return kNoServiceRow;
+    const auto &row = r.rows.first();
+    if (row.value(1).toInt() != 0)
+        return kServiceStopped.arg(row.value(0).toString());
+    const int kind = w.kind->kind == Kind::Repair ? 1 : 0;
+    if (const int type = row.value(2).toInt(); type != kind && type != 2)
+        return kServiceOtherKind.arg(row.value(0).toString(),
+                                     kind == 1 ? QStringLiteral("维修") : QStringLiteral("安装"));
+    return QString();
+}
+
+// What a service or goods line names: its service item (for a new line, none before),
+// its goods and its store.
+QString lineReferences(ProcCall &p, const Work &w, const LineTable &t, qint64 lineId, const QStringList &named,
+                       const std::optional<QVariant> &itemBefore)
 {
     if (t.table == QLatin1String("aa_servicedetail"))
-        return namesOnFile(p, t.table, t.key, lineId, "serviceid", "aa_service", named) ? QString() : kNoServiceRow;
+        return named.contains(QStringLiteral("serviceid"), Qt::CaseInsensitive)
+                   ? serviceItemOffered(p, w, lineId, itemBefore)
+                   : QString();
     if (t.table != QLatin1String("aa_goodsdetail"))
         return QString();
     if (!namesOnFile(p, t.table, t.key, lineId, "goodsid", "aa_goods", named))
@@ -691,7 +727,7 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
                 return p.refuse(kColumnRefused.arg(n.toLower()));
         const qint64 id = p.db.insert(QStringLiteral("insert into ") + t.table + QLatin1Char(' ') + row.sql, row.params, t.key);
         p.db.exec(QStringLiteral("update %1 set workdetailid = ? where %2 = ?").arg(t.table, t.key), {w.id, id});
-        if (const QString why = lineReferences(p, t, id, row.names); !why.isEmpty())
+        if (const QString why = lineReferences(p, w, t, id, row.names, std::nullopt); !why.isEmpty())
             return p.refuse(why);
         if (priceLocked(p))
             if (const QString why = lockPrices(p, w, t, id); !why.isEmpty())
@@ -726,7 +762,12 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         named << a.column.toLower();
         setParams += a.params;
     }
-    const RowPacket ids = p.db.query(QStringLiteral("select %1 from %2").arg(t.key, t.table) + bound, params);
+    const bool service = t.table == QLatin1String("aa_servicedetail");
+    // The lines with the service item each had (the key again for other tables).
+    const RowPacket ids = p.db.query(
+        QStringLiteral("select %1, %2 from %3").arg(t.key, service ? QStringLiteral("serviceid") : t.key, t.table) +
+            bound,
+        params);
     // The editor changes the lines it read: none found means the change would be lost
     // while the clerk is told it was saved.
     if (ids.rows.isEmpty())
@@ -735,7 +776,9 @@ int changeLine(ProcCall &p, const Work &w, const LineTable &t, int op)
         p.db.exec(QStringLiteral("update ") + t.table + QStringLiteral(" set ") + parts.join(QStringLiteral(", ")) + bound,
                   setParams + params);
     for (const auto &row : ids.rows) {
-        if (const QString why = lineReferences(p, t, row.value(0).toLongLong(), named); !why.isEmpty())
+        if (const QString why =
+                lineReferences(p, w, t, row.value(0).toLongLong(), named, std::optional<QVariant>(row.value(1)));
+            !why.isEmpty())
             return p.refuse(why);
         if (priceLocked(p))
             if (const QString why = lockPrices(p, w, t, row.value(0).toLongLong()); !why.isEmpty())

@@ -86,8 +86,9 @@ protected:
         goods = {acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 600)", {}, "goodsid"),
                  acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('B1', '管材', 80, 1)",
                               {}, "goodsid")};
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '安装', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '安装', 40, 2)", {},
+            "serviceid");
         for (const char *name : {"现金", "银行"}) {
             const qint64 a = acc().insert("insert into aa_chargeaccount (name) values (?)", {QString::fromUtf8(name)},
                                           "chargeaccountid");
@@ -1054,8 +1055,9 @@ protected:
         goods = {acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid"),
                  acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('G2', '电机', 80, 1)",
                               {}, "goodsid")};
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         technician =
             acc().insert("insert into aa_staff (tablecode, name, technician, salesman) values ('T1', '技术员甲', 1, 1)",
                          {}, "staffid");

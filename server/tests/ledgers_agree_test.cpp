@@ -60,8 +60,9 @@ protected:
         aircon = acc().insert("insert into aa_goods (tablecode, name) values ('K1', '空调')", {}, "goodsid");
         belt = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 20)", {}, "goodsid");
         repairMode = acc().insert("insert into aa_repairmode (name, qc) values ('上门', 0)", {}, "repairmodeid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         acc().exec("update xt_accountset set saleinout = 1, purchaseinout = 1");
         buildDays();
     }

@@ -171,8 +171,9 @@ protected:
         belt = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid");
         motor = acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('G2', '电机', 90, 1)",
                              {}, "goodsid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         const auto technician = [&](const char *code, const char *name, qint64 department) {
             return acc().insert(
                 "insert into aa_staff (tablecode, name, technician, salesman, departmentid) values (?, ?, 1, 1, ?)",
@@ -1529,8 +1530,9 @@ protected:
         aircon =
             acc().insert("insert into aa_goods (tablecode, name, sprice) values ('K1', '空调', 600)", {}, "goodsid");
         pipe = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('B1', '管材', 80)", {}, "goodsid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '安装', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '安装', 40, 2)", {},
+            "serviceid");
         const qint64 account =
             acc().insert("insert into aa_chargeaccount (name) values ('现金')", {}, "chargeaccountid");
         method = acc().insert("insert into aa_chargetype (name, chargeaccountid) values ('现金', ?)", {account},

@@ -138,8 +138,9 @@ protected:
                                   "chargetypeid");
         store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
         acc().insert("insert into aa_store (name, typeflag) values ('废品仓', 1)", {}, "storeid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         // Two technicians who log in with no right of their own: they complete the work
         // orders they work on; both earn commission.
         for (int i = 0; i < 2; ++i) {

@@ -305,8 +305,8 @@ TEST_P(ServiceListsTest, WorkOrderLinesNameTheirChargeFlag)
 {
     const qint64 id = order("rp_repair", "repairid", "2026-03-09 06:00:00");
     const qint64 w = work(1, id, 0, {});
-    const qint64 service = acc().insert("insert into aa_service (tablecode, name) values ('S1', '上门费')", {},
-                                        "serviceid");
+    const qint64 service =
+        acc().insert("insert into aa_service (tablecode, name, typeflag) values ('S1', '上门费', 2)", {}, "serviceid");
     const qint64 goods =
         acc().insert("insert into aa_goods (tablecode, name) values ('G1', '压缩机')", {}, "goodsid");
     const struct {

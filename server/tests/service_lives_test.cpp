@@ -97,8 +97,9 @@ protected:
         goods[0] = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid");
         goods[1] = acc().insert("insert into aa_goods (tablecode, name, sprice, losestock) values ('G2', '电机', 80, 1)",
                                 {}, "goodsid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         // The first technician logs in, with no right of his own: he completes the work
         // orders he works on.
         technicians[0] = technicianWith({}, QStringLiteral("技术员甲"));

@@ -54,8 +54,9 @@ protected:
                                   "chargetypeid");
         store = acc().insert("insert into aa_store (name) values ('总仓')", {}, "storeid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice) values ('G1', '皮带', 30)", {}, "goodsid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount) values ('S1', '清洗', 40)", {},
-                               "serviceid");
+        service = acc().insert(
+            "insert into aa_service (tablecode, name, customeramount, typeflag) values ('S1', '清洗', 40, 2)", {},
+            "serviceid");
         technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
                                   "staffid");
         // Ten on hand at 12.5 each.

@@ -2808,8 +2808,8 @@ protected:
     void prepare() override
     {
         ServiceOrdersTest::prepare();
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
-                               "values ('S1', '清洗', 60, 45)",
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
+                               "values ('S1', '清洗', 60, 45, 2)",
                                {}, "serviceid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice) values ('G1', '皮带', 30, 20)",
                              {}, "goodsid");
@@ -3255,6 +3255,91 @@ TEST_P(WorkOrdersTest, AWorkOrderNamesWhatIsOnFile)
     const Answer remark = dispatch({.header = {"1", "2", QString::number(w), "", "remark='改了'", "3", "1", "1"}});
     EXPECT_EQ(remark.status, S_OK_) << remark.result.value(0).toStdString();
     EXPECT_EQ(workColumn(w, "worktypeid").toLongLong(), worktype);
+}
+
+// A service line takes an item the chooser offers: in use and of the work order's
+// business (items of both serve either; engineering work takes the installation
+// items). An item stopped since a line took it stays on that line through later saves.
+TEST_P(WorkOrdersTest, AServiceLineTakesAnItemInUseOfTheWorkOrdersBusiness)
+{
+    const auto item = [&](const char *code, const char *name, int typeflag, int useflag) {
+        return acc().insert("insert into aa_service (tablecode, name, typeflag, useflag) values (?, ?, ?, ?)",
+                            {QString::fromUtf8(code), QString::fromUtf8(name), typeflag, useflag}, "serviceid");
+    };
+    const qint64 install = item("A1", "安装费", 0, 0), repair = item("R1", "检修费", 1, 0),
+                 stopped = item("R2", "旧检修", 1, 1), both = this->service;
+    const QString tech = QString::number(technician);
+    const auto dispatchWith = [&](int kind, qint64 orderId, qint64 serviceItem) {
+        return dispatch(
+            {.header = {QString::number(kind), "1", "0", "billdate,opid,worktypeid,billtype,referbillid",
+                        QStringLiteral("'2026-01-02 08:00:00',1,null,%1,%2").arg(kind).arg(orderId), "3", "1", "0"},
+             .insCount = {"1", "1", "0"},
+             .ins = {"technicianid", tech, "", "", "", "serviceid,chargeflag,oldamount,disc,newamount",
+                     QStringLiteral("%1,0,50,1,50").arg(serviceItem), "", "", ""}});
+    };
+    struct Case {
+        const char *name;
+        int kind; // 0 installation, 1 repair, 2 engineering
+        qint64 item;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"a repair item on a repair", 1, repair, nullptr},
+        {"an item of both on a repair", 1, both, nullptr},
+        {"an installation item on an installation", 0, install, nullptr},
+        {"an item of both on an installation", 0, both, nullptr},
+        {"an installation item on engineering work", 2, install, nullptr},
+        {"a stopped item", 1, stopped, "服务项目【旧检修】已停用，请重新选择！"},
+        {"an installation item on a repair", 1, install, "服务项目【安装费】不是维修项目，请重新选择！"},
+        {"a repair item on an installation", 0, repair, "服务项目【检修费】不是安装项目，请重新选择！"},
+        {"a repair item on engineering work", 2, repair, "服务项目【检修费】不是安装项目，请重新选择！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // In dispatch; an engineering order in construction.
+        const qint64 id = order(c.kind, c.kind == 2 ? 1 : 0);
+        if (c.kind == 2)
+            ASSERT_EQ(step(2, id, 6).status, S_OK_);
+        const qint64 logged = logLines();
+        const Answer a = dispatchWith(c.kind, id, c.item);
+        EXPECT_EQ(a.status, c.refusal ? E_FAIL_ : S_OK_) << a.result.value(0).toStdString();
+        if (c.refusal)
+            EXPECT_EQ(a.result.value(0), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(count("select count(*) from aa_workdetail where billtype = ? and referbillid = ?", {c.kind, id}),
+                  c.refusal ? 0 : 1);
+        EXPECT_EQ(logLines(), logged);
+    }
+
+    // The editor's changes: a line changed to another item is judged alike; one that
+    // keeps its item, stopped since, is saved.
+    const qint64 repairOrder = order(1, 0);
+    ASSERT_EQ(dispatchWith(1, repairOrder, repair).status, S_OK_);
+    const qint64 w = work(repairOrder);
+    const qint64 line = count("select servicedetailid from aa_servicedetail where workdetailid = ?", {w});
+    const auto change = [&](const QString &set) {
+        return dispatch({.header = {"1", "0", QString::number(w), "", "", "3", "1", "1"},
+                         .updCount = {"0", "1", "0"},
+                         .upd = {set, "", "", QStringLiteral("servicedetailid=%1").arg(line)}});
+    };
+    const qint64 logged = logLines();
+    const Answer toStopped = change(QStringLiteral("serviceid=%1").arg(stopped));
+    EXPECT_EQ(toStopped.result.value(0), QStringLiteral("服务项目【旧检修】已停用，请重新选择！"));
+    const Answer toInstall = change(QStringLiteral("serviceid=%1").arg(install));
+    EXPECT_EQ(toInstall.result.value(0), QStringLiteral("服务项目【安装费】不是维修项目，请重新选择！"));
+    EXPECT_EQ(count("select serviceid from aa_servicedetail where servicedetailid = ?", {line}), repair);
+    EXPECT_EQ(logLines(), logged);
+    acc().exec("update aa_service set useflag = 1 where serviceid = ?", {repair});
+    for (const QString &set :
+         {QStringLiteral("newamount=45"), QStringLiteral("serviceid=%1,newamount=40").arg(repair)}) {
+        SCOPED_TRACE(set.toStdString());
+        const Answer kept = change(set);
+        EXPECT_EQ(kept.status, S_OK_) << kept.result.value(0).toStdString();
+    }
+    EXPECT_EQ(count("select newamount from aa_servicedetail where servicedetailid = ?", {line}), 40);
+    EXPECT_EQ(count("select serviceid from aa_servicedetail where servicedetailid = ?", {line}), repair);
+    const Answer toBoth = change(QStringLiteral("serviceid=%1").arg(both));
+    EXPECT_EQ(toBoth.status, S_OK_) << toBoth.result.value(0).toStdString();
+    EXPECT_EQ(count("select serviceid from aa_servicedetail where servicedetailid = ?", {line}), both);
 }
 
 // The work-order editor keeps the dispatch time: a change that empties it is refused

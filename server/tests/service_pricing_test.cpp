@@ -25,8 +25,8 @@ protected:
         fx->clock().set(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
         customer =
             acc().insert("insert into aa_company (name, srate1, srate2) values ('客户甲', 0.9, 0.8)", {}, "companyid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
-                               "values ('S1', '清洗', 60, 45)",
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
+                               "values ('S1', '清洗', 60, 45, 2)",
                                {}, "serviceid");
         goods = acc().insert("insert into aa_goods (tablecode, name, sprice, providerprice, lprice1) "
                              "values ('G1', '皮带', 30, 20, 25)",

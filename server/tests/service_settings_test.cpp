@@ -34,8 +34,8 @@ protected:
         other = acc().insert("insert into aa_company (name, customer) values ('客户乙', 1)", {}, "companyid");
         technician = acc().insert("insert into aa_staff (tablecode, name, technician) values ('T1', '技术员甲', 1)", {},
                                   "staffid");
-        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount) "
-                               "values ('S1', '清洗', 60, 45)",
+        service = acc().insert("insert into aa_service (tablecode, name, customeramount, provideramount, typeflag) "
+                               "values ('S1', '清洗', 60, 45, 2)",
                                {}, "serviceid");
         acc().exec("insert into aa_cancel (name) values ('重派')");
         fx->clock().set(QDateTime(QDate(2026, 3, 20), QTime(10, 0)));

@@ -137,7 +137,7 @@ TEST_P(ServiceSheetsTest, OneWorkOrderPrintsItsOwnLines)
                {group, group});
     acc().exec("insert into aa_staffauthority (staffid, authorityid) values (?, ?)", {technician, group});
     const qint64 service =
-        acc().insert("insert into aa_service (tablecode, name) values ('S1', '上门费')", {}, "serviceid");
+        acc().insert("insert into aa_service (tablecode, name, typeflag) values ('S1', '上门费', 2)", {}, "serviceid");
     const qint64 goods = acc().insert("insert into aa_goods (tablecode, name) values ('G1', '铜管')", {}, "goodsid");
     const struct {
         int orderKind, printKind, report;

@@ -38,7 +38,7 @@ protected:
         server->exec("insert into aa_worktechnician (workdetailid, technicianid) values (?, ?)",
                      {w, technician(QStringLiteral("师傅") + code)});
         const qint64 service =
-            server->insert("insert into aa_service (tablecode, name) values (?, ?)",
+            server->insert("insert into aa_service (tablecode, name, typeflag) values (?, ?, 2)",
                            {QStringLiteral("S-") + code, QStringLiteral("服务") + code}, "serviceid");
         server->exec("insert into aa_servicedetail (workdetailid, serviceid, oldamount, newamount, chargeflag) "
                      "values (?, ?, 40, 35, 0)",

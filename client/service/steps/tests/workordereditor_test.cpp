@@ -189,9 +189,9 @@ TEST_P(WorkOrderEditor, ASaveAfterTheSlipWasPrintedIsTaken)
 TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
 {
     server->exec("update aa_company set srate1 = 0.8 where companyid = ?", {customer});
-    const qint64 service = server->insert(
-        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
-        "serviceid");
+    const qint64 service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, "
+                                          "typeflag) values ('S1', '清洗', 50, 30, 2)",
+                                          {}, "serviceid");
     const Order o = create(1, "billtype", "2"); // before sale: in warranty
     const qint64 w = dispatchWork(1, o.id, {technician("张工")});
     auto d = openEditor(1, w);
@@ -212,9 +212,9 @@ TEST_P(WorkOrderEditor, AddsTakeTheWorkOrdersDefaults)
 TEST_P(WorkOrderEditor, LinesOfACustomerOnHisLastPrices)
 {
     server->exec("update aa_company set sprice = 11, srate1 = 0.8, srate2 = 0.9 where companyid = ?", {customer});
-    const qint64 service = server->insert(
-        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
-        "serviceid");
+    const qint64 service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, "
+                                          "typeflag) values ('S1', '清洗', 50, 30, 2)",
+                                          {}, "serviceid");
     const qint64 store =
         server->insert("insert into aa_store (name, typeflag, useflag) values ('一号库', 0, 0)", {}, "storeid");
     const qint64 bought = server->insert(
@@ -273,9 +273,9 @@ TEST_P(WorkOrderEditor, LinesOfACustomerOnHisLastPrices)
 // the discount it gives.
 TEST_P(WorkOrderEditor, AmountStillBeingTypedIsSaved)
 {
-    const qint64 service = server->insert(
-        "insert into aa_service (tablecode, name, customeramount, provideramount) values ('S1', '清洗', 50, 30)", {},
-        "serviceid");
+    const qint64 service = server->insert("insert into aa_service (tablecode, name, customeramount, provideramount, "
+                                          "typeflag) values ('S1', '清洗', 50, 30, 2)",
+                                          {}, "serviceid");
     const auto [wt, o, w] = visit();
     auto d = openEditor(1, w);
     ASSERT_TRUE(d);
