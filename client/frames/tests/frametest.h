@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -327,6 +328,22 @@ inline void cancelWithReason(QWidget *desk, Headless &h, const QString &command,
         return int(QDialog::Accepted);
     });
     trigger(desk, command);
+}
+
+// A popup's entries as they read: a separator "-", an entry its text and, after a tab,
+// the key it shows.
+inline QStringList popupEntries(const QMenu *menu)
+{
+    QStringList out;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << QStringLiteral("-");
+            continue;
+        }
+        const QString key = a->shortcut().toString();
+        out << (key.isEmpty() ? a->text() : a->text() + QLatin1Char('\t') + key);
+    }
+    return out;
 }
 
 } // namespace frametest

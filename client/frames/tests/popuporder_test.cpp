@@ -17,22 +17,6 @@ using namespace frametest;
 
 namespace {
 
-// The popup's entries as they read: a separator "-", an entry its text and, after a
-// blank, the key it shows.
-QStringList entries(const QMenu *menu)
-{
-    QStringList out;
-    for (const QAction *a : menu->actions()) {
-        if (a->isSeparator()) {
-            out << QStringLiteral("-");
-            continue;
-        }
-        const QString key = a->shortcut().toString();
-        out << (key.isEmpty() ? a->text() : a->text() + QLatin1Char('\t') + key);
-    }
-    return out;
-}
-
 class PopupOrder : public LiveServerTest {
 protected:
     qint64 bill(const char *code, int state)
@@ -81,7 +65,7 @@ TEST_P(PopupOrder, ThePopupFollowsTheDeclaredOrderWithSeparators)
                        "notACommand", kPopupSeparator, cmd::close});
         ASSERT_TRUE(l);
         EXPECT_EQ(l->popup()->objectName(), QStringLiteral("AutoResfreshPop1"));
-        EXPECT_EQ(entries(l->popup()),
+        EXPECT_EQ(popupEntries(l->popup()),
                   (QStringList{"审核", "反审核", "-", "删除", "-", "刷新\tF5", "导出Excel\tCtrl+O", "-", "退出\tEsc"}));
         EXPECT_EQ(entry(l->popup(), "打印"), nullptr);
         auto *print = l->findChild<QToolButton *>("SpeedButton1");
@@ -94,7 +78,7 @@ TEST_P(PopupOrder, ThePopupFollowsTheDeclaredOrderWithSeparators)
     }
     auto plain = list({});
     ASSERT_TRUE(plain);
-    const QStringList frames = entries(plain->popup());
+    const QStringList frames = popupEntries(plain->popup());
     EXPECT_TRUE(frames.contains(QStringLiteral("打印"))) << frames.join(' ').toStdString();
     EXPECT_FALSE(frames.contains(QStringLiteral("-"))) << frames.join(' ').toStdString();
 }

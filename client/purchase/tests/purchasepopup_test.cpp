@@ -14,16 +14,6 @@ using namespace frametest;
 
 namespace {
 
-QStringList entries(const QMenu *menu)
-{
-    QStringList out;
-    for (const QAction *a : menu->actions()) {
-        const QString key = a->shortcut().toString();
-        out << (a->isSeparator() ? QStringLiteral("-") : key.isEmpty() ? a->text() : a->text() + '\t' + key);
-    }
-    return out;
-}
-
 class PurchasePopup : public AreaFormTest {
 protected:
     Headless h;
@@ -48,7 +38,7 @@ TEST_P(PurchasePopup, TheBillListsPopupsHoldTheirEntriesInTheirGroups)
         ASSERT_TRUE(l);
         QMenu *menu = l->popup();
         EXPECT_EQ(menu->objectName(), QStringLiteral("AutoResfreshPop1"));
-        EXPECT_EQ(entries(menu), c.popup);
+        EXPECT_EQ(popupEntries(menu), c.popup);
         EXPECT_TRUE(l->command("print") && l->command("newBill")) << "打印 and 新单 stay on the top bar";
         EXPECT_TRUE(l->findChild<QWidget *>("Label3")) << "the link 在线帮助？ under the side buttons";
         menu->actions().last()->trigger();

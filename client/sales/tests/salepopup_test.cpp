@@ -15,16 +15,6 @@ using namespace frametest;
 
 namespace {
 
-QStringList entries(const QMenu *menu)
-{
-    QStringList out;
-    for (const QAction *a : menu->actions()) {
-        const QString key = a->shortcut().toString();
-        out << (a->isSeparator() ? QStringLiteral("-") : key.isEmpty() ? a->text() : a->text() + '\t' + key);
-    }
-    return out;
-}
-
 class SalePopup : public AreaFormTest {
 protected:
     Headless h;
@@ -47,9 +37,9 @@ TEST_P(SalePopup, TheListsPopupHoldsItsEntriesInTheirGroups)
     ASSERT_EQ(l->rows().rowCount(), 1);
     QMenu *menu = l->popup();
     EXPECT_EQ(menu->objectName(), QStringLiteral("AutoResfreshPop1"));
-    EXPECT_EQ(entries(menu), (QStringList{"审核", "反审核", "-", "删除", "-", "修改提成奖惩", "修改优惠卷明细", "-",
-                                          "修改单据\tCtrl+E", "操作日志\tCtrl+L", "发送短信", "在线帮助", "刷新\tF5",
-                                          "导出Excel\tCtrl+O", "我的配置列", "-", "退出\tEsc"}));
+    EXPECT_EQ(popupEntries(menu), (QStringList{"审核", "反审核", "-", "删除", "-", "修改提成奖惩", "修改优惠卷明细",
+                                               "-", "修改单据\tCtrl+E", "操作日志\tCtrl+L", "发送短信", "在线帮助",
+                                               "刷新\tF5", "导出Excel\tCtrl+O", "我的配置列", "-", "退出\tEsc"}));
     ASSERT_TRUE(l->command("print")) << "打印 stays on the top bar";
     // The audited bill: 审核, 删除, 修改单据 and 修改优惠卷明细 off in the popup as well.
     const QStringList off{"审核", "删除", "修改单据", "修改优惠卷明细"};
@@ -82,7 +72,7 @@ TEST_P(SalePopup, TheOtherBillListsPopupsHoldTheirEntriesInTheirGroups)
         SCOPED_TRACE(c.form);
         auto l = open<frames::PagedList>(c.form);
         ASSERT_TRUE(l);
-        EXPECT_EQ(entries(l->popup()).join(' ').toStdString(), c.popup.join(' ').toStdString());
+        EXPECT_EQ(popupEntries(l->popup()).join(' ').toStdString(), c.popup.join(' ').toStdString());
         EXPECT_EQ(l->findChild<QWidget *>("Label3") != nullptr, c.helpLink) << "the link 在线帮助？";
         l->popup()->actions().last()->trigger();
         EXPECT_FALSE(l->isVisible()) << "退出 closed the list";

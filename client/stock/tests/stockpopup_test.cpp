@@ -14,16 +14,6 @@ using namespace frametest;
 
 namespace {
 
-QStringList entries(const QMenu *menu)
-{
-    QStringList out;
-    for (const QAction *a : menu->actions()) {
-        const QString key = a->shortcut().toString();
-        out << (a->isSeparator() ? QStringLiteral("-") : key.isEmpty() ? a->text() : a->text() + '\t' + key);
-    }
-    return out;
-}
-
 class StockPopup : public AreaFormTest {
 protected:
     Headless h;
@@ -60,7 +50,7 @@ TEST_P(StockPopup, TheBillListsPopupsHoldTheirEntriesInTheirGroups)
         ASSERT_TRUE(l);
         QMenu *menu = l->popup();
         EXPECT_EQ(menu->objectName(), QStringLiteral("AutoResfreshPop1"));
-        EXPECT_EQ(entries(menu).join(' ').toStdString(), c.popup.join(' ').toStdString());
+        EXPECT_EQ(popupEntries(menu).join(' ').toStdString(), c.popup.join(' ').toStdString());
         menu->actions().last()->trigger();
         EXPECT_FALSE(l->isVisible()) << "退出 closed the list";
     }
