@@ -134,7 +134,8 @@ CatalogueDecl workTimes()
                                    .initial = "17:00:00"},
                                   remarkField()},
                        .beforeSave = checkTimes,
-                       .beforeSaveAt = "remark"}};
+                       .beforeSaveAt = "remark"},
+            .exportRight = "2400109"}; // the office area's 06 is 打印, 09 导出
 }
 
 CatalogueDecl lateBands()

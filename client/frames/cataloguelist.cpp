@@ -29,16 +29,25 @@ QString deleteAllCondition(const CatalogueDecl &decl)
     return QStringLiteral("(%1=0 or %1 is null)").arg(decl.systemFlag);
 }
 
+namespace {
+
+// The rights of a declaration's commands: its item's, export under its own right where given.
+Rights rightsOf(const CatalogueDecl &decl)
+{
+    Rights r = Rights::item(decl.rightItem);
+    if (!decl.exportRight.isEmpty())
+        r.exportRows = decl.exportRight;
+    return r;
+}
+
+} // namespace
+
 CatalogueList::CatalogueList(const CatalogueDecl &decl, QWidget *owner)
-    : FrameWindow(owner), m_decl(decl), m_rights(Rights::item(decl.rightItem)), m_rows(new RowSet(this)),
-      m_grid(new DataGrid(this))
+    : FrameWindow(owner), m_decl(decl), m_rights(rightsOf(decl)), m_rows(new RowSet(this)), m_grid(new DataGrid(this))
 {
     setObjectName(decl.formClass);
     setWindowTitle(decl.caption);
     setMinimumSize(decl.minimumSize);
-    if (!decl.exportRight.isEmpty())
-        m_rights.exportRows = decl.exportRight;
-
     addStandardCommand(cmd::add, [this] { addRecord(); });
     addStandardCommand(cmd::edit, [this] { editRecord(); });
     addStandardCommand(cmd::remove, [this] { deleteRecord(); });
@@ -115,7 +124,7 @@ void CatalogueList::applyDeclaration()
 void CatalogueList::switchTo(const CatalogueDecl &decl)
 {
     m_decl = decl;
-    m_rights = Rights::item(decl.rightItem);
+    m_rights = rightsOf(decl);
     m_cellClicked = false;
     m_rows->close();
     applyDeclaration();

@@ -68,6 +68,25 @@ TEST_P(AttendanceSettings, TabsLoadTheirListsAndWeekdaySixIsSunday)
     EXPECT_TRUE(h.texts().isEmpty()) << h.texts().join('|').toStdString();
 }
 
+// Each tab exports under the office area's export right (09), not its print right (06).
+TEST_P(AttendanceSettings, TheTabsExportUnderTheAreasExportRight)
+{
+    const struct {
+        QStringList rights;
+        bool exports;
+    } cases[] = {{{"2400102", "2400106"}, false}, {{"2400102", "2400109"}, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights.join(' ').toStdString());
+        loginOperator(c.rights);
+        auto window = open<CatalogueList>("TForm_OA_Checkingin_config");
+        ASSERT_TRUE(window);
+        for (int tab = 0; tab < 3; ++tab) {
+            chooseTab(*window, tab);
+            EXPECT_EQ(enabled(window.get(), cmd::exportRows), c.exports) << "tab " << tab;
+        }
+    }
+}
+
 TEST_P(AttendanceSettings, EditorsRefuseWhatTheTablesMustNotHold)
 {
     server->exec("insert into oa_checkingin_time (week, starttime, endtime) values (0, '09:00:00', '17:00:00')");
