@@ -12,13 +12,13 @@
 #include "client/dataimport/importwizard.h"
 #include "client/testing/zippackage.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,13 +85,21 @@ QString packageFile(const QTemporaryDir &dir, const Case *hostile)
 
 // Runs check in a forked child whose memory is bounded, so that a read that would take
 // the machine's memory fails there instead. Answers true when check answered true within
-// the time; a child still running after it is ended.
+// the time; a child still running after it is ended. The parent waits on a pipe whose
+// only writer is the child: it reads its end when the child has ended.
 bool holdsInABoundedChild(const std::function<bool()> &check)
 {
-    const pid_t child = ::fork();
-    if (child < 0)
+    int ended[2];
+    if (::pipe(ended) != 0)
         return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ended[0]);
+        ::close(ended[1]);
+        return false;
+    }
     if (child == 0) {
+        ::close(ended[0]);
         const rlimit most{rlim_t(3) << 30, rlim_t(3) << 30};
         ::setrlimit(RLIMIT_AS, &most);
         bool held = false;
@@ -101,17 +109,20 @@ bool holdsInABoundedChild(const std::function<bool()> &check)
         }
         ::_exit(held ? 0 : 1);
     }
-    QElapsedTimer waited;
-    waited.start();
+    ::close(ended[1]);
+    pollfd end{ended[0], POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&end, 1, 60000);
+    while (ready < 0 && errno == EINTR);
+    ::close(ended[0]);
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (waited.elapsed() > 60000) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return false;
-        }
-        QThread::msleep(20);
+    if (ready <= 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return false;
     }
+    ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
